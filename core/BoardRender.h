@@ -1,0 +1,40 @@
+// Board rendering: one board as a 250 x 250 picture, composed on one
+// off-screen bitmap and copied to the target in one step.
+//
+// Qt paints only inside paint events, so the game window's paint areas call
+// DrawOwnMap / DrawEnemyMap from their paintEvent with a painter on
+// themselves; a handler that "draws a board" asks the paint area to repaint.
+#pragma once
+
+#include <array>
+
+#include "GameTypes.h"
+
+class QPainter;
+class QPixmap;
+
+inline constexpr int CellPixels = 25;
+inline constexpr int BoardPixels = CellPixels * BoardSize;  // 250
+
+// The four 25 x 25 board glyphs, index 0..3, each masked by the colour of its
+// bottom-left pixel (the game window's image list).
+using TImageList = std::array<QPixmap, 4>;
+
+// Loads the glyphs from the compiled-in resources (:/glyphs/glyph0.png ...).
+TImageList LoadGlyphs();
+
+// The off-screen bitmap: created once when the main window is created, with
+// its dark-blue fill and dotted dark-green pen; freed when it is destroyed.
+void CreateBoardBitmap();
+void FreeBoardBitmap();
+bool BoardBitmapExists();
+
+// Compose `board` (read under MapLock, released before the copy) and copy the
+// result, opaque and unscaled, to `target` at (0, 0).
+void DrawOwnMap(QPainter& target, const TImageList& glyphs, const TGameMap& board);
+void DrawEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board);
+
+// Pixels to cells: column = trunc(X * 10 / 250) + 1, the same for rows. For
+// 0..249 that is X div 25 + 1. Cells to pixels: the cell's left (or top) edge.
+int PixelToCell(int pixel);
+int CellToPixel(int cell);

@@ -1,0 +1,46 @@
+// Board types shared by every part of the game: a cell's state, one board,
+// and the 256-byte block that every text and message travels in.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// What stands on one cell of a fleet. Stored in one byte; the numeric values
+// are the ones that travel in a MAP message.
+enum TShipBlokState : std::uint8_t {
+  sbsNone = 0,  // water
+  sbsYes = 1,   // intact ship cell
+  sbsDead = 2,  // ship cell that has been hit
+};
+
+inline constexpr int BoardSize = 10;
+inline constexpr int FleetCells = 20;  // 4 + 2*3 + 3*2 + 4*1
+
+// One board. Coordinates are (x, y): x the column 1..10 from the left, y the
+// row 1..10 from the top.
+//
+// Cells is stored x-major, one byte a cell: byte (x-1)*10 + (y-1) is cell
+// (x, y). That is exactly the MAP payload order, so a fleet is copied to and
+// from a message in one piece.
+//
+// Opened has a one-cell border (indices 0 and 11) so that opening the 3x3
+// block around any board cell needs no bounds test; nothing reads the border.
+struct TGameMap {
+  TShipBlokState Cells[BoardSize][BoardSize];
+  bool Opened[BoardSize + 2][BoardSize + 2];
+
+  // Cell (x, y), both 1..10.
+  TShipBlokState& Cell(int x, int y) { return Cells[x - 1][y - 1]; }
+  TShipBlokState Cell(int x, int y) const { return Cells[x - 1][y - 1]; }
+};
+
+static_assert(sizeof(TShipBlokState) == 1);
+static_assert(sizeof(bool) == 1);
+static_assert(sizeof(TGameMap::Cells) == 100, "a fleet is 100 bytes on the wire");
+static_assert(offsetof(TGameMap, Cells) == 0);
+static_assert(sizeof(TGameMap::Opened) == 144);
+
+// Every text and every message moves in a block of exactly this size.
+inline constexpr std::size_t BlockSize = 256;
+using TBlock = std::array<std::uint8_t, BlockSize>;

@@ -1,0 +1,26 @@
+// The program's own texts that core sends, posts or compares, in
+// Windows-1251. They are written in UTF-8 here and converted once, on first use.
+#pragma once
+
+#include <string>
+
+namespace Texts {
+
+// Wire words. Plain ASCII, identical in every code page.
+inline constexpr const char* Greeting = "Vlm 1.0";
+inline constexpr const char* CmdText = "TEXT";
+inline constexpr const char* CmdMap = "MAP";
+inline constexpr const char* CmdBomb = "BOMB";
+inline constexpr const char* CmdExit = "EXIT";
+
+// Chat-log lines posted by the network thread (Windows-1251 bytes).
+const std::string& PlayerReady();       // "С вами готов сыграть игрок..."
+const std::string& OpponentLeft();      // "Оппонент вышел из игры."
+const std::string& OpponentOffers();    // "Оппонент предложил начать..."
+const std::string& GameBegun();         // "Игра начата..."
+const std::string& YouLost();           // "К сожалению вы проиграли..."
+const std::string& LoserPrefix();       // "Хреновый из тебя моряк, "
+const std::string& LoserSuffix();       // "!  :)"
+const std::string& ConnectionLost();    // the line shown when the peer vanishes without EXIT
+
+}  // namespace Texts

@@ -1,0 +1,26 @@
+// Generates one random fleet and prints it as a 10 x 10 grid: '#' a ship
+// cell, '.' water. Rows top to bottom, columns left to right.
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "Fleet.h"
+#include "GameState.h"
+
+int main(int argc, char** argv) {
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    ClearMaps();
+    if (argc > 1)
+      GenerateFleet(std::strtoull(argv[1], nullptr, 10));
+    else
+      GenerateFleet();
+  }
+  std::puts("   A B C D E F G H I J");
+  for (int y = 1; y <= BoardSize; ++y) {
+    std::printf("%2d", y);
+    for (int x = 1; x <= BoardSize; ++x) std::printf(" %c", OwnMap.Cell(x, y) == sbsYes ? '#' : '.');
+    std::puts("");
+  }
+  return 0;
+}
