@@ -64,6 +64,25 @@ void PlaceShip(TBusyGrid& busy, int a, int b, bool horizontal, int len) {
 }
 
 // One attempt; false when a ship found no room.
+// SplitMix64: a small, fast generator of good quality whose seeding is one
+// assignment, which matters because every Generate press reseeds it.
+class SplitMix64 {
+ public:
+  using result_type = std::uint64_t;
+  explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return ~result_type{0}; }
+  result_type operator()() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
 template <class Random>
 bool TryGenerate(Random& R) {
   TBusyGrid busy;
@@ -120,7 +139,7 @@ int Generate(Random& random) {
 int GenerateFleetWith(const TRandom& random) { return Generate(random); }
 
 void GenerateFleet(std::uint64_t seed) {
-  std::mt19937 engine(static_cast<std::mt19937::result_type>(seed ^ (seed >> 32)));
+  SplitMix64 engine(seed);
   auto random = [&engine](int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine); };
   Generate(random);
 }
