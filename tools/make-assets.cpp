@@ -1,0 +1,974 @@
+// Draws the game's pictures and writes them as 24-bit PNG files: the splash
+// picture (500 x 286), the victory picture (255 x 203) and the four 25 x 25
+// board glyphs. Usage: make-assets <output folder>
+//
+// Every run gives the same bytes: the noise is a hash of the pixel position,
+// any randomness comes from a fixed seed, and the text is drawn as outlines of
+// the DejaVu Sans files loaded by path, never from whatever fonts the system
+// happens to offer.
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// ---- small numeric helpers ---------------------------------------------
+
+double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+double SmoothStep(double e0, double e1, double v) {
+  const double t = Clamp01((v - e0) / (e1 - e0));
+  return t * t * (3.0 - 2.0 * t);
+}
+
+struct TRgb {
+  double R, G, B;
+};
+
+TRgb Mix(TRgb a, TRgb b, double t) {
+  return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
+}
+
+TRgb Scale(TRgb a, double k) { return {a.R * k, a.G * k, a.B * k}; }
+
+int Channel(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+QRgb ToQRgb(TRgb c) { return qRgb(Channel(c.R), Channel(c.G), Channel(c.B)); }
+
+TRgb FromQRgb(QRgb c) {
+  return {static_cast<double>(qRed(c)), static_cast<double>(qGreen(c)), static_cast<double>(qBlue(c))};
+}
+
+// A hash of a lattice point: the same value on every machine.
+double Hash(int x, int y, std::uint32_t seed) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^
+                    seed * 0xcb1ab31fu;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return static_cast<double>(h & 0xffffffu) / static_cast<double>(0x1000000);
+}
+
+// Smooth value noise in 0..1.
+double Noise(double x, double y, std::uint32_t seed) {
+  const double fx = std::floor(x);
+  const double fy = std::floor(y);
+  const int ix = static_cast<int>(fx);
+  const int iy = static_cast<int>(fy);
+  const double tx = SmoothStep(0.0, 1.0, x - fx);
+  const double ty = SmoothStep(0.0, 1.0, y - fy);
+  const double a = Hash(ix, iy, seed);
+  const double b = Hash(ix + 1, iy, seed);
+  const double c = Hash(ix, iy + 1, seed);
+  const double d = Hash(ix + 1, iy + 1, seed);
+  return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+// Fractal noise: `octaves` layers of Noise, each twice as fine and half as strong.
+double Fbm(double x, double y, int octaves, std::uint32_t seed) {
+  double sum = 0.0;
+  double amplitude = 0.5;
+  double norm = 0.0;
+  for (int i = 0; i < octaves; ++i) {
+    sum += amplitude * Noise(x, y, seed + static_cast<std::uint32_t>(i) * 101u);
+    norm += amplitude;
+    x *= 2.03;
+    y *= 2.03;
+    amplitude *= 0.5;
+  }
+  return sum / norm;
+}
+
+// A small deterministic generator for placing wave crests and foam.
+class TRandomSource {
+ public:
+  explicit TRandomSource(std::uint32_t seed) : State(seed ? seed : 1u) {}
+  double Next() {  // 0..1
+    State ^= State << 13;
+    State ^= State >> 17;
+    State ^= State << 5;
+    return static_cast<double>(State & 0xffffffu) / static_cast<double>(0x1000000);
+  }
+  double Range(double lo, double hi) { return lo + (hi - lo) * Next(); }
+
+ private:
+  std::uint32_t State;
+};
+
+// Three box passes approximate a Gaussian blur; works on premultiplied ARGB.
+void Blur(QImage& image, int radius) {
+  if (radius <= 0) return;
+  const int w = image.width();
+  const int h = image.height();
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(w, h)));
+  auto pass = [&](bool horizontal) {
+    const int n = horizontal ? w : h;
+    const int lines = horizontal ? h : w;
+    for (int l = 0; l < lines; ++l) {
+      auto at = [&](int i) -> QRgb& {
+        i = std::clamp(i, 0, n - 1);
+        return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(l))[i]
+                          : reinterpret_cast<QRgb*>(image.scanLine(i))[l];
+      };
+      for (int i = 0; i < n; ++i) line[static_cast<std::size_t>(i)] = at(i);
+      for (int i = 0; i < n; ++i) {
+        int a = 0, r = 0, g = 0, b = 0;
+        for (int k = -radius; k <= radius; ++k) {
+          const QRgb p = line[static_cast<std::size_t>(std::clamp(i + k, 0, n - 1))];
+          a += qAlpha(p);
+          r += qRed(p);
+          g += qGreen(p);
+          b += qBlue(p);
+        }
+        const int count = 2 * radius + 1;
+        at(i) = qRgba(r / count, g / count, b / count, a / count);
+      }
+    }
+  };
+  for (int i = 0; i < 3; ++i) {
+    pass(true);
+    pass(false);
+  }
+}
+
+QImage Layer(int w, int h) {
+  QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  return layer;
+}
+
+// ---- fonts ----------------------------------------------------------------
+
+QString FontFamily;
+
+bool LoadFonts() {
+  const char* files[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  for (const char* file : files) {
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    if (id < 0) {
+      std::fprintf(stderr, "make-assets: cannot load %s (install fonts-dejavu-core)\n", file);
+      return false;
+    }
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) return false;
+    FontFamily = families.first();
+  }
+  return true;
+}
+
+QFont Font(double pixelSize, bool bold) {
+  QFont font(FontFamily);
+  font.setPixelSize(static_cast<int>(std::lround(pixelSize)));
+  font.setBold(bold);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setKerning(true);
+  return font;
+}
+
+// Text as a filled outline: antialiased the same way as every other shape and
+// independent of the glyph cache.
+QPainterPath TextPath(const QString& text, const QFont& font, QPointF baseline) {
+  QPainterPath path;
+  path.addText(baseline, font, text);
+  return path;
+}
+
+// ---- board glyphs ---------------------------------------------------------
+
+constexpr int Glyph = 25;
+constexpr int Super = 8;  // glyphs are drawn 8 times larger and averaged down
+
+// Draws a glyph at 8x size and brings it down onto the transparent colour.
+// Pixels the shape hardly touches become exactly the transparent colour, every
+// other pixel is kept away from it, so that masking by colour keeps the shape
+// whole and leaves nothing stray.
+QImage RenderGlyph(QRgb transparent, const std::function<void(QPainter&)>& draw) {
+  QImage big = Layer(Glyph * Super, Glyph * Super);
+  {
+    QPainter p(&big);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(Super, Super);
+    draw(p);
+  }
+  const TRgb bg = FromQRgb(transparent);
+  QImage out(Glyph, Glyph, QImage::Format_RGB888);
+  for (int y = 0; y < Glyph; ++y) {
+    for (int x = 0; x < Glyph; ++x) {
+      double a = 0, r = 0, g = 0, b = 0;
+      for (int sy = 0; sy < Super; ++sy) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(big.constScanLine(y * Super + sy));
+        for (int sx = 0; sx < Super; ++sx) {
+          const QRgb p = row[x * Super + sx];
+          a += qAlpha(p);
+          r += qRed(p);
+          g += qGreen(p);
+          b += qBlue(p);
+        }
+      }
+      const double n = Super * Super * 255.0;
+      const double alpha = a / n;
+      QRgb pixel = transparent;
+      if (alpha >= 0.2) {
+        // Premultiplied source over the transparent colour.
+        const TRgb c{r / (Super * Super) + bg.R * (1 - alpha), g / (Super * Super) + bg.G * (1 - alpha),
+                     b / (Super * Super) + bg.B * (1 - alpha)};
+        pixel = ToQRgb(c);
+        if (pixel == transparent) pixel = (qRed(transparent) > 0) ? qRgb(254, 0, 0) : qRgb(0, 0, 1);
+      }
+      out.setPixel(x, y, pixel);
+    }
+  }
+  return out;
+}
+
+// Glyph 0: a steel-blue rounded tile with a thin black margin and a highlight.
+QImage DrawGlyph0() {
+  return RenderGlyph(qRgb(0, 0, 0), [](QPainter& p) {
+    const QRectF tile(1.0, 1.0, 23.0, 23.0);
+    QLinearGradient body(0, 1, 0, 24);
+    body.setColorAt(0.0, QColor(96, 136, 178));
+    body.setColorAt(0.45, QColor(65, 103, 144));
+    body.setColorAt(1.0, QColor(30, 54, 86));
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawRoundedRect(tile, 4.2, 4.2);
+    // A soft bevel: light along the top and right edges, shade along the bottom.
+    p.setBrush(Qt::NoBrush);
+    QLinearGradient rim(0, 1, 0, 24);
+    rim.setColorAt(0.0, QColor(170, 200, 230, 150));
+    rim.setColorAt(0.5, QColor(120, 160, 200, 40));
+    rim.setColorAt(1.0, QColor(10, 20, 40, 120));
+    p.setPen(QPen(QBrush(rim), 1.0));
+    p.drawRoundedRect(tile.adjusted(0.9, 0.9, -0.9, -0.9), 3.4, 3.4);
+    p.setPen(Qt::NoPen);
+    QRadialGradient spot(QPointF(17.0, 6.8), 3.6);
+    spot.setColorAt(0.0, QColor(245, 250, 255, 255));
+    spot.setColorAt(0.35, QColor(215, 232, 255, 220));
+    spot.setColorAt(1.0, QColor(160, 200, 240, 0));
+    p.setBrush(spot);
+    p.drawEllipse(QPointF(17.0, 6.8), 3.6, 3.6);
+  });
+}
+
+// Glyphs 1 and 2: a rounded bead on black, lit from the upper right.
+QImage DrawBead(QColor light, QColor middle, QColor rim, QColor highlight) {
+  return RenderGlyph(qRgb(0, 0, 0), [=](QPainter& p) {
+    const QRectF bead(2.4, 2.4, 20.2, 20.2);
+    QRadialGradient body(QPointF(12.5, 12.5), 12.0, QPointF(15.0, 9.5));
+    body.setColorAt(0.0, light);
+    body.setColorAt(0.5, middle);
+    body.setColorAt(0.86, rim);
+    body.setColorAt(1.0, rim.darker(140));
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawRoundedRect(bead, 7.5, 7.5);
+    QColor glow = highlight;
+    QRadialGradient spot(QPointF(16.2, 7.8), 3.4);
+    spot.setColorAt(0.0, glow);
+    glow.setAlpha(200);
+    spot.setColorAt(0.4, glow);
+    glow.setAlpha(0);
+    spot.setColorAt(1.0, glow);
+    p.setBrush(spot);
+    p.drawEllipse(QPointF(16.2, 7.8), 3.4, 3.0);
+  });
+}
+
+// Glyph 3: a small dark dot with a light middle on pure red.
+QImage DrawGlyph3() {
+  QImage glyph = RenderGlyph(qRgb(255, 0, 0), [](QPainter& p) {
+    QRadialGradient dot(QPointF(12.5, 12.5), 4.0, QPointF(12.0, 12.0));
+    dot.setColorAt(0.0, QColor(214, 204, 230));
+    dot.setColorAt(0.35, QColor(178, 166, 206));
+    dot.setColorAt(0.75, QColor(72, 52, 140));
+    dot.setColorAt(1.0, QColor(38, 24, 96));
+    p.setPen(Qt::NoPen);
+    p.setBrush(dot);
+    p.drawEllipse(QPointF(12.5, 12.5), 4.0, 4.0);
+  });
+  return glyph;
+}
+
+// ---- the sea and the sky ---------------------------------------------------
+
+struct TSeaStyle {
+  int Horizon;          // first row of water
+  TRgb AtHorizon;       // water colour at the horizon
+  TRgb Deep;            // water colour in the foreground
+  TRgb Sky;             // what the water mirrors
+  double Waviness;      // contrast of the wave pattern in the foreground
+  double Glitter;       // strength of the bright crests
+  double GlitterRight;  // extra glitter towards the right (a bright sky there)
+  std::uint32_t Seed;
+};
+
+// Water seen in perspective: the wave pattern lives on a plane, so waves are
+// large in the foreground and shrink into a smooth haze at the horizon. Every
+// pixel averages 4 x 4 samples, which is what turns the far waves into haze.
+void PaintSea(QImage& image, const TSeaStyle& s) {
+  const int w = image.width();
+  const int h = image.height();
+  const double cx = w * 0.5;
+  const int n = 4;
+  for (int y = s.Horizon; y < h; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      TRgb sum{0, 0, 0};
+      for (int sy = 0; sy < n; ++sy) {
+        for (int sx = 0; sx < n; ++sx) {
+          const double yy = y + (sy + 0.5) / n;
+          const double xx = x + (sx + 0.5) / n;
+          const double dy = yy - s.Horizon + 0.35;
+          const double depth = Clamp01((yy - s.Horizon) / (h - s.Horizon));
+          const double wx = (xx - cx) / dy;
+          const double wz = 1.0 / dy;
+          // Long swells and short ripples, both stretched along the horizon.
+          const double swell = Fbm(wx * 1.6 + 3.7, wz * 600.0, 3, s.Seed);
+          // Ridged: sharp crests between rounded troughs.
+          const double ripple = 1.0 - std::abs(2.0 * Fbm(wx * 7.0 - 1.3, wz * 2500.0, 3, s.Seed + 7u) - 1.0) * 1.4;
+          const double wave = 0.55 * swell + 0.45 * ripple;
+          // Near the horizon the water mirrors the sky; in front it shows its own colour.
+          const double fresnel = 0.08 + 0.75 * std::pow(1.0 - depth, 6.0);
+          TRgb c = Mix(Mix(s.AtHorizon, s.Deep, std::pow(depth, 0.55)), s.Sky, fresnel * 0.6);
+          const double contrast = s.Waviness * (0.25 + 0.75 * depth);
+          c = Scale(c, 1.0 + (wave - 0.5) * contrast * 2.0);
+          const double crest = SmoothStep(0.68, 0.9, wave);
+          const double glitter = s.Glitter + s.GlitterRight * SmoothStep(0.35, 1.0, xx / w);
+          c = Mix(c, TRgb{235, 243, 250}, crest * glitter * (0.35 + 0.65 * depth));
+          sum = {sum.R + c.R, sum.G + c.G, sum.B + c.B};
+        }
+      }
+      row[x] = ToQRgb(Scale(sum, 1.0 / (n * n)));
+    }
+  }
+}
+
+// Puts `layer` (premultiplied ARGB, same size as `image`) over `image`.
+void Over(QImage& image, const QImage& layer) {
+  QPainter p(&image);
+  p.drawImage(0, 0, layer);
+}
+
+// The mirror image of everything in `layer` above row `waterline`, drawn into
+// the water below it: flipped, rippled sideways, darkened and fading with depth.
+void Reflect(QImage& image, const QImage& layer, int waterline, int length, double strength, double wobble,
+             std::uint32_t seed) {
+  const int w = image.width();
+  for (int r = 0; r < length; ++r) {
+    const int y = waterline + r;
+    const int source = waterline - 1 - r;
+    if (y >= image.height() || source < 0) break;
+    const double fade = strength * std::pow(1.0 - static_cast<double>(r) / length, 1.4);
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const QRgb* src = reinterpret_cast<const QRgb*>(layer.constScanLine(source));
+    for (int x = 0; x < w; ++x) {
+      const double shift = wobble * (Noise(x * 0.08, y * 0.9, seed) - 0.5) * (1.0 + r * 0.06);
+      const int sx = std::clamp(x + static_cast<int>(std::lround(shift)), 0, w - 1);
+      const QRgb p = src[sx];
+      const double a = qAlpha(p) / 255.0;
+      if (a <= 0.0) continue;
+      // Break the reflection into horizontal streaks like real ripples do.
+      const double streak = 0.55 + 0.45 * SmoothStep(0.3, 0.7, Noise(x * 0.05, y * 0.7, seed + 3u));
+      const TRgb colour{qRed(p) / a, qGreen(p) / a, qBlue(p) / a};
+      const TRgb water = FromQRgb(row[x]);
+      const TRgb mirrored = Mix(water, Scale(colour, 0.86), 0.75);
+      row[x] = ToQRgb(Mix(water, mirrored, a * fade * streak));
+    }
+  }
+}
+
+// Short white strokes of foam: `count` of them scattered over an area given by
+// `place`, which maps two numbers in 0..1 to a point and a size.
+void Foam(QPainter& p, TRandomSource& rnd, int count, const std::function<QRectF(double, double)>& place,
+          int alphaMax) {
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < count; ++i) {
+    const QRectF r = place(rnd.Next(), rnd.Next());
+    const int alpha = static_cast<int>(alphaMax * rnd.Range(0.35, 1.0));
+    p.setBrush(QColor(250, 252, 255, alpha));
+    p.drawEllipse(r);
+  }
+}
+
+// Foam as it looks on water: a soft glow with crisp flecks on top. `draw`
+// scatters the flecks with the given strength; it runs twice with the same
+// seed, once to be blurred and once sharp.
+void PaintWake(QImage& image, std::uint32_t seed,
+               const std::function<void(QPainter&, TRandomSource&, double)>& draw) {
+  QImage layer = Layer(image.width(), image.height());
+  for (int pass = 0; pass < 2; ++pass) {
+    {
+      QPainter p(&layer);
+      p.setRenderHint(QPainter::Antialiasing);
+      TRandomSource rnd(seed);
+      draw(p, rnd, pass == 0 ? 1.0 : 0.55);
+    }
+    if (pass == 0) Blur(layer, 1);
+  }
+  Over(image, layer);
+}
+
+// ---- the splash picture ---------------------------------------------------
+
+constexpr int SplashW = 500;
+constexpr int SplashH = 286;
+constexpr int SplashHorizon = 140;
+
+void PaintSplashSky(QImage& image) {
+  const TRgb pale{160, 194, 224};
+  const TRgb white{255, 255, 255};
+  const TRgb haze{214, 226, 236};
+  for (int y = 0; y < SplashHorizon; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const double v = static_cast<double>(y) / SplashHorizon;
+    for (int x = 0; x < SplashW; ++x) {
+      const double u = static_cast<double>(x) / SplashW;
+      // Pale blue in the lower left, white towards the upper right.
+      const double toWhite = SmoothStep(0.15, 1.05, u * 0.85 + (1.0 - v) * 0.55);
+      TRgb c = Mix(pale, white, toWhite);
+      // Thin high clouds drifting along, mostly where the sky is still blue.
+      const double cloud = Fbm(x * 0.008, y * 0.04, 5, 11u);
+      const double amount = SmoothStep(0.5, 0.78, cloud) * (1.0 - toWhite * 0.7) * 0.55;
+      c = Mix(c, TRgb{248, 250, 253}, amount);
+      c = Mix(c, haze, std::pow(v, 5.0) * 0.65);
+      row[x] = ToQRgb(c);
+    }
+  }
+}
+
+// A distant headland on the left, blue in the haze.
+void PaintSplashCoast(QImage& image) {
+  QImage layer = Layer(SplashW, SplashH);
+  {
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath land;
+    land.moveTo(0, SplashHorizon + 0.5);
+    for (int x = 0; x <= 120; x += 2) {
+      const double t = x / 120.0;
+      const double height = 11.0 * (1.0 - SmoothStep(0.35, 1.0, t)) * (0.8 + 0.4 * Fbm(x * 0.05, 0.5, 3, 5u)) + 1.0;
+      land.lineTo(x, SplashHorizon + 0.5 - height);
+    }
+    land.lineTo(126, SplashHorizon + 0.5);
+    land.closeSubpath();
+    p.fillPath(land, QColor(132, 158, 184, 170));
+  }
+  Over(image, layer);
+}
+
+// The white two-deck passenger motor ship, bow to the right, drawn with its
+// waterline on y = 0 and its stern at x = 0. Everything is white steel lit from
+// the upper right, with rows of dark windows.
+void DrawPassengerShip(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor steel(246, 248, 250);
+  const QColor shade(206, 214, 224);
+  const QColor glass(46, 66, 92);
+
+  // Hull: a raked bow, a rounded stern, a sheer that rises towards the bow.
+  QPainterPath hull;
+  hull.moveTo(6, 0);
+  hull.cubicTo(1, -2, -2, -10, -1, -17);
+  hull.cubicTo(60, -17.5, 150, -18.0, 196, -20.5);
+  hull.lineTo(236, -25);
+  hull.cubicTo(231, -14, 226, -5, 219, 0);
+  hull.closeSubpath();
+  QLinearGradient hullShade(0, -25, 0, 0);
+  hullShade.setColorAt(0.0, steel);
+  hullShade.setColorAt(0.65, QColor(232, 236, 241));
+  hullShade.setColorAt(1.0, shade);
+  p.setPen(Qt::NoPen);
+  p.setBrush(hullShade);
+  p.drawPath(hull);
+  p.save();
+  p.setClipPath(hull);
+  // Dark blue boot-top along the waterline and a blue band along the side.
+  p.fillRect(QRectF(-5, -3.2, 250, 4), QColor(28, 44, 82));
+  QPainterPath band;
+  band.moveTo(-5, -8.5);
+  band.cubicTo(80, -8.8, 170, -9.5, 240, -14.5);
+  band.lineTo(240, -12.5);
+  band.cubicTo(170, -7.5, 80, -6.8, -5, -6.6);
+  band.closeSubpath();
+  p.fillPath(band, QColor(38, 92, 160));
+  // Portholes.
+  p.setBrush(QColor(60, 76, 98));
+  for (int x = 18; x <= 200; x += 9) p.drawEllipse(QPointF(x, -12.6), 1.1, 1.1);
+  // The shadow of the overhanging deck.
+  QLinearGradient overhang(0, -18, 0, -14);
+  overhang.setColorAt(0.0, QColor(80, 95, 115, 90));
+  overhang.setColorAt(1.0, QColor(80, 95, 115, 0));
+  p.fillRect(QRectF(14, -18.5, 190, 4.5), overhang);
+  p.restore();
+  // Anchor on the bow.
+  p.setBrush(QColor(70, 80, 95));
+  p.drawEllipse(QPointF(221, -17.2), 1.5, 1.0);
+
+  auto deck = [&](double left, double right, double bottom, double top, double frontRake) {
+    QPainterPath d;
+    d.moveTo(left, bottom);
+    d.lineTo(right, bottom);
+    d.lineTo(right - frontRake, top);
+    d.lineTo(left + 1.5, top);
+    d.closeSubpath();
+    QLinearGradient g(0, top, 0, bottom);
+    g.setColorAt(0.0, QColor(250, 251, 253));
+    g.setColorAt(1.0, QColor(222, 228, 236));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawPath(d);
+    // Deck edge: a bright rim with a thin shadow under it.
+    p.fillRect(QRectF(left - 3, top - 1.4, right - left + 4 - frontRake, 1.6), QColor(255, 255, 255));
+    p.fillRect(QRectF(left - 3, top + 0.2, right - left + 4 - frontRake, 0.8), QColor(150, 162, 178, 160));
+  };
+  auto windows = [&](double from, double to, double top, double height, double width, double step) {
+    for (double x = from; x + width <= to; x += step) {
+      QLinearGradient g(0, top, 0, top + height);
+      g.setColorAt(0.0, QColor(96, 122, 150));
+      g.setColorAt(0.5, glass);
+      g.setColorAt(1.0, QColor(28, 40, 58));
+      p.fillRect(QRectF(x, top, width, height), g);
+    }
+  };
+  auto railing = [&](double from, double to, double y) {
+    p.setPen(QPen(QColor(120, 130, 145), 0.6));
+    p.drawLine(QPointF(from, y), QPointF(to, y));
+    for (double x = from; x <= to; x += 3.0) p.drawLine(QPointF(x, y), QPointF(x, y + 3.0));
+    p.setPen(Qt::NoPen);
+  };
+
+  // Main deck.
+  deck(20, 202, -18.5, -33, 7);
+  windows(27, 194, -29.5, 6.0, 5.5, 8.0);
+  // The promenade under the main deck roof.
+  railing(14, 198, -21.5);
+  // Upper deck.
+  railing(22, 48, -37);
+  deck(46, 176, -33, -45, 6);
+  windows(52, 150, -42, 5.0, 4.5, 6.5);
+  railing(178, 196, -37);
+  // Wheelhouse with its slanted windows.
+  deck(140, 174, -45, -54, 5);
+  QPainterPath bridgeGlass;
+  bridgeGlass.moveTo(150, -52.2);
+  bridgeGlass.lineTo(171.5, -52.2);
+  bridgeGlass.lineTo(172.6, -48.5);
+  bridgeGlass.lineTo(150, -48.5);
+  bridgeGlass.closeSubpath();
+  p.fillPath(bridgeGlass, glass);
+  // Lifeboats on the upper deck.
+  for (double x : {58.0, 112.0}) {
+    p.setBrush(QColor(236, 118, 34));
+    p.drawRoundedRect(QRectF(x, -49.5, 16, 4.2), 2.0, 2.0);
+    p.setBrush(QColor(255, 170, 90));
+    p.drawRoundedRect(QRectF(x + 1, -49.3, 14, 1.3), 0.6, 0.6);
+  }
+  // Funnel, raked aft, with a blue band and a black top.
+  QPainterPath funnel;
+  funnel.moveTo(86, -45);
+  funnel.lineTo(106, -45);
+  funnel.lineTo(102, -63);
+  funnel.lineTo(84, -63);
+  funnel.closeSubpath();
+  QLinearGradient fg(84, 0, 106, 0);
+  fg.setColorAt(0.0, QColor(214, 222, 232));
+  fg.setColorAt(0.6, QColor(250, 251, 253));
+  fg.setColorAt(1.0, QColor(232, 236, 242));
+  p.setBrush(fg);
+  p.drawPath(funnel);
+  p.save();
+  p.setClipPath(funnel);
+  p.fillRect(QRectF(80, -58.5, 30, 4.0), QColor(38, 92, 160));
+  p.fillRect(QRectF(80, -63.5, 30, 2.6), QColor(30, 32, 38));
+  p.restore();
+  // Mast with a radar bar, and the flagstaff at the stern.
+  p.setPen(QPen(QColor(90, 100, 115), 1.0));
+  p.drawLine(QPointF(160, -54), QPointF(158, -72));
+  p.drawLine(QPointF(153, -66), QPointF(164, -66));
+  p.setPen(QPen(QColor(90, 100, 115), 0.8));
+  p.drawLine(QPointF(2, -17), QPointF(0, -31));
+  p.setPen(Qt::NoPen);
+  p.fillRect(QRectF(-7.5, -31, 7.5, 1.6), QColor(255, 255, 255));
+  p.fillRect(QRectF(-7.5, -29.4, 7.5, 1.6), QColor(40, 80, 190));
+  p.fillRect(QRectF(-7.5, -27.8, 7.5, 1.6), QColor(210, 40, 40));
+}
+
+// The small open motor boat with one person aboard, bow to the right, drawn
+// with its waterline on y = 0 and its transom at x = 0.
+void DrawMotorBoat(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  // Outboard motor on the transom.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(44, 48, 56));
+  p.drawRoundedRect(QRectF(-7.5, -19, 8.5, 8.5), 2.5, 2.5);
+  p.fillRect(QRectF(-4.8, -11, 2.6, 11), QColor(36, 40, 46));
+  p.setBrush(QColor(120, 128, 140));
+  p.drawRoundedRect(QRectF(-6.8, -18.2, 3.0, 2.0), 0.8, 0.8);
+
+  // Hull with the bow lifted, as a boat under way carries it.
+  QPainterPath hull;
+  hull.moveTo(0, 0.5);
+  hull.lineTo(-0.5, -12);
+  hull.cubicTo(30, -12.5, 60, -14, 88, -19);
+  hull.cubicTo(82, -10, 74, -3, 62, 0.5);
+  hull.closeSubpath();
+  QLinearGradient hg(0, -19, 0, 1);
+  hg.setColorAt(0.0, QColor(252, 252, 252));
+  hg.setColorAt(0.7, QColor(226, 231, 238));
+  hg.setColorAt(1.0, QColor(180, 190, 204));
+  p.setBrush(hg);
+  p.drawPath(hull);
+  p.save();
+  p.setClipPath(hull);
+  QPainterPath stripe;
+  stripe.moveTo(-2, -7.6);
+  stripe.cubicTo(30, -8.0, 60, -9.2, 92, -14.0);
+  stripe.lineTo(92, -11.8);
+  stripe.cubicTo(60, -7.0, 30, -5.8, -2, -5.6);
+  stripe.closeSubpath();
+  p.fillPath(stripe, QColor(196, 36, 40));
+  p.fillRect(QRectF(-2, -1.6, 100, 3), QColor(40, 46, 60));
+  p.restore();
+  // Gunwale.
+  p.setPen(QPen(QColor(255, 255, 255), 1.2));
+  QPainterPath rim;
+  rim.moveTo(-0.5, -12);
+  rim.cubicTo(30, -12.5, 60, -14, 88, -19);
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(rim);
+  p.setPen(Qt::NoPen);
+
+  // The person at the wheel: life jacket, arms forward, a cap.
+  const double px = 30.0;
+  p.setBrush(QColor(34, 48, 86));  // back of the seat
+  p.drawRoundedRect(QRectF(px - 6.5, -19.5, 3.0, 8.0), 1.0, 1.0);
+  QPainterPath body;
+  body.moveTo(px - 4.5, -12.3);
+  body.cubicTo(px - 5.2, -18, px - 4.6, -24, px - 0.8, -25.5);
+  body.cubicTo(px + 2.8, -25.6, px + 4.2, -20, px + 4.0, -12.6);
+  body.closeSubpath();
+  QLinearGradient jacket(px - 5, 0, px + 4, 0);
+  jacket.setColorAt(0.0, QColor(196, 70, 26));
+  jacket.setColorAt(1.0, QColor(246, 128, 44));
+  p.setBrush(jacket);
+  p.drawPath(body);
+  p.setPen(QPen(QColor(220, 100, 36), 2.2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(px + 1.5, -21.5), QPointF(px + 8.0, -17.0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(226, 178, 142));  // face and hand
+  p.drawEllipse(QPointF(px + 0.4, -29.0), 3.3, 3.6);
+  p.drawEllipse(QPointF(px + 8.6, -16.8), 1.2, 1.2);
+  p.setBrush(QColor(36, 52, 92));  // cap
+  QPainterPath cap;
+  cap.moveTo(px - 3.2, -29.6);
+  cap.cubicTo(px - 3.0, -34, px + 3.6, -34, px + 3.6, -30.2);
+  cap.lineTo(px + 6.0, -29.8);
+  cap.lineTo(px + 3.4, -29.0);
+  cap.closeSubpath();
+  p.drawPath(cap);
+  // Windscreen in front of the wheel.
+  QPainterPath screen;
+  screen.moveTo(px + 10, -13.2);
+  screen.lineTo(px + 14, -22.5);
+  screen.lineTo(px + 17.5, -22.5);
+  screen.lineTo(px + 18.5, -13.6);
+  screen.closeSubpath();
+  p.setBrush(QColor(170, 206, 232, 170));
+  p.setPen(QPen(QColor(90, 100, 112), 0.8));
+  p.drawPath(screen);
+  p.setPen(Qt::NoPen);
+}
+
+QImage DrawSplash() {
+  QImage image(SplashW, SplashH, QImage::Format_RGB32);
+  PaintSplashSky(image);
+  PaintSea(image, TSeaStyle{SplashHorizon, TRgb{176, 200, 220}, TRgb{16, 64, 122}, TRgb{220, 232, 242}, 0.34, 0.30,
+                            0.35, 21u});
+  PaintSplashCoast(image);
+
+  // The ship, its reflection and its wake.
+  const QPointF ship(132.0, 171.0);
+  QImage shipLayer = Layer(SplashW, SplashH);
+  {
+    QPainter p(&shipLayer);
+    p.translate(ship);
+    DrawPassengerShip(p);
+  }
+  Reflect(image, shipLayer, static_cast<int>(ship.y()), 40, 0.62, 3.0, 31u);
+  PaintWake(image, 7u, [&](QPainter& p, TRandomSource& rnd, double k) {
+    // Wake behind the stern, spreading and thinning to the left.
+    Foam(p, rnd, 170, [&](double a, double b) {
+      const double t = a * a;
+      const double x = ship.x() + 4 - t * 125.0;
+      const double y = ship.y() - 0.6 + (b - 0.5) * (1.5 + t * 7.0);
+      return QRectF(x, y, 2.0 + (1 - t) * 6.0 * b, 1.0);
+    }, static_cast<int>(220 * k));
+    // Bow wave.
+    Foam(p, rnd, 70, [&](double a, double b) {
+      const double x = ship.x() + 170 + a * 52.0;
+      const double y = ship.y() - 0.8 + (b - 0.5) * 2.0;
+      return QRectF(x, y, 2.0 + 5.0 * b, 1.0);
+    }, static_cast<int>(230 * k));
+  });
+  Over(image, shipLayer);
+
+  // The motor boat in the foreground, with its wake.
+  const QPointF boat(344.0, 254.0);
+  QImage boatLayer = Layer(SplashW, SplashH);
+  {
+    QPainter p(&boatLayer);
+    p.translate(boat);
+    DrawMotorBoat(p);
+  }
+  Reflect(image, boatLayer, static_cast<int>(boat.y()), 22, 0.55, 2.0, 41u);
+  PaintWake(image, 9u, [&](QPainter& p, TRandomSource& rnd, double k) {
+    // The V of the wake opening behind the boat, and the churned water at the motor.
+    for (int side = -1; side <= 1; side += 2) {
+      Foam(p, rnd, 140, [&](double a, double b) {
+        const double t = a;
+        const double x = boat.x() - 4 - t * 150.0;
+        const double y = boat.y() + 1.0 + side * t * (side < 0 ? 9.0 : 16.0) + (b - 0.5) * (1.0 + t * 3.0);
+        return QRectF(x, y, 2.5 + (1 - t) * 7.0 * b, 1.2 + (1 - t) * 0.8);
+      }, static_cast<int>(240 * k));
+    }
+    Foam(p, rnd, 90, [&](double a, double b) {
+      const double x = boat.x() - 34 + a * 34.0;
+      const double y = boat.y() + (b - 0.5) * 5.0;
+      return QRectF(x, y, 3.0 + 5.0 * b, 1.6);
+    }, static_cast<int>(250 * k));
+    // Spray at the bow.
+    Foam(p, rnd, 40, [&](double a, double b) {
+      const double x = boat.x() + 56 + a * 22.0;
+      const double y = boat.y() - 1.5 + (b - 0.5) * 3.0 - a * 2.0;
+      return QRectF(x, y, 2.0 + 3.0 * b, 1.4);
+    }, static_cast<int>(250 * k));
+  });
+  Over(image, boatLayer);
+
+  // The title and the line under it.
+  {
+    QImage shadow = Layer(SplashW, SplashH);
+    const QPainterPath title = TextPath(QStringLiteral("Velmora"), Font(62, true), QPointF(16, 66));
+    {
+      QPainter p(&shadow);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(2.0, 2.5);
+      p.fillPath(title, QColor(40, 60, 90, 110));
+    }
+    Blur(shadow, 2);
+    Over(image, shadow);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 20, 0, 66);
+    g.setColorAt(0.0, QColor(136, 158, 186));
+    g.setColorAt(1.0, QColor(84, 106, 138));
+    p.setPen(QPen(QColor(250, 252, 255, 160), 1.0));
+    p.setBrush(g);
+    p.drawPath(title);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(26, 34, 48));
+    p.drawPath(TextPath(QStringLiteral("Морской бой по локальной сети"), Font(14, false), QPointF(20, 88)));
+  }
+  return image;
+}
+
+// ---- the victory picture ---------------------------------------------------
+
+constexpr int WinW = 255;
+constexpr int WinH = 203;
+constexpr int WinHorizon = 112;
+
+void PaintHazySky(QImage& image) {
+  const TRgb top{150, 176, 204};
+  const TRgb low{214, 222, 230};
+  for (int y = 0; y < WinHorizon; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const double v = static_cast<double>(y) / WinHorizon;
+    for (int x = 0; x < WinW; ++x) {
+      const double u = static_cast<double>(x) / WinW;
+      TRgb c = Mix(top, low, std::pow(v, 0.8));
+      // Veils of haze and a soft brightness where the sun stands behind it.
+      const double veil = Fbm(x * 0.015, y * 0.06, 5, 51u);
+      c = Mix(c, TRgb{232, 236, 240}, SmoothStep(0.42, 0.8, veil) * 0.5);
+      const double sun = std::exp(-((u - 0.72) * (u - 0.72) * 9.0 + (v - 0.55) * (v - 0.55) * 5.0));
+      c = Mix(c, TRgb{246, 244, 236}, sun * 0.35);
+      row[x] = ToQRgb(c);
+    }
+  }
+}
+
+// A small white sloop, bow to the right, waterline on y = 0, mast at x = 0.
+void DrawSailingBoat(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  // Mainsail, from the mast back along the boom, filled by the wind.
+  QPainterPath main;
+  main.moveTo(-0.6, -55);
+  main.cubicTo(-8, -36, -16, -20, -21, -9.5);
+  main.lineTo(-0.6, -8.5);
+  main.closeSubpath();
+  QLinearGradient mg(-21, 0, 0, 0);
+  mg.setColorAt(0.0, QColor(214, 220, 228));
+  mg.setColorAt(0.7, QColor(252, 252, 250));
+  mg.setColorAt(1.0, QColor(236, 238, 240));
+  p.setBrush(mg);
+  p.drawPath(main);
+  // Jib, from the masthead to the bow.
+  QPainterPath jib;
+  jib.moveTo(1.2, -50);
+  jib.cubicTo(8, -34, 15, -20, 20.5, -9.0);
+  jib.lineTo(1.2, -9.0);
+  jib.closeSubpath();
+  QLinearGradient jg(1, 0, 20, 0);
+  jg.setColorAt(0.0, QColor(226, 230, 236));
+  jg.setColorAt(1.0, QColor(255, 255, 252));
+  p.setBrush(jg);
+  p.drawPath(jib);
+  // Seams on the mainsail.
+  p.setPen(QPen(QColor(190, 198, 210, 160), 0.5));
+  for (int i = 1; i <= 4; ++i) {
+    const double y = -8.5 - i * 9.0;
+    const double t = (55.0 + y) / (55.0 - 9.5);
+    const double edge = -0.6 - 20.4 * std::pow(t, 1.2);
+    p.drawLine(QPointF(edge + 0.8, y), QPointF(-0.8, y));
+  }
+  // Mast and boom.
+  p.setPen(QPen(QColor(110, 112, 118), 1.0));
+  p.drawLine(QPointF(0, -57), QPointF(0, -6));
+  p.drawLine(QPointF(0, -8.6), QPointF(-21.5, -9.4));
+  p.setPen(Qt::NoPen);
+  // Hull.
+  QPainterPath hull;
+  hull.moveTo(-21, -6.8);
+  hull.cubicTo(-5, -6.2, 12, -6.6, 25, -8.5);
+  hull.cubicTo(21, -3, 14, 0, 4, 0.5);
+  hull.lineTo(-17, 0.5);
+  hull.cubicTo(-20, -1, -21, -4, -21, -6.8);
+  hull.closeSubpath();
+  QLinearGradient hg(0, -8.5, 0, 0.5);
+  hg.setColorAt(0.0, QColor(255, 255, 255));
+  hg.setColorAt(1.0, QColor(196, 206, 218));
+  p.setBrush(hg);
+  p.drawPath(hull);
+  p.save();
+  p.setClipPath(hull);
+  p.fillRect(QRectF(-25, -1.6, 55, 3), QColor(30, 46, 86));
+  p.restore();
+}
+
+QImage DrawVictory() {
+  QImage image(WinW, WinH, QImage::Format_RGB32);
+  PaintHazySky(image);
+  PaintSea(image, TSeaStyle{WinHorizon, TRgb{150, 178, 200}, TRgb{18, 78, 150}, TRgb{214, 222, 230}, 0.42, 0.38,
+                            0.25, 61u});
+
+  const QPointF boat(127.0, 146.0);
+  QImage boatLayer = Layer(WinW, WinH);
+  {
+    QPainter p(&boatLayer);
+    p.translate(boat);
+    DrawSailingBoat(p);
+  }
+  Reflect(image, boatLayer, static_cast<int>(boat.y()), 34, 0.55, 2.0, 71u);
+  PaintWake(image, 13u, [&](QPainter& p, TRandomSource& rnd, double k) {
+    Foam(p, rnd, 50, [&](double a, double b) {
+      const double x = boat.x() - 18 - a * 40.0;
+      const double y = boat.y() + 0.2 + (b - 0.5) * (1.0 + a * 4.0);
+      return QRectF(x, y, 1.5 + (1 - a) * 4.0 * b, 1.0);
+    }, static_cast<int>(200 * k));
+    Foam(p, rnd, 20, [&](double a, double b) {
+      const double x = boat.x() + 14 + a * 12.0;
+      const double y = boat.y() - 0.5 + (b - 0.5) * 1.6;
+      return QRectF(x, y, 1.5 + 2.5 * b, 1.0);
+    }, static_cast<int>(220 * k));
+  });
+  Over(image, boatLayer);
+
+  // "Вы выиграли!" across the top: red letters over a dark soft shadow.
+  const QString text = QStringLiteral("Вы выиграли!");
+  QPainterPath path = TextPath(text, Font(40, true), QPointF(0, 0));
+  const QRectF box = path.boundingRect();
+  const double scale = 236.0 / box.width();
+  QTransform fit;
+  fit.translate(WinW / 2.0, 12.0);
+  fit.scale(scale, scale);
+  fit.translate(-box.center().x(), -box.top());
+  path = fit.map(path);
+  QImage shadow = Layer(WinW, WinH);
+  {
+    QPainter p(&shadow);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(2.2, 2.6);
+    p.fillPath(path, QColor(20, 8, 8, 230));
+  }
+  Blur(shadow, 1);
+  Over(image, shadow);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF fitted = path.boundingRect();
+  QLinearGradient red(0, fitted.top(), 0, fitted.bottom());
+  red.setColorAt(0.0, QColor(250, 64, 48));
+  red.setColorAt(0.5, QColor(224, 24, 20));
+  red.setColorAt(1.0, QColor(170, 8, 10));
+  p.setPen(QPen(QColor(110, 0, 0), 0.8));
+  p.setBrush(red);
+  p.drawPath(path);
+  return image;
+}
+
+// ---- output ----------------------------------------------------------------
+
+bool Save(const QImage& image, const QDir& folder, const QString& name) {
+  const QString path = folder.filePath(name);
+  // 24-bit RGB, no alpha channel.
+  if (!image.convertToFormat(QImage::Format_RGB888).save(path, "PNG")) {
+    std::fprintf(stderr, "make-assets: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make-assets <output folder>\n");
+    return 2;
+  }
+  QDir folder(QString::fromLocal8Bit(argv[1]));
+  if (!folder.exists() && !QDir().mkpath(folder.path())) {
+    std::fprintf(stderr, "make-assets: cannot create %s\n", argv[1]);
+    return 1;
+  }
+  if (!LoadFonts()) return 1;
+
+  const bool ok = Save(DrawGlyph0(), folder, QStringLiteral("glyph0.png")) &&
+                  Save(DrawBead(QColor(104, 200, 92), QColor(57, 155, 49), QColor(22, 78, 18), QColor(214, 255, 200)),
+                       folder, QStringLiteral("glyph1.png")) &&
+                  Save(DrawBead(QColor(214, 86, 34), QColor(155, 38, 0), QColor(80, 16, 0), QColor(255, 208, 160)),
+                       folder, QStringLiteral("glyph2.png")) &&
+                  Save(DrawGlyph3(), folder, QStringLiteral("glyph3.png")) &&
+                  Save(DrawSplash(), folder, QStringLiteral("splash.png")) &&
+                  Save(DrawVictory(), folder, QStringLiteral("victory.png"));
+  return ok ? 0 : 1;
+}
