@@ -273,7 +273,7 @@ QImage DrawBead(QColor light, QColor middle, QColor rim, QColor highlight) {
     const QRectF bead(2.4, 2.4, 20.2, 20.2);
     QRadialGradient body(QPointF(12.5, 12.5), 12.0, QPointF(15.0, 9.5));
     body.setColorAt(0.0, light);
-    body.setColorAt(0.5, middle);
+    body.setColorAt(0.3, middle);
     body.setColorAt(0.86, rim);
     body.setColorAt(1.0, rim.darker(140));
     p.setPen(Qt::NoPen);
