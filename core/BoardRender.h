@@ -30,7 +30,8 @@ void FreeBoardBitmap();
 bool BoardBitmapExists();
 
 // Compose `board` (read under MapLock, released before the copy) and copy the
-// result, opaque and unscaled, to `target` at (0, 0).
+// result, opaque and unscaled, to `target` at (0, 0). UI thread only. Before
+// CreateBoardBitmap (or after FreeBoardBitmap) they draw nothing.
 void DrawOwnMap(QPainter& target, const TImageList& glyphs, const TGameMap& board);
 void DrawEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board);
 

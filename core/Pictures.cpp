@@ -1,0 +1,9 @@
+// The splash picture and the victory picture, loaded from the resources.
+#include "Pictures.h"
+
+#include <QPixmap>
+#include <QString>
+
+QPixmap SplashPicture() { return QPixmap(QString::fromLatin1(SplashPicturePath)); }
+
+QPixmap VictoryPicture() { return QPixmap(QString::fromLatin1(VictoryPicturePath)); }

@@ -1,0 +1,11 @@
+// The splash picture and the victory picture, compiled in as resources by the
+// velmora_pictures library.
+#pragma once
+
+class QPixmap;
+
+inline constexpr char SplashPicturePath[] = ":/pictures/splash.png";    // 500 x 286
+inline constexpr char VictoryPicturePath[] = ":/pictures/victory.png";  // 255 x 203
+
+QPixmap SplashPicture();
+QPixmap VictoryPicture();

@@ -1,0 +1,408 @@
+// Board rendering checked on the pixels: the dotted grid and its edges, what
+// every kind of cell shows on the own and the opponent's board, the masked
+// glyphs, the single copy made with the boards unlocked, no allocation per
+// drawing, and the mapping between pixels and cells.
+#include <QColor>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <future>
+#include <new>
+#include <vector>
+
+#include "BoardRender.h"
+#include "GameState.h"
+
+// Counts operator new on this thread while a drawing runs. Qt's pixmaps,
+// images, pens, brushes and painters all allocate their data through it, so
+// a drawing that makes any of them shows up here.
+namespace {
+thread_local bool CountAllocations = false;
+thread_local long Allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (CountAllocations) ++Allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr QRgb Fill = qRgb(0, 0, 136);
+constexpr QRgb Green = qRgb(0, 136, 0);
+constexpr QRgb PureRed = qRgb(255, 0, 0);
+
+bool OnGridLine(int v) { return v > 0 && v % CellPixels == 0; }
+
+QRect CellRect(int x, int y) { return QRect(CellToPixel(x), CellToPixel(y), CellPixels, CellPixels); }
+
+int DifferentPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+class BoardRenderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CreateBoardBitmap();
+    Glyphs = LoadGlyphs();
+    for (std::size_t i = 0; i < Plain.size(); ++i) {
+      Plain[i] = QImage(QStringLiteral(":/glyphs/glyph%1.png").arg(i)).convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(Plain[i].size(), QSize(25, 25)) << "glyph " << i;
+    }
+  }
+  void TearDown() override { FreeBoardBitmap(); }
+
+  // Draws the board the way a paint event does, onto a white target.
+  QImage Render(bool enemy, const TGameMap& board) {
+    QImage target(BoardPixels, BoardPixels, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    if (enemy)
+      DrawEnemyMap(painter, Glyphs, board);
+    else
+      DrawOwnMap(painter, Glyphs, board);
+    return target;
+  }
+
+  // What cell (x, y) must show: the glyphs in `layers`, in order, over the
+  // empty own board, each copied except where it has the colour of its
+  // bottom-left pixel.
+  QImage ExpectedCell(const QImage& empty, int x, int y, const std::vector<int>& layers) {
+    QImage cell = empty.copy(CellRect(x, y));
+    for (int g : layers) {
+      const QImage& glyph = Plain[static_cast<std::size_t>(g)];
+      const QRgb transparent = glyph.pixel(0, 24);
+      for (int j = 0; j < 25; ++j)
+        for (int i = 0; i < 25; ++i)
+          if (glyph.pixel(i, j) != transparent) cell.setPixel(i, j, glyph.pixel(i, j));
+    }
+    return cell;
+  }
+
+  TImageList Glyphs;
+  std::array<QImage, 4> Plain;
+};
+
+TEST(PixelToCell, MapsPixelsToCellsAndBack) {
+  const struct {
+    int Pixel, Cell;
+  } table[] = {{0, 1}, {24, 1}, {25, 2}, {49, 2}, {50, 3}, {124, 5}, {125, 6}, {224, 9}, {225, 10}, {249, 10}};
+  for (const auto& row : table) EXPECT_EQ(PixelToCell(row.Pixel), row.Cell) << "pixel " << row.Pixel;
+  for (int cell = 1; cell <= BoardSize; ++cell) {
+    EXPECT_EQ(CellToPixel(cell), (cell - 1) * 25);
+    EXPECT_EQ(PixelToCell(CellToPixel(cell)), cell);
+    EXPECT_EQ(PixelToCell(CellToPixel(cell) + 24), cell);
+  }
+  // Whole-number arithmetic must not overflow where X * 10 would.
+  EXPECT_EQ(PixelToCell(2147483647), 2147483647 / 25 + 1);
+}
+
+TEST_F(BoardRenderTest, EmptyOwnBoardIsDarkBlueWithDottedGridAndNoFrame) {
+  const QImage image = Render(false, TGameMap{});
+  for (int y = 0; y < BoardPixels; ++y) {
+    for (int x = 0; x < BoardPixels; ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (OnGridLine(x) || OnGridLine(y))
+        ASSERT_TRUE(p == Fill || p == Green) << x << "," << y;
+      else
+        ASSERT_EQ(p, Fill) << x << "," << y;
+    }
+  }
+  // Every one of the nine lines each way is dotted: green dots with gaps.
+  for (int k = 1; k < BoardSize; ++k) {
+    int greenH = 0, gapsH = 0, greenV = 0, gapsV = 0;
+    for (int i = 0; i < BoardPixels; ++i) {
+      if (OnGridLine(i)) continue;
+      (image.pixel(i, k * 25) == Green ? greenH : gapsH)++;
+      (image.pixel(k * 25, i) == Green ? greenV : gapsV)++;
+    }
+    EXPECT_GT(greenH, 40) << "row " << k * 25;
+    EXPECT_GT(gapsH, 40) << "row " << k * 25;
+    EXPECT_GT(greenV, 40) << "column " << k * 25;
+    EXPECT_GT(gapsV, 40) << "column " << k * 25;
+  }
+  // No frame: the outer rows and columns carry no grid colour.
+  for (int i = 0; i < BoardPixels; ++i) {
+    for (const QPoint p : {QPoint(i, 0), QPoint(0, i), QPoint(i, 249), QPoint(249, i)}) {
+      if (OnGridLine(i)) continue;  // where an inner line meets the edge
+      ASSERT_EQ(image.pixel(p), Fill) << p.x() << "," << p.y();
+    }
+  }
+}
+
+TEST_F(BoardRenderTest, EachCellShowsItsGlyphsOnBothBoards) {
+  struct TCase {
+    const char* What;
+    TShipBlokState Cell;
+    bool Opened;
+    std::vector<int> Own;
+    std::vector<int> Enemy;
+  };
+  const std::vector<TCase> cases = {
+      {"water", sbsNone, false, {}, {0}},
+      {"water opened", sbsNone, true, {3}, {3}},
+      {"intact ship", sbsYes, false, {1}, {0}},
+      {"intact ship opened", sbsYes, true, {1, 3}, {0, 3}},
+      {"hit ship", sbsDead, false, {2}, {2}},
+      {"hit ship opened", sbsDead, true, {2}, {2}},
+      {"stray byte", static_cast<TShipBlokState>(7), false, {}, {0}},
+      {"stray byte opened", static_cast<TShipBlokState>(7), true, {3}, {3}},
+  };
+  // Spread the cases over the board, corners included; all other cells are water.
+  const QPoint places[] = {{1, 1}, {10, 10}, {10, 1}, {1, 10}, {5, 6}, {6, 5}, {2, 9}, {9, 2}};
+  TGameMap board{};
+  std::vector<const TCase*> at(100, &cases[0]);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const QPoint c = places[i];
+    board.Cell(c.x(), c.y()) = cases[i].Cell;
+    board.Opened[c.x()][c.y()] = cases[i].Opened;
+    at[static_cast<std::size_t>((c.x() - 1) * 10 + c.y() - 1)] = &cases[i];
+  }
+  const QImage empty = Render(false, TGameMap{});
+  const QImage own = Render(false, board);
+  const QImage enemy = Render(true, board);
+  for (int x = 1; x <= BoardSize; ++x) {
+    for (int y = 1; y <= BoardSize; ++y) {
+      const TCase& c = *at[static_cast<std::size_t>((x - 1) * 10 + y - 1)];
+      EXPECT_EQ(DifferentPixels(own.copy(CellRect(x, y)), ExpectedCell(empty, x, y, c.Own)), 0)
+          << "own board, " << c.What << " at " << x << "," << y;
+      EXPECT_EQ(DifferentPixels(enemy.copy(CellRect(x, y)), ExpectedCell(empty, x, y, c.Enemy)), 0)
+          << "opponent's board, " << c.What << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(BoardRenderTest, OpenedWaterShowsOnlyTheDotAndNoRed) {
+  TGameMap board{};
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y) board.Opened[x][y] = true;
+  for (const bool enemy : {false, true}) {
+    const QImage image = Render(enemy, board);
+    int fill = 0;
+    for (int y = 0; y < BoardPixels; ++y) {
+      for (int x = 0; x < BoardPixels; ++x) {
+        ASSERT_NE(image.pixel(x, y), PureRed) << x << "," << y;
+        fill += image.pixel(x, y) == Fill;
+      }
+    }
+    // The background still shows around every dot; the dot sits in the middle.
+    EXPECT_GT(fill, 250 * 250 / 2);
+    for (int x = 1; x <= BoardSize; ++x)
+      for (int y = 1; y <= BoardSize; ++y)
+        EXPECT_EQ(image.pixel(CellToPixel(x) + 12, CellToPixel(y) + 12), Plain[3].pixel(12, 12));
+  }
+}
+
+TEST_F(BoardRenderTest, CornerCellsCoverTheirPixelsExactly) {
+  const QImage empty = Render(false, TGameMap{});
+  for (const QPoint cell : {QPoint(10, 10), QPoint(1, 1)}) {
+    TGameMap board{};
+    board.Cell(cell.x(), cell.y()) = sbsYes;
+    const QImage image = Render(false, board);
+    const QRect inside = CellRect(cell.x(), cell.y());
+    EXPECT_EQ(inside.left(), cell.x() == 10 ? 225 : 0);
+    EXPECT_EQ(inside.right(), cell.x() == 10 ? 249 : 24);
+    int changedInside = 0;
+    for (int y = 0; y < BoardPixels; ++y) {
+      for (int x = 0; x < BoardPixels; ++x) {
+        const bool changed = image.pixel(x, y) != empty.pixel(x, y);
+        if (inside.contains(x, y))
+          changedInside += changed;
+        else
+          ASSERT_FALSE(changed) << x << "," << y;
+      }
+    }
+    EXPECT_GT(changedInside, 300);  // the bead fills most of the cell
+    // Its rim reaches the cell's last row and column; nothing beyond is touched.
+    EXPECT_NE(image.pixel(inside.center().x(), inside.bottom() - 2), empty.pixel(inside.center().x(), inside.bottom() - 2));
+  }
+}
+
+TEST_F(BoardRenderTest, BorderOfOpenedIsNeverDrawn) {
+  TGameMap border{};
+  for (int i = 0; i <= BoardSize + 1; ++i) {
+    border.Opened[0][i] = border.Opened[BoardSize + 1][i] = true;
+    border.Opened[i][0] = border.Opened[i][BoardSize + 1] = true;
+  }
+  EXPECT_EQ(DifferentPixels(Render(false, border), Render(false, TGameMap{})), 0);
+  EXPECT_EQ(DifferentPixels(Render(true, border), Render(true, TGameMap{})), 0);
+}
+
+TEST_F(BoardRenderTest, GlyphsAreMaskedByTheirBottomLeftColour) {
+  for (std::size_t i = 0; i < Glyphs.size(); ++i) {
+    const QImage masked = Glyphs[i].toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(masked.size(), QSize(25, 25));
+    const QRgb transparent = Plain[i].pixel(0, 24);
+    for (int y = 0; y < 25; ++y) {
+      for (int x = 0; x < 25; ++x) {
+        const QRgb plain = Plain[i].pixel(x, y);
+        const QRgb shown = masked.pixel(x, y);
+        if (plain == transparent) {
+          ASSERT_EQ(qAlpha(shown), 0) << "glyph " << i << " at " << x << "," << y;
+        } else {
+          ASSERT_EQ(qAlpha(shown), 255) << "glyph " << i << " at " << x << "," << y;
+          ASSERT_EQ(shown, plain) << "glyph " << i << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(BoardRenderTest, CopiesUnscaledToTheTopLeftOfALargerTarget) {
+  TGameMap board{};
+  board.Cell(3, 4) = sbsDead;
+  board.Opened[7][2] = true;
+  QPixmap target(300, 280);
+  target.fill(Qt::white);
+  {
+    QPainter painter(&target);
+    DrawEnemyMap(painter, Glyphs, board);
+  }
+  const QImage shown = target.toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(DifferentPixels(shown.copy(0, 0, 250, 250), Render(true, board)), 0);
+  for (int y = 0; y < 280; ++y)
+    for (int x = 0; x < 300; ++x) {
+      if (x >= 250 || y >= 250) {
+        ASSERT_EQ(shown.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+      }
+    }
+}
+
+// A paint device that records every copy it receives and whether MapLock was
+// free at that moment. The lock is tried from another thread: a thread may not
+// try a mutex it may already hold.
+struct TCopy {
+  QRectF Target, Source;
+  QSize PixmapSize;
+  bool BoardsUnlocked;
+};
+
+class TCopyProbeEngine : public QPaintEngine {
+ public:
+  TCopyProbeEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override {
+    const bool unlocked = std::async(std::launch::async, [] {
+                            if (!MapLock.try_lock()) return false;
+                            MapLock.unlock();
+                            return true;
+                          }).get();
+    Copies.push_back({r, sr, pm.size(), unlocked});
+  }
+  Type type() const override { return QPaintEngine::User; }
+  std::vector<TCopy> Copies;
+};
+
+class TCopyProbe : public QPaintDevice {
+ public:
+  QPaintEngine* paintEngine() const override { return &Engine; }
+  mutable TCopyProbeEngine Engine;
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+      case PdmHeight:
+        return BoardPixels;
+      case PdmWidthMM:
+      case PdmHeightMM:
+        return 66;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return 0;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+    }
+    return 0;
+  }
+};
+
+TEST_F(BoardRenderTest, OneWholeCopyMadeWithTheBoardsUnlocked) {
+  TGameMap board{};
+  board.Cell(2, 2) = sbsYes;
+  for (const bool enemy : {false, true}) {
+    TCopyProbe probe;
+    {
+      QPainter painter(&probe);
+      if (enemy)
+        DrawEnemyMap(painter, Glyphs, board);
+      else
+        DrawOwnMap(painter, Glyphs, board);
+    }
+    ASSERT_EQ(probe.Engine.Copies.size(), 1u) << (enemy ? "opponent's board" : "own board");
+    const TCopy& copy = probe.Engine.Copies[0];
+    EXPECT_EQ(copy.Target, QRectF(0, 0, 250, 250));
+    EXPECT_EQ(copy.Source, QRectF(0, 0, 250, 250));
+    EXPECT_EQ(copy.PixmapSize, QSize(250, 250));
+    EXPECT_TRUE(copy.BoardsUnlocked);
+  }
+}
+
+TEST_F(BoardRenderTest, DrawingAllocatesNothing) {
+  TGameMap board{};
+  for (int x = 1; x <= BoardSize; ++x) {
+    for (int y = 1; y <= BoardSize; ++y) {
+      board.Cell(x, y) = static_cast<TShipBlokState>((x + y) % 3);
+      board.Opened[x][y] = (x * y) % 2 == 0;
+    }
+  }
+  QImage image(BoardPixels, BoardPixels, QImage::Format_RGB32);
+  QPixmap pixmap(BoardPixels, BoardPixels);
+  for (QPaintDevice* target : {static_cast<QPaintDevice*>(&image), static_cast<QPaintDevice*>(&pixmap)}) {
+    QPainter painter(target);
+    DrawOwnMap(painter, Glyphs, board);  // first use may set up caches
+    DrawEnemyMap(painter, Glyphs, board);
+    Allocations = 0;
+    CountAllocations = true;
+    for (int i = 0; i < 3; ++i) {
+      DrawOwnMap(painter, Glyphs, board);
+      DrawEnemyMap(painter, Glyphs, board);
+    }
+    CountAllocations = false;
+    EXPECT_EQ(Allocations, 0);
+  }
+}
+
+TEST_F(BoardRenderTest, BitmapLivesFromCreateToFree) {
+  EXPECT_TRUE(BoardBitmapExists());
+  CreateBoardBitmap();  // a second creation replaces the first
+  EXPECT_TRUE(BoardBitmapExists());
+  FreeBoardBitmap();
+  EXPECT_FALSE(BoardBitmapExists());
+  // Without the bitmap a drawing leaves the target as it was.
+  TGameMap board{};
+  board.Cell(1, 1) = sbsYes;
+  const QImage image = Render(false, board);
+  for (int y = 0; y < BoardPixels; ++y)
+    for (int x = 0; x < BoardPixels; ++x) ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255));
+  CreateBoardBitmap();
+  EXPECT_EQ(Render(false, board).pixel(12, 12), Plain[1].pixel(12, 12));
+}
+
+}  // namespace
