@@ -48,6 +48,11 @@ std::atomic<Hook> WakeHook{nullptr};
 std::atomic<std::uint64_t> Generation{0};
 thread_local std::uint64_t ThreadGeneration = 0;  // 0: not a network thread
 
+// The connection whose network thread posted the pending line (0: a thread
+// that serves no connection). Written before MessagePending is raised, read
+// after it is seen raised, like ReceiveBuffer.
+std::uint64_t PendingLineConnection = 0;
+
 // Waits, with the mailbox mutex held by `lock`, while a line is pending.
 void WaitWhilePending(std::unique_lock<std::mutex>& lock) {
   while (MessagePending.load(std::memory_order_acquire) && !MailboxClosed.load()) {
@@ -64,6 +69,7 @@ void PostChatBlock(const TBlock& block) {
   WaitWhilePending(lock);
   if (MailboxClosed.load() || !ThreadConnectionIsCurrent()) return;
   ReceiveBuffer = block;
+  PendingLineConnection = ThreadGeneration;
   MessagePending.store(true, std::memory_order_release);
   lock.unlock();
   WakeUserInterface();
@@ -80,14 +86,17 @@ void WaitUntilLineTaken() {
 
 bool TakeChatLine(const std::function<void(const std::string&)>& append) {
   if (!MessagePending.load(std::memory_order_acquire)) return false;
-  append(BlockToText(ReceiveBuffer));
+  // A line that an older connection's thread posted just before a new hosting
+  // or joining began belongs to a game that is over: it is dropped unseen.
+  const bool stale = PendingLineConnection != 0 && PendingLineConnection != Generation.load();
+  if (!stale) append(BlockToText(ReceiveBuffer));
   ReceiveBuffer.fill(0);
   MessagePending.store(false, std::memory_order_release);
   // Taking the mutex once orders the store before the waiter's next test, so
   // the notification cannot fall between its test and its wait.
   { std::lock_guard<std::mutex> guard(MailboxMutex); }
   MailboxCv.notify_all();
-  return true;
+  return !stale;
 }
 
 void ReleaseMailboxWaits() {
@@ -145,5 +154,6 @@ void ResetGameState() {
   GameSocket = NoSocket;
   SendBuffer.fill(0);
   ReceiveBuffer.fill(0);
+  PendingLineConnection = 0;
   MailboxClosed = false;
 }

@@ -62,7 +62,9 @@ void PostChatBlock(const TBlock& block);
 
 // Taking side, user-interface thread (the game window's timer): if a line is
 // pending, hands its text to `append`, fills ReceiveBuffer with zeros, clears
-// MessagePending (release) and returns true; the caller then beeps.
+// MessagePending (release) and returns true; the caller then beeps. A line
+// left by the thread of an older connection is dropped the same way, without
+// `append`, and the result is false.
 bool TakeChatLine(const std::function<void(const std::string&)>& append);
 
 // Waits, like PostChatLine's tail, until MessagePending is false again.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "GameTypes.h"
@@ -47,6 +48,29 @@ bool ConnectToServer();
 // parts 0..255 (leading zeros are decimal); no blanks, signs or host names.
 // Invalid text gives false and the address 0.0.0.0.
 bool ParseAddress(std::string_view text, std::uint32_t& address);
+
+// Serves a socket that already listens (of any stream family), as StartServer
+// does after its listen step: the game takes the socket over as ListenSocket,
+// lowers Disconnected and starts the server thread. For tools and tests that
+// bring their own listening socket.
+bool ServeListeningSocket(int listenSocket);
+
+// ---- the network thread (one per connection, never joined) ----------------
+
+// The connection generation and the sockets a network thread was started
+// with. The thread works on these only and closes only these.
+struct TConnection;
+
+// Host: accepts joiners until one greets correctly, announces it in the chat
+// log, then runs ReceiveLoop.
+void ServerThread(std::shared_ptr<TConnection> connection);
+
+// Joiner: runs ReceiveLoop.
+void ClientThread(std::shared_ptr<TConnection> connection);
+
+// Reads and applies messages until EXIT, the end of the connection or
+// Disconnected; then cleans up.
+void ReceiveLoop(TConnection& connection);
 
 // ---- the end of the program ------------------------------------------------
 

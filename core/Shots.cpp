@@ -55,13 +55,23 @@ bool AllShipsDead(const TGameMap& map) {
 
 bool Fire(int x, int y) {
   if (!OnBoard(x) || !OnBoard(y)) return false;  // not a cell of the board
+  bool expectMiss = false;
   {
     std::lock_guard<std::mutex> lock(MapLock);
     if (EnemyMap.Opened[x][y]) return false;
+    expectMiss = EnemyMap.Cell(x, y) != sbsYes;
   }
-  if (!SendBomb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y))) return false;
+  // A miss passes the turn before the shot goes out: the opponent may fire
+  // back the moment it arrives, and its shot must find the turn passed, not
+  // have it taken away again afterwards. So the turn is decided here, from
+  // the cell as it is now, and not written again below. A shot that fails
+  // to go out changes nothing, so the turn comes back.
+  const bool turnBefore = expectMiss ? MyTurn.exchange(false) : MyTurn.load();
+  if (!SendBomb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y))) {
+    if (expectMiss) MyTurn = turnBefore;
+    return false;
+  }
 
-  bool miss = false;
   bool won = false;
   {
     std::lock_guard<std::mutex> lock(MapLock);
@@ -72,11 +82,8 @@ bool Fire(int x, int y) {
         MarkAroundSunkShip(x, y);
         won = AllShipsDead(EnemyMap);
       }
-    } else {
-      miss = true;
     }
   }
-  if (miss) MyTurn = false;
   if (won) {
     MyTurn = false;
     Beep();

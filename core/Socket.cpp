@@ -1,1 +1,167 @@
-// Placeholder until the socket layer lands.
+// The socket layer over POSIX: blocking IPv4 TCP, whole-block sends and
+// receives, a connect that gives up, and descriptors with shared ownership.
+#include "Socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(address);
+  return a;
+}
+
+bool SetBlocking(int socket, bool blocking) {
+  const int flags = fcntl(socket, F_GETFL);
+  if (flags < 0) return false;
+  const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+  return wanted == flags || fcntl(socket, F_SETFL, wanted) == 0;
+}
+
+// Waits until a non-blocking connect has finished or `timeout` has passed;
+// true when it connected.
+bool FinishConnect(int socket, std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{socket, POLLOUT, 0};
+    const int n = poll(&p, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
+    return error == 0;
+  }
+}
+
+// A game sends a message as two blocks, command and payload, and waits for
+// no answer. Without this the payload would sit in the sender until the
+// peer's delayed acknowledgement of the command came back, tens of ms later.
+void SendAtOnce(int socket) {
+  const int on = 1;
+  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+}  // namespace
+
+TSocket::~TSocket() {
+  if (Handle_ != NoSocket) close(Handle_);
+}
+
+void TSocket::Shutdown() const {
+  if (Handle_ != NoSocket) shutdown(Handle_, SHUT_RDWR);
+}
+
+void TSocket::ShutdownReceive() const {
+  if (Handle_ != NoSocket) shutdown(Handle_, SHUT_RD);
+}
+
+int OpenTcpSocket() {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  return s < 0 ? NoSocket : s;
+}
+
+bool SetReuseAddress(int socket) {
+  const int on = 1;
+  return setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+bool BindAnyAddress(int socket, std::uint16_t port) {
+  const sockaddr_in a = MakeAddress(INADDR_ANY, port);
+  return bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
+bool ListenOn(int socket, int backlog) { return listen(socket, backlog) == 0; }
+
+std::uint16_t LocalPort(int socket) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (getsockname(socket, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return 0;
+  return ntohs(a.sin_port);
+}
+
+int AcceptConnection(int listenSocket, TAcceptFailure& failure) {
+  const int s = accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+  if (s >= 0) {
+    SendAtOnce(s);
+    failure = TAcceptFailure::None;
+    return s;
+  }
+  switch (errno) {
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case EAGAIN:
+      failure = TAcceptFailure::Retry;
+      break;
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+      failure = TAcceptFailure::Pause;
+      break;
+    default:  // EINVAL after shutdown, EBADF, ENOTSOCK...
+      failure = TAcceptFailure::Closed;
+      break;
+  }
+  return NoSocket;
+}
+
+bool ConnectWithTimeout(int socket, std::uint32_t address, std::uint16_t port,
+                        std::chrono::milliseconds timeout) {
+  if (socket == NoSocket || !SetBlocking(socket, false)) return false;
+  const sockaddr_in a = MakeAddress(address, port);
+  bool connected = connect(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  if (!connected && (errno == EINPROGRESS || errno == EINTR)) connected = FinishConnect(socket, timeout);
+  if (connected) SendAtOnce(socket);
+  return SetBlocking(socket, true) && connected;
+}
+
+bool SendAll(int socket, const std::uint8_t* data, std::size_t size) {
+  if (socket == NoSocket) return false;
+  std::size_t sent = 0;
+  while (sent < size) {
+    const ssize_t n = send(socket, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size) {
+  if (socket == NoSocket) return TReadResult::Failed;
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = recv(socket, data + got, size - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return TReadResult::Failed;
+    }
+    if (n == 0) return TReadResult::NoData;  // a part of a block is no block
+    got += static_cast<std::size_t>(n);
+  }
+  return TReadResult::Block;
+}
+
+void ShutdownAndClose(int socket) {
+  if (socket == NoSocket) return;
+  shutdown(socket, SHUT_RDWR);
+  close(socket);
+}

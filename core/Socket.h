@@ -1,0 +1,89 @@
+// The socket layer: blocking IPv4 TCP over POSIX, the calls the game needs
+// and nothing else. Every block moves whole; no call ever raises SIGPIPE.
+//
+// A descriptor that more than one thread may use is held by a TSocket with
+// shared ownership. It is closed only when its last owner lets go, so its
+// number cannot be handed to a new socket while some thread may still call
+// accept, recv or send on it. Shutdown wakes such a call at once.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "GameState.h"  // NoSocket
+
+// One descriptor, closed when the last shared owner lets go.
+class TSocket {
+ public:
+  explicit TSocket(int handle) : Handle_(handle) {}
+  ~TSocket();
+  TSocket(const TSocket&) = delete;
+  TSocket& operator=(const TSocket&) = delete;
+
+  int Handle() const { return Handle_; }
+
+  // Ends both directions; a call blocked on the socket in another thread
+  // returns (accept fails, recv gives no data). The descriptor stays open.
+  void Shutdown() const;
+  // Ends the receiving direction only.
+  void ShutdownReceive() const;
+
+ private:
+  const int Handle_;
+};
+
+using TSocketPtr = std::shared_ptr<TSocket>;
+
+// A new TCP socket over IPv4 (close-on-exec), or NoSocket.
+int OpenTcpSocket();
+
+// Lets a listening socket bind a port that connections closed a moment ago
+// still hold, so that hosting again right after a game works.
+bool SetReuseAddress(int socket);
+
+// Binds to any local address and the given port (0: the system picks one).
+bool BindAnyAddress(int socket, std::uint16_t port);
+
+bool ListenOn(int socket, int backlog);
+
+// The port a socket is bound to, in host order; 0 when it is not bound.
+std::uint16_t LocalPort(int socket);
+
+// What a failed accept means for the loop that calls it.
+enum class TAcceptFailure {
+  None,     // a connection was accepted
+  Retry,    // interrupted, or a joiner gave up while queued: try again at once
+  Pause,    // out of descriptors or memory: try again after a short pause
+  Closed,   // the listening socket was shut down or is gone: it never accepts again
+};
+
+// Accepts one connection (close-on-exec, each block sent at once without
+// waiting to fill a segment). Returns the new socket or NoSocket with the
+// reason in `failure`.
+int AcceptConnection(int listenSocket, TAcceptFailure& failure);
+
+// Connects to address:port (both host order); once connected, each block is
+// sent at once, like an accepted socket's. An address that does not
+// answer makes it give up after `timeout`, with the same failure as a
+// refusal. The socket is blocking again afterwards, whatever the outcome.
+bool ConnectWithTimeout(int socket, std::uint32_t address, std::uint16_t port,
+                        std::chrono::milliseconds timeout);
+
+// Hands all `size` bytes to the transport, over short counts and EINTR.
+// False when the connection is gone or the socket is NoSocket.
+bool SendAll(int socket, const std::uint8_t* data, std::size_t size);
+
+// The outcome of reading one whole block.
+enum class TReadResult {
+  Block,   // all bytes arrived
+  NoData,  // the peer closed the connection, at the start or in the middle of the block
+  Failed,  // an error, or NoSocket
+};
+
+// Reads exactly `size` bytes, over short counts and EINTR.
+TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size);
+
+// Shuts a raw descriptor down (both directions) and closes it.
+void ShutdownAndClose(int socket);

@@ -1,0 +1,210 @@
+// The local shot over a real connection: what Fire sends, what it changes on
+// the opponent's board and the turn, and the victory at the 20th hit.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "Fleet.h"
+#include "NetTestKit.h"
+#include "Shots.h"
+
+namespace {
+
+using namespace nettest;
+
+struct TShip {
+  int x, y, len;
+  bool horizontal;
+};
+
+void PutShips(const std::vector<TShip>& ships) {
+  for (const TShip& s : ships)
+    for (int k = 0; k < s.len; ++k) EnemyMap.Cell(s.horizontal ? s.x + k : s.x, s.horizontal ? s.y : s.y + k) = sbsYes;
+}
+
+// The peer reads one shot at (x, y), exactly as the wire carries it.
+void ExpectShot(TRawPeer& peer, int x, int y) {
+  EXPECT_EQ(peer.Read(), Block("BOMB"));
+  TBlock payload = Block("BOMB");
+  payload[0] = static_cast<std::uint8_t>(x);
+  payload[1] = static_cast<std::uint8_t>(y);
+  EXPECT_EQ(peer.Read(), payload);
+}
+
+// Nothing else is on the wire before a marker line sent now.
+void ExpectNothingMore(TRawPeer& peer) {
+  ASSERT_TRUE(SendText("sync"));
+  EXPECT_EQ(peer.Read(), Block("TEXT"));
+  EXPECT_EQ(peer.Read(), Block("sync"));
+}
+
+std::set<std::pair<int, int>> OpenedCells() {
+  std::set<std::pair<int, int>> cells;
+  for (int x = 0; x <= BoardSize + 1; ++x)
+    for (int y = 0; y <= BoardSize + 1; ++y)
+      if (EnemyMap.Opened[x][y]) cells.insert({x, y});
+  return cells;
+}
+
+std::set<std::pair<int, int>> Box(int x1, int y1, int x2, int y2) {
+  std::set<std::pair<int, int>> cells;
+  for (int x = x1; x <= x2; ++x)
+    for (int y = y1; y <= y2; ++y) cells.insert({x, y});
+  return cells;
+}
+
+TEST_F(NetTest, FireTable) {
+  TRawPeer peer = HostAndJoin();
+  struct Case {
+    const char* what;
+    std::vector<TShip> ships;
+    std::vector<std::pair<int, int>> deadBefore;  // hit earlier: dead and opened
+    int x, y;
+    bool result;
+    TShipBlokState after;
+    bool turn;
+    std::set<std::pair<int, int>> opened;  // all opened entries afterwards
+  };
+  const Case cases[] = {
+      {"miss", {{2, 2, 2, true}}, {}, 5, 5, true, sbsNone, false, {{5, 5}}},
+      {"hit", {{2, 2, 2, true}}, {}, 2, 2, true, sbsDead, true, {{2, 2}}},
+      {"one-cell ship sunk", {{5, 5, 1, true}}, {}, 5, 5, true, sbsDead, true, Box(4, 4, 6, 6)},
+      {"sunk along the left edge", {{1, 4, 3, false}}, {{1, 4}, {1, 6}}, 1, 5, true, sbsDead, true, Box(0, 3, 2, 7)},
+      {"sunk in the bottom-right corner", {{9, 10, 2, true}}, {{9, 10}}, 10, 10, true, sbsDead, true, Box(8, 9, 11, 11)},
+      {"sunk in the top-left corner", {{1, 1, 4, false}}, {{1, 2}, {1, 3}, {1, 4}}, 1, 1, true, sbsDead, true, Box(0, 0, 2, 5)},
+      {"a cell fired at before", {{2, 2, 2, true}}, {{2, 2}}, 2, 2, false, sbsDead, true, {{2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> lock(MapLock);
+      EnemyMap = TGameMap{};
+      PutShips(c.ships);
+      for (const auto& [x, y] : c.deadBefore) {
+        EnemyMap.Cell(x, y) = sbsDead;
+        EnemyMap.Opened[x][y] = true;
+      }
+    }
+    MyTurn = true;
+    EXPECT_EQ(Fire(c.x, c.y), c.result);
+    if (c.result) ExpectShot(peer, c.x, c.y);
+    ExpectNothingMore(peer);
+    std::lock_guard<std::mutex> lock(MapLock);
+    EXPECT_EQ(EnemyMap.Cell(c.x, c.y), c.after);
+    EXPECT_EQ(MyTurn.load(), c.turn);
+    auto opened = c.opened;
+    for (const auto& cell : c.deadBefore) opened.insert(cell);
+    EXPECT_EQ(OpenedCells(), opened);
+  }
+  EXPECT_EQ(Victories.load(), 0);
+  EXPECT_EQ(Beeps.load(), 0) << "hits, sinkings and misses are silent";
+}
+
+TEST_F(NetTest, TheFourCellShipHitInTheOrderTwoFourOneThreeSinksAtTheLastHit) {
+  TRawPeer peer = HostAndJoin();
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    PutShips({{4, 6, 4, true}});
+  }
+  MyTurn = true;
+  const int order[] = {2, 4, 1, 3};
+  for (int n = 0; n < 4; ++n) {
+    const int x = 4 + order[n] - 1;
+    ASSERT_TRUE(Fire(x, 6));
+    ExpectShot(peer, x, 6);
+    std::lock_guard<std::mutex> lock(MapLock);
+    EXPECT_EQ(OpenedCells().size(), n < 3 ? static_cast<std::size_t>(n + 1) : 18u) << "after hit " << n + 1;
+  }
+  EXPECT_TRUE(MyTurn.load());
+}
+
+TEST_F(NetTest, TheTwentiethHitWinsOnceAfterTheBeep) {
+  TRawPeer peer = HostAndJoin();
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    ClearMaps();
+    GenerateFleet(2024);
+    std::memcpy(EnemyMap.Cells, OwnMap.Cells, sizeof EnemyMap.Cells);
+  }
+  MyTurn = true;
+  int hits = 0;
+  for (int x = 1; x <= BoardSize; ++x) {
+    for (int y = 1; y <= BoardSize; ++y) {
+      if (EnemyMap.Cell(x, y) != sbsYes) continue;
+      ASSERT_TRUE(Fire(x, y));
+      ExpectShot(peer, x, y);
+      ++hits;
+      EXPECT_EQ(Victories.load(), hits == 20 ? 1 : 0) << "hit " << hits;
+      EXPECT_EQ(MyTurn.load(), hits < 20);
+    }
+  }
+  EXPECT_EQ(hits, 20);
+  EXPECT_EQ(BeepsAtVictory.load(), 1) << "the beep sounds before the dialog";
+  EXPECT_EQ(Beeps.load(), 1);
+}
+
+// The opponent fires back the moment a miss arrives. Its shot gives the turn
+// back, and that must stick: the shooter must not take it away again after
+// its own send returns. The window is short, so the game is played several
+// times over.
+TEST_F(NetTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
+  constexpr int kRounds = 5;
+  TRawPeer peer = HostAndJoin();
+  std::thread opponent([&peer] {
+    for (int shot = 0; shot < kRounds * BoardSize * BoardSize; ++shot) {
+      const auto command = peer.Read();
+      // Holding the boards keeps the shooter inside Fire, after its send,
+      // until the reply is about to be applied: the widest window there is.
+      std::unique_lock<std::mutex> boards(MapLock);
+      const auto cell = peer.Read();
+      if (!command || !cell) return;
+      TBlock reply = Block("BOMB");
+      peer.Send(reply);
+      reply[0] = 1;
+      reply[1] = 1;  // water on the own board: a miss
+      peer.Send(reply);
+      std::this_thread::sleep_for(1ms);  // lets the reply reach the board lock too
+    }
+  });
+  struct TJoin {
+    std::thread& thread;
+    ~TJoin() {
+      CloseConnections();  // ends the opponent's reads if the test stops early
+      thread.join();
+    }
+  } join{opponent};
+
+  MyTurn = true;
+  int shots = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      std::lock_guard<std::mutex> lock(MapLock);
+      EnemyMap = TGameMap{};
+    }
+    for (int x = 1; x <= BoardSize; ++x) {
+      for (int y = 1; y <= BoardSize; ++y) {
+        ASSERT_TRUE(MyTurn.load()) << "shot " << shots;
+        ASSERT_TRUE(Fire(x, y));
+        ++shots;
+        ASSERT_TRUE(WaitUntil([&] { return Beeps.load() == shots; }));
+      }
+    }
+  }
+  EXPECT_TRUE(MyTurn.load());
+}
+
+TEST_F(NetTest, AShotThatCannotBeSentChangesNothing) {
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    EnemyMap.Cell(3, 3) = sbsYes;
+  }
+  MyTurn = true;
+  EXPECT_FALSE(Fire(3, 3));
+  EXPECT_FALSE(Fire(4, 4));
+  EXPECT_EQ(EnemyMap.Cell(3, 3), sbsYes);
+  EXPECT_TRUE(OpenedCells().empty());
+  EXPECT_TRUE(MyTurn.load());
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The receiving side against a raw-socket peer on loopback: the host's
+// greeting check and announcement, every message of the receive loop, and
+// how the loop ends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Cp1251.h"
+#include "NetTestKit.h"
+#include "Texts.h"
+
+namespace {
+
+using namespace nettest;
+
+TBlock MapBlock(const std::vector<std::pair<int, std::uint8_t>>& bytes) {
+  TBlock b{};
+  for (const auto& [index, value] : bytes) b[static_cast<std::size_t>(index)] = value;
+  return b;
+}
+
+TEST_F(NetTest, HandshakeInAnyPiecesAnnouncesTheJoinerAndTheHostSendsNothingBack) {
+  const std::string name = Utf8ToCp1251("Капитан Немо");
+  for (const std::size_t chunk : {std::size_t{256}, std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE(chunk);
+    const std::size_t before = Timer->Count();
+    TRawPeer joiner = HostAndJoin(name, chunk);
+    EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Texts::PlayerReady(), name}));
+    EXPECT_NE(GameSocket.load(), NoSocket);
+    // The first thing the joiner ever reads is what the host sends later.
+    ASSERT_TRUE(SendText("hello"));
+    EXPECT_EQ(joiner.Read(), Block("TEXT"));
+    EXPECT_EQ(joiner.Read(), Block("hello"));
+    EndConnection();
+  }
+}
+
+TEST_F(NetTest, AWrongOrMissingGreetingIsRefusedSilentlyAndTheNextJoinerIsAccepted) {
+  TBlock unterminated = Block("Vlm 1.0");
+  unterminated[7] = 'x';
+  TBlock full{};
+  full.fill('V');
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;  // sent, then the joiner stops sending
+  };
+  auto bytes = [](const TBlock& b, std::size_t n = BlockSize) { return std::vector<std::uint8_t>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); };
+  const Case cases[] = {
+      {"trailing blank", bytes(Block("Vlm 1.0 "))},
+      {"other version", bytes(Block("Vlm 1.1"))},
+      {"other case", bytes(Block("vlm 1.0"))},
+      {"empty block", bytes(TBlock{})},
+      {"no zero after the word", bytes(unterminated)},
+      {"256 bytes without a zero", bytes(full)},
+      {"a name instead", bytes(Block("Peer"))},
+      {"no data at all", {}},
+      {"half a greeting", bytes(Block("Vlm 1.0"), 100)},
+  };
+  Port = 0;
+  ASSERT_TRUE(StartServer());
+  const std::uint16_t port = HostPort();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRawPeer joiner = TRawPeer::Connect(port);
+    ASSERT_TRUE(joiner.SendBytes(c.bytes.data(), c.bytes.size()));
+    joiner.EndSending();
+    EXPECT_TRUE(joiner.SeesClosed()) << "the refused joiner must find the connection closed, with nothing sent";
+    EXPECT_TRUE(WaitUntil([] { return GameSocket.load() == NoSocket; }));
+  }
+  EXPECT_EQ(Timer->Count(), 0u) << "a refusal shows nothing";
+  TRawPeer good = TRawPeer::Connect(port);
+  ASSERT_TRUE(good.Greet("Second"));
+  ASSERT_TRUE(Timer->WaitForLines(2));
+  EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::PlayerReady(), "Second"}));
+  EXPECT_FALSE(Disconnected.load());
+}
+
+TEST_F(NetTest, ChatLinesArriveAsSentAndUnknownCommandsAreDropped) {
+  for (const std::size_t chunk : {std::size_t{256}, std::size_t{1}}) {
+    SCOPED_TRACE(chunk);
+    TRawPeer joiner = HostAndJoin("Peer", chunk);
+    const std::size_t before = Timer->Count();
+    const std::string longLine(300, 'a');
+    TBlock noZero{};
+    noZero.fill('b');
+    const std::string hello = Utf8ToCp1251("Peer: Привет!\r\nКак дела?");
+    const std::vector<TBlock> stream = {
+        Block("map"),  Block("TEXT"), Block(longLine),  // a 300-byte text can only travel as 256
+        Block("MAP "), TBlock{},      Block("TEXT"),    noZero,
+        Block("Text"), Block("TEXT"), Block(hello),     Block("EXIT "),
+        Block("TEXT"), Block(""),
+    };
+    for (const TBlock& b : stream) ASSERT_TRUE(joiner.Send(b, chunk));
+    ASSERT_TRUE(Timer->WaitForLines(before + 4));
+    EXPECT_EQ(LinesFrom(before),
+              (std::vector<std::string>{std::string(256, 'a'), std::string(256, 'b'), hello, ""}));
+    EXPECT_FALSE(Disconnected.load());
+    EXPECT_EQ(Beeps.load(), 0);
+    EndConnection();
+  }
+}
+
+TEST_F(NetTest, ABombIsAppliedOnlyInsideTheBoard) {
+  TRawPeer joiner = HostAndJoin();
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    OwnMap.Cell(3, 7) = sbsYes;
+  }
+  OwnBoardDrawn = true;
+  struct Case {
+    std::uint8_t x, y;
+    bool applied;
+  };
+  const Case cases[] = {{0, 5, false}, {5, 11, false}, {11, 1, false}, {1, 0, false}, {255, 255, false},
+                        {3, 7, true},  {10, 10, true}, {1, 1, true}};
+  int expectedBeeps = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    TBlock payload{};
+    payload.fill(0xFF);  // bytes 2..255 mean nothing
+    payload[0] = c.x;
+    payload[1] = c.y;
+    const std::size_t before = Timer->Count();
+    ASSERT_TRUE(joiner.Send("BOMB"));
+    ASSERT_TRUE(joiner.Send(payload));
+    // A chat line after the shot shows that the shot has been handled.
+    ASSERT_TRUE(joiner.Send("TEXT"));
+    ASSERT_TRUE(joiner.Send("marker"));
+    ASSERT_TRUE(Timer->WaitForLines(before + 1));
+    expectedBeeps += c.applied;
+    EXPECT_EQ(Beeps.load(), expectedBeeps);
+    EXPECT_EQ(OwnBoardDrawn.load(), !c.applied);
+    OwnBoardDrawn = true;
+  }
+  std::lock_guard<std::mutex> lock(MapLock);
+  EXPECT_EQ(OwnMap.Cell(3, 7), sbsDead);  // hit
+  EXPECT_TRUE(OwnMap.Opened[3][7] && OwnMap.Opened[10][10] && OwnMap.Opened[1][1]);
+  int opened = 0;
+  for (const auto& column : OwnMap.Opened)
+    for (const bool o : column) opened += o;
+  EXPECT_EQ(opened, 3) << "an ignored shot opens nothing";
+  EXPECT_TRUE(MyTurn.load()) << "the last two shots were misses";
+}
+
+TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnlyAfterTheLocalStart) {
+  TRawPeer joiner = HostAndJoin();
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    EnemyMap.Opened[4][4] = true;  // what is known of the board stays
+  }
+  // Cell (1,1) is byte 0, (1,2) byte 1, (2,1) byte 10, (10,10) byte 99.
+  TBlock first = MapBlock({{0, 1}, {1, 2}, {10, 1}, {99, 1}, {50, 3}, {51, 7}, {52, 255}, {53, 0x80}});
+  for (std::size_t i = 100; i < BlockSize; ++i) first[i] = 0xEE;  // ignored
+  ASSERT_TRUE(joiner.Send("MAP", 1));
+  ASSERT_TRUE(joiner.Send(first, 1));
+  ASSERT_TRUE(Timer->WaitForLines(3));
+  EXPECT_EQ(Timer->Lines().back(), Texts::OpponentOffers());
+  EXPECT_TRUE(OpponentReady.load());
+  EXPECT_FALSE(GameStarted.load()) << "the local player has not pressed Start";
+  EXPECT_GE(WakesOnReady.load(), 1) << "the window is woken when the fleet arrives";
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    EXPECT_EQ(EnemyMap.Cell(1, 1), sbsYes);
+    EXPECT_EQ(EnemyMap.Cell(1, 2), sbsDead);
+    EXPECT_EQ(EnemyMap.Cell(2, 1), sbsYes);
+    EXPECT_EQ(EnemyMap.Cell(10, 10), sbsYes);
+    for (const int i : {50, 51, 52, 53}) EXPECT_EQ(EnemyMap.Cells[i / 10][i % 10], sbsNone) << "byte " << i;
+    int ships = 0;
+    for (int x = 1; x <= BoardSize; ++x)
+      for (int y = 1; y <= BoardSize; ++y) ships += EnemyMap.Cell(x, y) != sbsNone;
+    EXPECT_EQ(ships, 4);
+    EXPECT_TRUE(EnemyMap.Opened[4][4]);
+  }
+
+  // The local Start has gone out; a second fleet mid-game replaces the first
+  // and starts the game from this side.
+  MapSent = true;
+  const TBlock second = MapBlock({{99, 1}});
+  ASSERT_TRUE(joiner.Send("MAP"));
+  ASSERT_TRUE(joiner.Send(second));
+  ASSERT_TRUE(Timer->WaitForLines(5));
+  EXPECT_EQ(LinesFrom(3), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
+  EXPECT_TRUE(WaitUntil([] { return GameStarted.load(); }));
+  std::lock_guard<std::mutex> lock(MapLock);
+  EXPECT_EQ(EnemyMap.Cell(1, 1), sbsNone);
+  EXPECT_EQ(EnemyMap.Cell(10, 10), sbsYes);
+}
+
+TEST_F(NetTest, ExitIsShownAndEndsTheConnection) {
+  TRawPeer joiner = HostAndJoin();
+  ASSERT_TRUE(joiner.Send("EXIT"));
+  ASSERT_TRUE(joiner.Send("TEXT"));  // never read
+  ASSERT_TRUE(joiner.Send("late"));
+  ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
+  EXPECT_EQ(LinesFrom(2), (std::vector<std::string>{Texts::OpponentLeft()}));
+  EXPECT_EQ(GameSocket.load(), NoSocket);
+  EXPECT_TRUE(Disconnected.load());
+  EXPECT_NE(ListenSocket.load(), NoSocket) << "the listening socket stays until CloseConnections";
+  EXPECT_FALSE(SendText("anyone?"));
+  EXPECT_TRUE(joiner.SeesClosed());
+}
+
+TEST_F(NetTest, APeerThatVanishesIsReportedOnceAndNothingHalfReceivedIsApplied) {
+  struct Case {
+    const char* what;
+    std::vector<TBlock> blocks;
+    std::size_t extraBytes;  // of the next block, before the peer closes
+  };
+  const Case cases[] = {
+      {"between TEXT and its line", {Block("TEXT")}, 0},
+      {"between MAP and its fleet", {Block("MAP")}, 0},
+      {"between BOMB and its cell", {Block("BOMB")}, 0},
+      {"in the middle of a fleet", {Block("MAP")}, 100},
+      {"in the middle of a command", {}, 2},
+      {"with nothing pending", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> lock(MapLock);
+      OwnMap.Cell(1, 1) = sbsYes;
+    }
+    const std::size_t before = Timer->Count();
+    TRawPeer joiner = HostAndJoin();
+    for (const TBlock& b : c.blocks) ASSERT_TRUE(joiner.Send(b));
+    TBlock partial{};
+    partial.fill(1);  // a fleet of ships, a shot at (1,1)
+    ASSERT_TRUE(joiner.SendBytes(partial.data(), c.extraBytes));
+    joiner.Close();
+    ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
+    ASSERT_TRUE(Timer->WaitForLines(before + 3));
+    EXPECT_EQ(LinesFrom(before + 2), (std::vector<std::string>{Texts::ConnectionLost()}));
+    EXPECT_EQ(GameSocket.load(), NoSocket);
+    EXPECT_TRUE(Disconnected.load());
+    EXPECT_FALSE(OpponentReady.load());
+    EXPECT_EQ(Beeps.load(), 0);
+    EXPECT_EQ(OwnMap.Cell(1, 1), sbsYes);
+    CloseConnections();  // the listening socket
+  }
+}
+
+TEST_F(NetTest, CloseConnectionsWakesTheThreadWhereverItWaitsAndNothingIsShown) {
+  struct Case {
+    const char* what;
+    bool joined;
+  };
+  for (const Case c : {Case{"while accepting", false}, Case{"while receiving", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = Timer->Count();
+    TRawPeer joiner;
+    if (c.joined) {
+      joiner = HostAndJoin();
+    } else {
+      Port = 0;
+      ASSERT_TRUE(StartServer());
+    }
+    const std::size_t lines = Timer->Count();
+    ASSERT_EQ(LiveNetworkThreads(), 1);
+    CloseConnections();
+    EXPECT_TRUE(WaitForNetworkThreads(kDeadline));
+    EXPECT_EQ(ListenSocket.load(), NoSocket);
+    EXPECT_EQ(GameSocket.load(), NoSocket);
+    EXPECT_TRUE(Disconnected.load());
+    EXPECT_EQ(Timer->Count(), lines) << "the local player left: no line";
+    if (c.joined) {
+      EXPECT_TRUE(joiner.SeesClosed());
+    }
+    EXPECT_EQ(Timer->Count() - before, c.joined ? 2u : 0u);
+  }
+}
+
+TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
+  TRawHost host;
+  TRawPeer peer = JoinRawHost(host);
+  EXPECT_EQ(Timer->Count(), 0u);
+  EXPECT_FALSE(Disconnected.load());
+  ASSERT_TRUE(peer.Send("TEXT", 1));
+  ASSERT_TRUE(peer.Send("Host: hi", 1));
+  ASSERT_TRUE(peer.Send("BOMB"));
+  TBlock shot{};
+  shot[0] = 2;
+  shot[1] = 2;
+  ASSERT_TRUE(peer.Send(shot));
+  ASSERT_TRUE(peer.Send("EXIT"));
+  ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
+  EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{"Host: hi", Texts::OpponentLeft()}));
+  EXPECT_EQ(Beeps.load(), 1);
+  EXPECT_TRUE(MyTurn.load()) << "the host missed";
+  EXPECT_EQ(GameSocket.load(), NoSocket);
+  EXPECT_TRUE(Disconnected.load());
+}
+
+TEST_F(NetTest, CloseConnectionsWakesTheJoinersThread) {
+  TRawHost host;
+  TRawPeer peer = JoinRawHost(host);
+  CloseConnections();
+  EXPECT_TRUE(WaitForNetworkThreads(kDeadline));
+  EXPECT_TRUE(peer.SeesClosed());
+  EXPECT_EQ(Timer->Count(), 0u);
+}
+
+}  // namespace

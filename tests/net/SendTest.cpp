@@ -1,0 +1,195 @@
+// What goes out: the joiner's handshake and every sender, byte by byte as a
+// raw-socket host reads them; the set-up's address rules; the socket layer's
+// connect that gives up.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "Cp1251.h"
+#include "Fleet.h"
+#include "NetTestKit.h"
+#include "Texts.h"
+
+namespace {
+
+using namespace nettest;
+
+TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
+  TRawHost host;
+  const std::string name = Utf8ToCp1251("Юнга");
+  TRawPeer peer = JoinRawHost(host, name);  // checks the greeting and the name block
+
+  // TEXT: a 300-byte line goes out as its first 256 bytes, which SendBuffer keeps.
+  std::string line(300, 'x');
+  for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(SendText(line));
+  EXPECT_EQ(peer.Read(), Block("TEXT"));
+  const auto text = peer.Read();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::string(text->begin(), text->end()), line.substr(0, 256));
+  EXPECT_EQ(SendBuffer, *text);
+
+  // MAP: the 100 cells in storage order, then zeros.
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    ClearMaps();
+    GenerateFleet(42);
+    OwnMap.Cell(10, 10) = sbsDead;  // any value goes out as it is
+  }
+  ASSERT_TRUE(SendMap(OwnMap));
+  EXPECT_EQ(peer.Read(), Block("MAP"));
+  const auto map = peer.Read();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(std::memcmp(map->data(), OwnMap.Cells, 100), 0);
+  EXPECT_EQ((*map)[99], sbsDead);
+  for (std::size_t i = 100; i < BlockSize; ++i) ASSERT_EQ((*map)[i], 0) << i;
+
+  // BOMB (3, 7): the payload is written over the command block.
+  ASSERT_TRUE(SendBomb(3, 7));
+  TBlock bomb{};
+  std::memcpy(bomb.data(), "BOMB", 4);
+  EXPECT_EQ(peer.Read(), bomb);
+  TBlock cell{};
+  cell[0] = 0x03;
+  cell[1] = 0x07;
+  cell[2] = 0x4D;
+  cell[3] = 0x42;
+  EXPECT_EQ(peer.Read(), cell);
+
+  SendExit();
+  EXPECT_EQ(peer.Read(), Block("EXIT"));
+  EXPECT_EQ(SendBuffer, Block("EXIT"));
+}
+
+TEST_F(NetTest, SendersFailWithoutAConnectionAndAfterThePeerHasGone) {
+  // Never connected: nothing goes anywhere.
+  EXPECT_FALSE(SendText("x"));
+  EXPECT_FALSE(SendMap(OwnMap));
+  EXPECT_FALSE(SendBomb(1, 1));
+  SendExit();
+  CloseConnections();  // nothing open: only raises Disconnected
+  CloseConnections();
+  EXPECT_TRUE(Disconnected.load());
+  EXPECT_EQ(GameSocket.load(), NoSocket);
+
+  // The peer resets the connection: sends fail (no SIGPIPE ends the test),
+  // the receive loop ends and says the connection was lost.
+  TRawHost host;
+  TRawPeer peer = JoinRawHost(host);
+  peer.Close();
+  ASSERT_TRUE(Timer->WaitForLines(1));
+  EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::ConnectionLost()}));
+  ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
+  EXPECT_EQ(GameSocket.load(), NoSocket);
+  EXPECT_FALSE(SendText("x"));
+  EXPECT_FALSE(SendMap(OwnMap));
+  EXPECT_FALSE(SendBomb(1, 1));
+  SendExit();
+}
+
+TEST_F(NetTest, ASendOnASocketThePeerHasClosedFailsWithoutSignal) {
+  TRawHost host;
+  TRawPeer peer = JoinRawHost(host);
+  // Keep the game's handle while the peer resets, so the sends really hit
+  // a dead connection rather than NoSocket.
+  const int handle = GameSocket.load();
+  peer.Close();
+  const TBlock block{};
+  bool failed = false;
+  for (int i = 0; i < 1000 && !failed; ++i) failed = !SendAll(handle, block.data(), block.size());
+  EXPECT_TRUE(failed);
+}
+
+TEST(Address, ParsingTable) {
+  struct Case {
+    const char* text;
+    bool valid;
+    std::uint32_t address;
+  };
+  const Case cases[] = {
+      {"192.168.0.5", true, 0xC0A80005},
+      {"127.0.0.1", true, 0x7F000001},
+      {"255.255.255.255", true, 0xFFFFFFFF},
+      {"0.0.0.0", true, 0},
+      {"192.168.000.010", true, 0xC0A8000A},  // leading zeros are decimal, never octal
+      {"010.0.0.1", true, 0x0A000001},
+      {"", false, 0},
+      {"localhost", false, 0},
+      {"1.2.3", false, 0},
+      {"1.2.3.4.5", false, 0},
+      {"1.2.3.4.", false, 0},
+      {"1..2.3", false, 0},
+      {".1.2.3", false, 0},
+      {"1.2.3.", false, 0},
+      {"256.0.0.1", false, 0},
+      {"1.2.3.300", false, 0},
+      {"99999999999.1.1.1", false, 0},
+      {" 1.2.3.4", false, 0},
+      {"1.2.3.4 ", false, 0},
+      {"1. 2.3.4", false, 0},
+      {"+1.2.3.4", false, 0},
+      {"1.-2.3.4", false, 0},
+      {"0x7f.0.0.1", false, 0},
+      {"1,2.3.4", false, 0},
+      {"example.com", false, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t address = 12345;
+    EXPECT_EQ(ParseAddress(c.text, address), c.valid) << '"' << c.text << '"';
+    EXPECT_EQ(address, c.address) << '"' << c.text << '"';
+  }
+}
+
+// 0.0.0.0 would reach this machine: a raw host on loopback shows whether any
+// connection was made at all.
+TEST_F(NetTest, AnInvalidAddressNeverConnects) {
+  TRawHost host;
+  Port = host.Port();
+  for (const char* text : {"", "localhost", "1.2.3", "1.2.3.4.5", "1..2.3", " 127.0.0.1", "127.0.0.1 ", "+127.0.0.1",
+                           "127.0.0.256", "0.0.0.0", "0x7f.0.0.1", "255.255.255.255"}) {
+    SCOPED_TRACE(text);
+    PeerAddress = text;
+    EXPECT_FALSE(ConnectToServer());
+    EXPECT_FALSE(host.HasPending());
+    EXPECT_EQ(LiveNetworkThreads(), 0);
+    EXPECT_TRUE(Disconnected.load());
+  }
+  // Port 0 never connects either.
+  PeerAddress = "127.0.0.1";
+  Port = 0;
+  EXPECT_FALSE(ConnectToServer());
+  // A failed set-up leaves its socket for CloseConnections to close.
+  EXPECT_NE(GameSocket.load(), NoSocket);
+  CloseConnections();
+  EXPECT_EQ(GameSocket.load(), NoSocket);
+
+  // Leading zeros are decimal: this is 127.0.0.1.
+  PeerAddress = "127.000.000.001";
+  Port = host.Port() | 0x10000u;  // only the low 16 bits count
+  EXPECT_TRUE(ConnectToServer());
+  EXPECT_TRUE(host.HasPending(kDeadline));
+}
+
+TEST(Socket, AConnectThatGetsNoAnswerGivesUpAndLeavesTheSocketBlocking) {
+  // A listener with a full queue drops further attempts without a word, as
+  // an address where nobody answers does.
+  TRawHost host(0);
+  const int queued = OpenTcpSocket();
+  ASSERT_TRUE(ConnectWithTimeout(queued, 0x7F000001, host.Port(), 2s));
+  std::vector<int> sockets;
+  bool gaveUp = false;
+  for (int i = 0; i < 8 && !gaveUp; ++i) {  // the queue holds a few, depending on the system
+    const int s = OpenTcpSocket();
+    sockets.push_back(s);
+    const auto start = Clock::now();
+    gaveUp = !ConnectWithTimeout(s, 0x7F000001, host.Port(), 300ms);
+    if (gaveUp) {
+      EXPECT_GE(Clock::now() - start, 250ms);
+      EXPECT_EQ(fcntl(s, F_GETFL) & O_NONBLOCK, 0);
+    }
+  }
+  EXPECT_TRUE(gaveUp);
+  for (const int s : sockets) close(s);
+  close(queued);
+}
+
+}  // namespace

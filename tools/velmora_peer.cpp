@@ -1,0 +1,422 @@
+// velmora-peer: a copy of the game without windows, built on core alone.
+// It hosts or joins, places a fleet, presses Start, fires (automatically or
+// from a small script), chats, takes the chat-log lines as the game window's
+// timer does, and prints one line per event. It is the second copy in the
+// two-process tests, and an opponent a person can play against.
+//
+// Output (UTF-8, one event a line):
+//   LISTENING <port>        the host listens (useful with --port 0)
+//   CONNECTED               the join succeeded (greeting and name sent)
+//   LINE <text>             a line the network thread posted to the chat log
+//   LOCAL <text>            a line the game window itself writes (Start, chat echo)
+//   START | GAMESTARTED     Start pressed | both fleets exchanged
+//   FIRE <x> <y> HIT|SUNK|MISS|REFUSED    the own shot and its outcome
+//   INCOMING <x> <y> HIT|MISS             the opponent's shot at the own fleet
+//   WIN | LOST              the 20th hit, on either side
+//   TIMEOUT | EXIT          the time ran out | this side left (sent EXIT)
+//   BOARD own|enemy <100 digits>          the cells at the end, x-major
+//   RESULT WIN|LOST|NONE
+//
+// Script commands (one a line; '#' starts a comment): start, auto,
+// fire <x> <y>, chat <text>, sleep <ms>, exit. A command waits until it can
+// run: fire waits for the own turn in a started game.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Cp1251.h"
+#include "Fleet.h"
+#include "GameState.h"
+#include "Net.h"
+#include "Shots.h"
+#include "Socket.h"
+#include "TextBlock.h"
+#include "Texts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct TOptions {
+  bool host = false;
+  std::string address;
+  std::uint32_t port = 38517;
+  std::string name = "Peer";
+  std::uint64_t seed = 1;
+  std::uint64_t fireSeed = 1;
+  bool autoFire = false;
+  std::string script;
+  std::vector<std::string> chat;
+  int startDelayMs = 0;
+  int timeoutS = 120;
+  int tickMs = 100;
+};
+
+void Print(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// ---- the hooks the game window would install -------------------------------
+
+std::mutex& WakeMutex = *new std::mutex();
+std::condition_variable& WakeCv = *new std::condition_variable();
+std::atomic<bool> WakeRequested{false};
+std::atomic<bool> Won{false};
+
+void OnWake() {
+  WakeRequested = true;
+  { std::lock_guard<std::mutex> lock(WakeMutex); }
+  WakeCv.notify_all();
+}
+
+void OnVictory() { Won = true; }
+
+// Waits for the next tick, or less when the network thread asks for one.
+void WaitForTick(std::chrono::milliseconds tick) {
+  std::unique_lock<std::mutex> lock(WakeMutex);
+  WakeCv.wait_for(lock, tick, [] { return WakeRequested.load(); });
+  WakeRequested = false;
+}
+
+std::string Cells(const TGameMap& map) {
+  std::string s;
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y) s += static_cast<char>('0' + map.Cell(x, y));
+  return s;
+}
+
+int OpenedCount(const TGameMap& map) {
+  int n = 0;
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y) n += map.Opened[x][y];
+  return n;
+}
+
+// ---- one copy of the game without its windows ------------------------------
+
+class TPeer {
+ public:
+  explicit TPeer(const TOptions& options) : Options(options), FireRandom(options.fireSeed) {}
+
+  int Run() {
+    if (!Connect()) return 1;
+    LoadScript();
+    const auto deadline = Clock::now() + std::chrono::seconds(Options.timeoutS);
+    while (!Finished) {
+      if (Clock::now() > deadline) {
+        Print("TIMEOUT");
+        Leave();
+        break;
+      }
+      Tick();
+      if (!Finished) Act();
+      if (!Finished) WaitForTick(std::chrono::milliseconds(Options.tickMs));
+    }
+    ShutdownNetwork();
+    std::lock_guard<std::mutex> lock(MapLock);
+    Print("BOARD own " + Cells(OwnMap));
+    Print("BOARD enemy " + Cells(EnemyMap));
+    Print(std::string("RESULT ") + (Won ? "WIN" : Lost ? "LOST" : "NONE"));
+    return 0;
+  }
+
+ private:
+  bool Connect() {
+    PlayerName = Utf8ToCp1251(Options.name);
+    Port = Options.port;
+    MyTurn = Options.host;  // the host fires first
+    if (Options.host) {
+      if (!StartServer()) {
+        Print("FAILED host");
+        return false;
+      }
+      Print("LISTENING " + std::to_string(LocalPort(ListenSocket.load())));
+    } else {
+      PeerAddress = Options.address;
+      if (!ConnectToServer()) {
+        Print("FAILED join");
+        return false;
+      }
+      Print("CONNECTED");
+      ConnectedAt = Clock::now();
+      Joined = true;
+    }
+    return true;
+  }
+
+  void LoadScript() {
+    if (Options.script.empty()) return;
+    std::ifstream in(Options.script);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '#') continue;
+      Script.push_back(line);
+    }
+  }
+
+  // What the game window's timer does, plus noticing the end of the game.
+  void Tick() {
+    TakeChatLine([this](const std::string& text) {
+      Print("LINE " + Cp1251ToUtf8(text));
+      ++LinesTaken;
+    });
+    if (GameStarted.load() && !AnnouncedStart) {
+      AnnouncedStart = true;
+      Print("GAMESTARTED");
+    }
+    if (GameStarted.load() && !OwnBoardDrawn.exchange(true)) ReportIncomingShots();
+    if (!Lost) {
+      std::lock_guard<std::mutex> lock(MapLock);
+      Lost = AllShipsDead(OwnMap);
+    }
+    if (Lost && !AnnouncedLoss) {
+      AnnouncedLoss = true;
+      Print("LOST");
+    }
+    // The host's joiner has been announced (greeting line and name line).
+    if (Options.host && !Joined && LinesTaken >= 2 && GameSocket.load() != NoSocket) {
+      Joined = true;
+      ConnectedAt = Clock::now();
+    }
+    // The other side is gone and every line it left has been taken.
+    if (Joined && Disconnected.load() && LiveNetworkThreads() == 0 && !MessagePending.load()) Finished = true;
+  }
+
+  void ReportIncomingShots() {
+    std::vector<std::string> shots;
+    {
+      std::lock_guard<std::mutex> lock(MapLock);
+      for (int x = 1; x <= BoardSize; ++x) {
+        for (int y = 1; y <= BoardSize; ++y) {
+          if (!OwnMap.Opened[x][y] || Seen[x][y]) continue;
+          Seen[x][y] = true;
+          shots.push_back("INCOMING " + std::to_string(x) + " " + std::to_string(y) +
+                          (OwnMap.Cell(x, y) == sbsDead ? " HIT" : " MISS"));
+        }
+      }
+    }
+    // At most one shot lands between two ticks of a real game; should more,
+    // the board cannot tell their order, and they print in board order.
+    for (const auto& s : shots) Print(s);
+  }
+
+  void Act() {
+    if (!Joined || Disconnected.load()) return;
+    if (Won) {
+      Leave();  // the game is over: tell the opponent and go
+      return;
+    }
+    if (!Script.empty()) {
+      RunScriptStep();
+      return;
+    }
+    if (!Started && Clock::now() - ConnectedAt >= std::chrono::milliseconds(Options.startDelayMs)) {
+      PressStart();
+      for (const auto& line : Options.chat) SendChat(line);
+      return;
+    }
+    if (Options.autoFire && CanFire()) FireAt(PickCell());
+  }
+
+  void RunScriptStep() {
+    std::istringstream in(Script.front());
+    std::string command;
+    in >> command;
+    if (command == "start") {
+      PressStart();
+    } else if (command == "auto") {
+      Options.autoFire = true;
+    } else if (command == "fire") {
+      if (!CanFire()) return;  // waits for its turn
+      int x = 0, y = 0;
+      in >> x >> y;
+      FireAt({x, y});
+    } else if (command == "chat") {
+      std::string text;
+      std::getline(in >> std::ws, text);
+      SendChat(text);
+    } else if (command == "sleep") {
+      int ms = 0;
+      in >> ms;
+      if (SleepUntil == Clock::time_point{}) SleepUntil = Clock::now() + std::chrono::milliseconds(ms);
+      if (Clock::now() < SleepUntil) return;
+      SleepUntil = {};
+    } else if (command == "exit") {
+      Leave();
+    } else {
+      Print("BADSCRIPT " + Script.front());
+    }
+    Script.pop_front();
+  }
+
+  // The Start button: generate, send the fleet, start if the opponent is ready.
+  void PressStart() {
+    {
+      std::lock_guard<std::mutex> lock(MapLock);
+      ClearMaps();
+      GenerateFleet(Options.seed);
+    }
+    Print("LOCAL Отсылаем запрос начать игру...");
+    if (!SendMap(OwnMap)) {
+      Print("LOCAL Ошибка передачи...");
+      return;
+    }
+    if (OpponentReady.load()) {
+      Print("LOCAL Игра начата...");
+      GameStarted = true;
+    } else {
+      Print("LOCAL Ожидаем согласия...");
+    }
+    MapSent = true;
+    Started = true;
+    Print("START");
+  }
+
+  void SendChat(const std::string& text) {
+    const std::string line = PlayerName + ": " + Utf8ToCp1251(text);
+    if (SendText(line))
+      Print("LOCAL " + Cp1251ToUtf8(BlockToText(SendBuffer)));
+    else
+      Print("LOCAL Ошибка передачи...");
+  }
+
+  bool CanFire() const { return GameStarted.load() && OpponentReady.load() && MyTurn.load() && !Won; }
+
+  std::pair<int, int> PickCell() {
+    std::vector<std::pair<int, int>> free;
+    {
+      std::lock_guard<std::mutex> lock(MapLock);
+      for (int x = 1; x <= BoardSize; ++x)
+        for (int y = 1; y <= BoardSize; ++y)
+          if (!EnemyMap.Opened[x][y]) free.push_back({x, y});
+    }
+    if (free.empty()) return {1, 1};
+    return free[std::uniform_int_distribution<std::size_t>(0, free.size() - 1)(FireRandom)];
+  }
+
+  void FireAt(std::pair<int, int> cell) {
+    const auto [x, y] = cell;
+    int openedBefore = 0;
+    {
+      std::lock_guard<std::mutex> lock(MapLock);
+      if (x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize) openedBefore = OpenedCount(EnemyMap);
+    }
+    const std::string where = "FIRE " + std::to_string(x) + " " + std::to_string(y);
+    // On the 20th hit Fire calls the victory hook before it returns.
+    const bool sent = Fire(x, y);
+    if (!sent) {
+      Print(where + " REFUSED");
+      return;
+    }
+    std::lock_guard<std::mutex> lock(MapLock);
+    const bool hit = EnemyMap.Cell(x, y) == sbsDead;
+    const bool sunk = hit && OpenedCount(EnemyMap) > openedBefore + 1;
+    Print(where + (sunk ? " SUNK" : hit ? " HIT" : " MISS"));
+    if (Won) Print("WIN");
+  }
+
+  // The Cancel button: EXIT, then close.
+  void Leave() {
+    SendExit();
+    CloseConnections();
+    Print("EXIT");
+    Finished = true;
+  }
+
+  TOptions Options;
+  std::mt19937_64 FireRandom;
+  std::deque<std::string> Script;
+  bool Joined = false;
+  bool Started = false;
+  bool Finished = false;
+  bool Lost = false;
+  bool AnnouncedLoss = false;
+  bool AnnouncedStart = false;
+  int LinesTaken = 0;
+  bool Seen[BoardSize + 2][BoardSize + 2] = {};
+  Clock::time_point ConnectedAt{};
+  Clock::time_point SleepUntil{};
+};
+
+[[noreturn]] void Usage() {
+  std::fputs(
+      "usage: velmora-peer (--host | --join ADDR) [--port N] [--name NAME] [--seed N]\n"
+      "                    [--fire-seed N] [--auto] [--script FILE] [--chat TEXT]...\n"
+      "                    [--start-delay MS] [--timeout S] [--tick MS]\n",
+      stderr);
+  std::exit(2);
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions o;
+  bool roleGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage();
+      return argv[++i];
+    };
+    auto number = [&]() -> std::uint64_t {
+      const std::string v = value();
+      char* end = nullptr;
+      const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0') Usage();
+      return n;
+    };
+    if (a == "--host") {
+      o.host = true;
+      roleGiven = true;
+    } else if (a == "--join") {
+      o.address = value();
+      roleGiven = true;
+    } else if (a == "--port") {
+      o.port = static_cast<std::uint32_t>(number());
+    } else if (a == "--name") {
+      o.name = value();
+    } else if (a == "--seed") {
+      o.seed = number();
+    } else if (a == "--fire-seed") {
+      o.fireSeed = number();
+    } else if (a == "--auto") {
+      o.autoFire = true;
+    } else if (a == "--script") {
+      o.script = value();
+    } else if (a == "--chat") {
+      o.chat.push_back(value());
+    } else if (a == "--start-delay") {
+      o.startDelayMs = static_cast<int>(number());
+    } else if (a == "--timeout") {
+      o.timeoutS = static_cast<int>(number());
+    } else if (a == "--tick") {
+      o.tickMs = static_cast<int>(number());
+    } else {
+      Usage();
+    }
+  }
+  if (!roleGiven) Usage();
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const TOptions options = ParseOptions(argc, argv);
+  SetVictoryHook(&OnVictory);
+  SetWakeHook(&OnWake);
+  TPeer peer(options);
+  return peer.Run();
+}
