@@ -1,0 +1,155 @@
+// Reading and writing the settings file "ini.txt".
+#include "Settings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Cp1251.h"
+#include "GameState.h"
+
+namespace {
+
+constexpr const char* CommentLine = "//Configures (gamer name;ip;port)";
+constexpr const char* LineEnd = "\r\n";
+
+std::string Quoted() { return std::string("«") + SettingsFileName + "»"; }
+
+[[noreturn]] void Fail(const std::string& what, int error) {
+  std::string text = what + " " + Quoted();
+  if (error != 0) text += ": " + std::string(std::strerror(error));
+  throw TSettingsError(text);
+}
+
+// Reads the file one character at a time through a small buffer. A line
+// ends at CR LF, at a lone LF or at a lone CR; the last line may end without
+// either. A read error is thrown, the end of the file is EOF.
+class TLineReader {
+ public:
+  explicit TLineReader(int fd) : Fd_(fd) {}
+
+  int Peek() {
+    if (Next_ == Size_) Refill();
+    return Next_ == Size_ ? EOF : static_cast<unsigned char>(Buffer_[Next_]);
+  }
+  int Take() {
+    const int c = Peek();
+    if (c != EOF) ++Next_;
+    return c;
+  }
+
+  // Takes the rest of the line (into `line` when given) and its line end.
+  void ReadLine(std::string* line) {
+    for (int c = Take(); c != EOF; c = Take()) {
+      if (c == '\n') return;
+      if (c == '\r') {
+        if (Peek() == '\n') Take();
+        return;
+      }
+      if (line != nullptr) line->push_back(static_cast<char>(c));
+    }
+  }
+
+ private:
+  void Refill() {
+    Next_ = Size_ = 0;
+    for (;;) {
+      const ssize_t n = ::read(Fd_, Buffer_, sizeof Buffer_);
+      if (n >= 0) {
+        Size_ = static_cast<std::size_t>(n);
+        return;
+      }
+      if (errno != EINTR) Fail("Ошибка чтения файла настроек", errno);
+    }
+  }
+
+  int Fd_;
+  char Buffer_[4096];
+  std::size_t Next_ = 0;
+  std::size_t Size_ = 0;
+};
+
+// Closes the descriptor on every way out, the thrown errors included.
+class TFileCloser {
+ public:
+  explicit TFileCloser(int fd) : Fd_(fd) {}
+  ~TFileCloser() { ::close(Fd_); }
+  TFileCloser(const TFileCloser&) = delete;
+  TFileCloser& operator=(const TFileCloser&) = delete;
+
+ private:
+  int Fd_;
+};
+
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+bool LoadSettings(std::string& name, std::string& address) {
+  name.clear();
+  address.clear();
+
+  std::error_code ec;
+  const auto status = std::filesystem::status(SettingsFileName, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return false;
+  if (status.type() == std::filesystem::file_type::directory) return false;  // not a file
+  if (ec) Fail("Не могу открыть файл настроек", ec.value());
+  if (status.type() != std::filesystem::file_type::regular) {
+    // A pipe or a device could block the program or never end.
+    throw TSettingsError("Файл настроек " + Quoted() + " — не обычный файл");
+  }
+
+  const int fd = ::open(SettingsFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) Fail("Не могу открыть файл настроек", errno);
+  TFileCloser closer(fd);
+  TLineReader reader(fd);
+  reader.ReadLine(nullptr);   // the comment line, whatever it holds
+  reader.ReadLine(&name);
+  reader.ReadLine(&address);
+
+  Port = 0;  // stays 0 when the port cannot be read
+  if (reader.Peek() == EOF) {
+    throw TSettingsError("Файл настроек " + Quoted() + " кончается до номера порта");
+  }
+  while (IsBlank(reader.Peek())) reader.Take();
+  if (reader.Peek() == EOF) return true;  // only blanks and line ends: port 0
+
+  // The port runs up to the next blank, tab or line end: digits only, and
+  // no more than fits in 32 bits.
+  std::string shown;  // the start of it, for the error text
+  std::uint64_t value = 0;
+  bool valid = true;
+  for (int c = reader.Peek(); c != EOF && !IsBlank(c); c = reader.Peek()) {
+    reader.Take();
+    if (shown.size() < 24) shown.push_back(static_cast<char>(c));
+    if (c < '0' || c > '9') {
+      valid = false;
+    } else if (valid) {
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+      if (value > 0xFFFFFFFFull) valid = false;
+    }
+  }
+  if (!valid) {
+    throw TSettingsError("Файл настроек " + Quoted() + ": порт «" + Cp1251ToUtf8(shown) +
+                         "» — не целое число от 0 до 4294967295");
+  }
+  Port = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+void SaveSettings(const std::string& name, const std::string& address) {
+  errno = 0;
+  std::ofstream out(SettingsFileName, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) Fail("Не могу записать файл настроек", errno);
+  out << CommentLine << LineEnd << name << LineEnd << address << LineEnd << std::to_string(Port)
+      << LineEnd;
+  out.flush();
+  if (!out) Fail("Не могу записать файл настроек", errno);
+  out.close();
+  if (!out) Fail("Не могу записать файл настроек", errno);
+}
