@@ -1,0 +1,174 @@
+// The main window: start of a game as host or as joiner.
+#include "Main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <exception>
+
+#include "BoardRender.h"
+#include "FormTools.h"
+#include "GameState.h"
+#include "Net.h"
+#include "PaintBox.h"
+#include "PrepareGame.h"
+#include "Settings.h"
+#include "UiText.h"
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const QIcon& icon, const QString& text,
+                    int left, int width) {
+  auto* button = new QPushButton(icon, text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoDefault(true);  // Enter on a focused button presses it
+  button->setGeometry(left, 296, width, 30);
+  return button;
+}
+
+// One of the two input dialogs: the text entered, or false when cancelled.
+bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, std::string& value) {
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, ToUi(value), &ok);
+  if (!ok) return false;
+  value = FieldToCp1251(text);
+  return true;
+}
+
+// Reads the settings file for a host or join action. False when the file
+// could not be read; the error has been shown and the action ends.
+bool LoadSettingsOrReport(QWidget* parent, std::string& name, std::string& address, bool& loaded) {
+  try {
+    loaded = LoadSettings(name, address);
+    return true;
+  } catch (const std::exception& error) {
+    ShowErrorReport(parent, QString::fromUtf8(error.what()));
+    return false;
+  }
+}
+
+// Writes the settings file at the end of a host or join action. An error is
+// shown; the action still finishes, so that the turn is always set.
+void SaveSettingsOrReport(QWidget* parent, const std::string& name, const std::string& address) {
+  try {
+    SaveSettings(name, address);
+  } catch (const std::exception& error) {
+    ShowErrorReport(parent, QString::fromUtf8(error.what()));
+  }
+}
+
+}  // namespace
+
+TFormMain::TFormMain(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("FormMain"));
+  setWindowTitle(QStringLiteral("Velmora"));
+  setFixedSize(499, 338);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(0, 0, 505, 288);
+  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/splash.png")));
+
+  BitBtn1 = Button(this, "BitBtn1", QIcon(), QStringLiteral("Предложить поиграть"), 16, 133);
+  BitBtn2 = Button(this, "BitBtn2", StockIcon(QStyle::SP_DialogIgnoreButton, QStyle::SP_ArrowForward),
+                   QStringLiteral("Войти в игру"), 192, 128);
+  BitBtn3 = Button(this, "BitBtn3", StockIcon(QStyle::SP_DialogCloseButton, QStyle::SP_DialogCloseButton),
+                   QStringLiteral("Выйти"), 352, 133);
+  setTabOrder(BitBtn1, BitBtn2);
+  setTabOrder(BitBtn2, BitBtn3);
+
+  connect(BitBtn1, &QPushButton::clicked, this, &TFormMain::BitBtn1Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &TFormMain::BitBtn2Click);
+  connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+
+  FormCreate();
+}
+
+TFormMain::~TFormMain() { FormDestroy(); }
+
+void TFormMain::FormCreate() { CreateBoardBitmap(); }
+
+void TFormMain::FormDestroy() {
+  CloseConnections();
+  FreeBoardBitmap();
+}
+
+void TFormMain::setVisible(bool visible) {
+  const bool opening = visible && !isVisible();
+  if (opening) CentreOnScreen(this);
+  QWidget::setVisible(visible);
+  if (opening) BitBtn1->setFocus();
+}
+
+// Closing the main window ends the program, also while the game window is
+// hidden (a hidden window does not keep the program alive, nor should it).
+void TFormMain::closeEvent(QCloseEvent* event) {
+  event->accept();
+  QCoreApplication::exit(0);
+}
+
+void TFormMain::BitBtn1Click() {
+  std::string address;
+  PlayerName.clear();
+  bool loaded = false;
+  if (!LoadSettingsOrReport(this, PlayerName, address, loaded)) return;
+  if (!loaded) {
+    PlayerName = "Mr.Unknown";
+    Port = DefaultPort;
+  }
+  if (!InputQuery(this, QStringLiteral("Имя игрока"), QStringLiteral("Введите, пожалуйста, своё имя:"),
+                  PlayerName)) {
+    return;
+  }
+  if (!StartServer()) {
+    CloseConnections();  // a half-made set-up leaves no socket behind
+    ShowMessage(this, QStringLiteral("Не могу создать сервер!"));
+    return;
+  }
+  hide();
+  FormPrepareGame->show();
+  SaveSettingsOrReport(FormPrepareGame, PlayerName, address);
+  MyTurn = true;  // the host fires first
+}
+
+void TFormMain::BitBtn2Click() {
+  std::string address;
+  PlayerName.clear();
+  bool loaded = false;
+  if (!LoadSettingsOrReport(this, PlayerName, address, loaded)) return;
+  if (!loaded) {
+    PlayerName = "Mr.Unknown";
+    address = "255.255.255.255";
+    Port = DefaultPort;
+  }
+  if (!InputQuery(this, QStringLiteral("Ввод адреса:"),
+                  QStringLiteral("Введите, пожалуйста,IP компъютера оппонента:"), address)) {
+    return;
+  }
+  PeerAddress = address;
+  if (!InputQuery(this, QStringLiteral("Имя игрока"), QStringLiteral("Введите, пожалуйста, своё имя:"),
+                  PlayerName)) {
+    return;
+  }
+  if (!ConnectToServer()) {
+    CloseConnections();  // no socket, and no thread on a half-made connection, stays behind
+    ShowMessage(this, QStringLiteral("Не могу создать клиента!"));
+    return;
+  }
+  hide();
+  FormPrepareGame->show();
+  FormPrepareGame->PaintBox2->setCursor(Qt::WaitCursor);  // the joiner waits for the host's shot
+  SaveSettingsOrReport(FormPrepareGame, PlayerName, address);
+  MyTurn = false;
+}

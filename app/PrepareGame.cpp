@@ -1,0 +1,281 @@
+// The game window and its handlers.
+#include "PrepareGame.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+
+#include "Fleet.h"
+#include "FormTools.h"
+#include "GameState.h"
+#include "Main.h"
+#include "Memo.h"
+#include "Net.h"
+#include "PaintBox.h"
+#include "Shots.h"
+#include "TextBlock.h"
+#include "UiText.h"
+
+TFormPrepareGame* FormPrepareGame = nullptr;
+
+namespace {
+
+// Guards FormPrepareGame against its destruction while a network thread
+// posts a wake to it.
+std::mutex& WakeMutex = *new std::mutex();
+std::atomic<bool> WakeQueued{false};
+
+QFrame* RaisedPanel(QWidget* parent, const char* name, int left, int top) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel->setLineWidth(1);
+  panel->setGeometry(left, top, 266, 266);
+  return panel;
+}
+
+TPaintBox* Board(QFrame* panel, const char* name) {
+  auto* box = new TPaintBox(panel);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setGeometry(8, 8, BoardPixels, BoardPixels);
+  return box;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QIcon& icon, const QString& text,
+                    int left, int top, int width, int height) {
+  auto* button = new QPushButton(icon, text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(left, top, width, height);
+  // Enter on a focused button presses it, as in a dialog.
+  button->setAutoDefault(true);
+  return button;
+}
+
+TMemo* Memo(QWidget* parent, const char* name, int left, int top, int width, int height,
+            QPalette::ColorRole background) {
+  auto* memo = new TMemo(parent);
+  memo->setObjectName(QString::fromLatin1(name));
+  memo->setGeometry(left, top, width, height);
+  QPalette palette = memo->palette();
+  palette.setColor(QPalette::Base, background == QPalette::Base ? QColor(Qt::white)
+                                                                : palette.color(background));
+  memo->setPalette(palette);
+  return memo;
+}
+
+}  // namespace
+
+TFormPrepareGame::TFormPrepareGame(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("FormPrepareGame"));
+  setWindowTitle(QStringLiteral("Новая игра"));
+  setFixedSize(FullWidth, ClientHeight);
+
+  BitBtn1 = Button(this, "BitBtn1", StockIcon(QStyle::SP_DialogCancelButton, QStyle::SP_DialogCancelButton),
+                   QStringLiteral("Отмена"), 440, 288, 123, 30);
+  Panel1 = RaisedPanel(this, "Panel1", 8, 8);
+  PaintBox1 = Board(Panel1, "PaintBox1");
+  BitBtn2 = Button(this, "BitBtn2", StockIcon(QStyle::SP_DialogOkButton, QStyle::SP_DialogOkButton),
+                   QStringLiteral("Начать"), 224, 288, 144, 30);
+  BitBtn2->setEnabled(false);
+  BitBtn3 = Button(this, "BitBtn3", StockIcon(QStyle::SP_DialogRetryButton, QStyle::SP_BrowserReload),
+                   QStringLiteral("Сгенерировать"), 16, 288, 136, 30);
+  Memo2 = Memo(this, "Memo2", 280, 222, 256, 50, QPalette::Base);
+  Memo2->setPlainText(QStringLiteral("Привет!"));
+  Memo2->SetMaxLength(255);
+  BitBtn4 = Button(this, "BitBtn4", StockIcon(QStyle::SP_DialogYesButton, QStyle::SP_DialogApplyButton),
+                   QString(), 539, 222, 29, 48);
+  BitBtn4->setDefault(true);
+  Memo1 = Memo(this, "Memo1", 280, 24, 288, 192, QPalette::ToolTipBase);
+  Memo1->setReadOnly(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo1->setFocusPolicy(Qt::StrongFocus);
+  Panel2 = RaisedPanel(this, "Panel2", 576, 8);
+  PaintBox2 = Board(Panel2, "PaintBox2");
+  PaintBox2->setCursor(Qt::CrossCursor);
+
+  Label1 = new QLabel(QStringLiteral("Игровой чат:"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(280, 8, 68, 14);
+
+  setTabOrder(BitBtn1, BitBtn2);
+  setTabOrder(BitBtn2, BitBtn3);
+  setTabOrder(BitBtn3, Memo2);
+  setTabOrder(Memo2, BitBtn4);
+  setTabOrder(BitBtn4, Memo1);
+
+  ImageList1 = LoadGlyphs();
+
+  connect(BitBtn1, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn1Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn2Click);
+  connect(BitBtn3, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn3Click);
+  connect(BitBtn4, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn4Click);
+  PaintBox1->OnPaint = [this](QPainter& canvas) { PaintBox1Paint(canvas); };
+  PaintBox2->OnPaint = [this](QPainter& canvas) { PaintBox2Paint(canvas); };
+  PaintBox2->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    PaintBox2MouseDown(button, shift, x, y);
+  };
+
+  // Runs for the whole life of the program, shown or hidden: a network
+  // thread waits for its lines to be taken.
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, &TFormPrepareGame::Timer1Timer);
+  Timer1->start();
+}
+
+TFormPrepareGame::~TFormPrepareGame() {
+  std::lock_guard<std::mutex> guard(WakeMutex);
+  if (FormPrepareGame == this) FormPrepareGame = nullptr;
+}
+
+void WakeGameWindow() {
+  std::lock_guard<std::mutex> guard(WakeMutex);
+  if (FormPrepareGame == nullptr || WakeQueued.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      FormPrepareGame,
+      [] {
+        WakeQueued = false;
+        if (FormPrepareGame != nullptr) FormPrepareGame->Timer1Timer();
+      },
+      Qt::QueuedConnection);
+}
+
+void TFormPrepareGame::setVisible(bool visible) {
+  const bool opening = visible && !isVisible();
+  if (opening) {
+    FormShow();
+    CentreOnScreen(this);
+  }
+  QWidget::setVisible(visible);
+  if (opening) BitBtn1->setFocus();
+}
+
+void TFormPrepareGame::SetClientWidth(int width) { setFixedSize(width, ClientHeight); }
+
+void TFormPrepareGame::AppendLog(const QString& text) { Memo1->AppendLine(text); }
+
+// ---- handlers ---------------------------------------------------------------
+
+void TFormPrepareGame::BitBtn1Click() {
+  SendExit();
+  CloseConnections();
+  hide();
+  FormMain->show();
+}
+
+void TFormPrepareGame::BitBtn2Click() {
+  AppendLog(QStringLiteral("Отсылаем запрос начать игру..."));
+  if (!SendMap(OwnMap)) {
+    AppendLog(QStringLiteral("Ошибка передачи..."));
+    Beep();
+    return;
+  }
+  if (OpponentReady) {
+    AppendLog(QStringLiteral("Игра начата..."));
+    GameStarted = true;
+  } else {
+    AppendLog(QStringLiteral("Ожидаем согласия..."));
+  }
+  BitBtn3->setEnabled(false);
+  BitBtn2->setEnabled(false);
+  MapSent = true;
+}
+
+void TFormPrepareGame::BitBtn3Click() {
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    ClearMaps();
+    GenerateFleet();
+  }
+  PaintBox1->repaint();
+  BitBtn2->setEnabled(true);
+}
+
+void TFormPrepareGame::BitBtn4Click() {
+  const std::string line = PlayerName + ": " + ChatInputToCp1251(Memo2->Text());
+  if (!SendText(line)) {
+    AppendLog(QStringLiteral("Ошибка передачи..."));
+    Beep();
+    return;
+  }
+  AppendLog(ChatLineToUi(BlockToText(SendBuffer)));
+  Memo2->clear();
+}
+
+void TFormPrepareGame::FormCloseQuery(bool& CanClose) {
+  // Cancel is the only way back to the main window.
+  CanClose = false;
+}
+
+void TFormPrepareGame::FormShow() {
+  OpponentReady = false;
+  MapSent = false;
+  GameStarted = false;
+  BitBtn3->setEnabled(true);
+  BitBtn2->setEnabled(false);
+  Memo1->clear();
+  SetClientWidth(NarrowWidth);
+}
+
+void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
+  if (BoardBitmapExists()) DrawOwnMap(canvas, ImageList1, OwnMap);
+}
+
+void TFormPrepareGame::PaintBox2Paint(QPainter& canvas) {
+  if (OpponentReady && BoardBitmapExists()) DrawEnemyMap(canvas, ImageList1, EnemyMap);
+}
+
+void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+  if (!GameStarted || !OpponentReady) return;
+  if (!MyTurn) {
+    Beep();
+    return;
+  }
+  Fire(PixelToCell(X), PixelToCell(Y));  // shows the victory dialog on the last ship cell
+  PaintBox2->setCursor(Qt::WaitCursor);
+  PaintBox2->repaint();
+}
+
+void TFormPrepareGame::Timer1Timer() {
+  if (width() == NarrowWidth && OpponentReady) SetClientWidth(FullWidth);
+  if (TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Beep();
+  if (GameStarted && !OwnBoardDrawn.exchange(true)) PaintBox1->repaint();
+  if (MyTurn && PaintBox2->cursor().shape() == Qt::WaitCursor) PaintBox2->setCursor(Qt::CrossCursor);
+}
+
+// ---- window events ----------------------------------------------------------
+
+void TFormPrepareGame::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (canClose) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+// The default button: Enter that no control took sends the chat line. The
+// buttons take Enter themselves, and so do both chat fields, which keep it
+// for new lines (the log, read-only, swallows it).
+void TFormPrepareGame::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && qobject_cast<TMemo*>(focusWidget()) == nullptr && BitBtn4->isEnabled()) {
+    BitBtn4->click();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,78 @@
+// TFormPrepareGame, the game window: the own board, the opponent's board,
+// the game chat and the buttons Generate, Start and Cancel. Shown once per
+// game; its 100 ms timer takes the network thread's chat lines, widens the
+// window when the opponent's fleet has arrived, redraws the own board after
+// the opponent's shots and puts the turn cursor back.
+#pragma once
+
+#include <QWidget>
+
+#include "BoardRender.h"
+
+class QFrame;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QTimer;
+class TMemo;
+class TPaintBox;
+
+class TFormPrepareGame : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TFormPrepareGame(QWidget* parent = nullptr);
+  ~TFormPrepareGame() override;
+
+  // The client width while the opponent's fleet is awaited, and afterwards.
+  static constexpr int NarrowWidth = 574;
+  static constexpr int FullWidth = 850;
+  static constexpr int ClientHeight = 330;
+
+  // Controls, in tab order, then the rest.
+  QPushButton* BitBtn1;  // "Отмена"
+  QFrame* Panel1;
+  TPaintBox* PaintBox1;  // the own board
+  QPushButton* BitBtn2;  // "Начать"
+  QPushButton* BitBtn3;  // "Сгенерировать"
+  TMemo* Memo2;          // the chat input
+  QPushButton* BitBtn4;  // send the chat input
+  TMemo* Memo1;          // the chat log
+  QFrame* Panel2;
+  TPaintBox* PaintBox2;  // the opponent's board
+  QLabel* Label1;
+  TImageList ImageList1;
+  QTimer* Timer1;
+
+  void setVisible(bool visible) override;
+
+  // Window and control events.
+  void FormShow();
+  void FormCloseQuery(bool& CanClose);
+  void PaintBox1Paint(QPainter& canvas);
+  void PaintBox2Paint(QPainter& canvas);
+  void PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+
+ public slots:
+  void BitBtn1Click();  // Cancel
+  void BitBtn2Click();  // Start
+  void BitBtn3Click();  // Generate
+  void BitBtn4Click();  // send the chat line
+  void Timer1Timer();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void AppendLog(const QString& text);
+  void SetClientWidth(int width);
+};
+
+// The program's one game window, created at start-up.
+extern TFormPrepareGame* FormPrepareGame;
+
+// Any thread: asks the game window for one extra run of Timer1Timer as soon
+// as the user-interface thread is free (a queued call; runs that are already
+// queued are not repeated). Does nothing when there is no game window.
+void WakeGameWindow();

@@ -1,0 +1,56 @@
+// Start-up and end of the program.
+#include "Program.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QThread>
+
+#include "GameState.h"
+#include "Main.h"
+#include "Net.h"
+#include "PrepareGame.h"
+#include "WinFormUnit.h"
+
+void SetUpApplication() {
+  QFont font = QApplication::font();
+  font.setPixelSize(11);
+  QApplication::setFont(font);
+}
+
+void BeepWithSystem() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  if (QThread::currentThread() == app->thread()) {
+    QApplication::beep();
+  } else {
+    QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+  }
+}
+
+void ShowVictoryDialog() {
+  if (FormWin != nullptr) FormWin->exec();
+}
+
+void InstallHooks() {
+  SetBeepHook(&BeepWithSystem);
+  SetVictoryHook(&ShowVictoryDialog);
+  SetWakeHook(&WakeGameWindow);
+}
+
+void CreateForms() {
+  FormMain = new TFormMain();
+  FormPrepareGame = new TFormPrepareGame();
+  FormWin = new TFormWin();
+}
+
+void DestroyForms() {
+  delete FormMain;  // FormDestroy: CloseConnections, FreeBoardBitmap
+  FormMain = nullptr;
+  ShutdownNetwork();
+  SetBeepHook(nullptr);
+  SetVictoryHook(nullptr);
+  SetWakeHook(nullptr);
+  delete FormWin;
+  FormWin = nullptr;
+  delete FormPrepareGame;  // also stops the wakes reaching it
+}

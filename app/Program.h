@@ -1,0 +1,28 @@
+// Start-up and end of the program: the hooks through which core beeps, shows
+// the victory dialog and wakes the game window, and the three windows,
+// created in the order main window, game window, victory dialog.
+#pragma once
+
+// Application-wide settings the window layouts were made for: a font of
+// 11 pixels (8 points at 96 dots per inch), so that every caption fits its
+// control. Needs the application object.
+void SetUpApplication();
+
+// The system's default beep, from any thread (a network thread's beep is
+// handed to the user-interface thread).
+void BeepWithSystem();
+
+// Shows the victory dialog modally; returns when it is closed.
+void ShowVictoryDialog();
+
+// Installs the beep, victory and wake hooks of the running program.
+void InstallHooks();
+
+// Creates FormMain (which creates the board bitmap), FormPrepareGame and
+// FormWin, in this order. Needs the application object.
+void CreateForms();
+
+// The end: destroys FormMain (closing every connection, then freeing the
+// board bitmap), lets the network threads finish, removes the hooks and
+// destroys the other two windows.
+void DestroyForms();

@@ -1,0 +1,53 @@
+// Conversions between the widgets' Unicode and core's Windows-1251 bytes.
+#include "UiText.h"
+
+#include "Cp1251.h"
+
+namespace {
+
+bool IsLineBreak(QChar c) {
+  return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+}  // namespace
+
+QString ToUi(std::string_view cp1251) {
+  const std::string utf8 = Cp1251ToUtf8(cp1251);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QString ChatLineToUi(std::string_view cp1251) {
+  QString text = ToUi(cp1251);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text;
+}
+
+std::string FieldToCp1251(const QString& text) {
+  qsizetype end = 0;
+  while (end < text.size() && !IsLineBreak(text[end])) ++end;
+  return Utf8ToCp1251(text.left(end).toStdString());
+}
+
+std::string ChatInputToCp1251(const QString& text) {
+  QString wire;
+  wire.reserve(text.size() + 8);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (!IsLineBreak(c)) {
+      wire.append(c);
+      continue;
+    }
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    wire.append(QStringLiteral("\r\n"));
+  }
+  return Utf8ToCp1251(wire.toStdString());
+}
+
+int ChatInputLength(const QString& text) {
+  qsizetype length = text.size();
+  for (QChar c : text) {
+    if (IsLineBreak(c)) ++length;  // goes out as CR LF
+  }
+  return static_cast<int>(length);
+}

@@ -1,0 +1,40 @@
+// The victory dialog.
+#include "WinFormUnit.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "FormTools.h"
+
+TFormWin* FormWin = nullptr;
+
+TFormWin::TFormWin(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("FormWin"));
+  setWindowTitle(QStringLiteral("You Win!"));
+  setFixedSize(270, 248);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(8, 8, 256, 204);
+  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/victory.png")));
+
+  BitBtn1 = new QPushButton(StockIcon(QStyle::SP_DialogOkButton, QStyle::SP_DialogOkButton),
+                            QStringLiteral("&ОК"), this);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setGeometry(96, 216, 80, 30);
+  BitBtn1->setDefault(true);
+  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFormWin::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    CentreOnScreen(this);
+    BitBtn1->setFocus();
+  }
+  QDialog::setVisible(visible);
+}

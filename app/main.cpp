@@ -1,0 +1,75 @@
+// Velmora: a sea battle for two over the local network. Program start.
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Main.h"
+#include "Program.h"
+
+namespace {
+
+bool HaveDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// For the start-up benchmark only: with VELMORA_REPORT_SHOWN=1 the program
+// prints one line once its main window has been exposed and painted.
+class TShownReporter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      watched->removeEventFilter(this);
+      // Queued behind the expose, which paints and flushes the window.
+      QTimer::singleShot(0, [] {
+        std::printf("velmora: main window shown\n");
+        std::fflush(stdout);
+      });
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!HaveDisplay()) {
+    std::fprintf(stderr,
+                 "velmora: no display (DISPLAY and WAYLAND_DISPLAY are empty).\n"
+                 "Run it on a desktop, or under a virtual display:\n"
+                 "  xvfb-run -a -s \"-screen 0 1280x1024x24\" %s\n",
+                 argc > 0 ? argv[0] : "velmora");
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Velmora"));
+  // The main window ends the program when it closes; the game window, hidden
+  // or refusing to close, never keeps it alive nor ends it.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  SetUpApplication();
+  InstallHooks();
+  CreateForms();
+
+  const char* report = std::getenv("VELMORA_REPORT_SHOWN");
+  if (report != nullptr && *report == '1') {
+    FormMain->winId();  // the native window exists now, so it can be watched
+    FormMain->windowHandle()->installEventFilter(new TShownReporter(&app));
+  }
+  FormMain->show();
+
+  const int code = app.exec();
+  DestroyForms();
+  return code;
+}
