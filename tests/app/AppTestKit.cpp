@@ -1,0 +1,380 @@
+// The window tests' helpers.
+#include "AppTestKit.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "Cp1251.h"
+#include "GameState.h"
+#include "Main.h"
+#include "Memo.h"
+#include "Net.h"
+#include "PaintBox.h"
+#include "PrepareGame.h"
+#include "TextBlock.h"
+#include "WinFormUnit.h"
+
+namespace apptest {
+
+std::atomic<int> Beeps{0};
+std::atomic<int> VictoryShows{0};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+std::string W(const char* utf8) { return Utf8ToCp1251(utf8); }
+
+QStringList LogLines() {
+  const QString text = FormPrepareGame->Memo1->Text();
+  return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const char* path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::pair<int, int>> OpponentShipCells() {
+  return {{1, 1}, {2, 1}, {3, 1}, {4, 1},  {6, 1}, {7, 1}, {8, 1}, {1, 3}, {2, 3}, {3, 3},
+          {5, 3}, {6, 3}, {8, 3}, {9, 3},  {1, 5}, {2, 5}, {4, 5}, {6, 5}, {8, 5}, {10, 5}};
+}
+
+TCells OpponentFleet() {
+  TCells cells{};
+  for (auto [x, y] : OpponentShipCells()) cells[static_cast<std::size_t>((x - 1) * 10 + (y - 1))] = sbsYes;
+  return cells;
+}
+
+TCells OwnCells() {
+  std::lock_guard<std::mutex> lock(MapLock);
+  TCells cells{};
+  std::memcpy(cells.data(), OwnMap.Cells, cells.size());
+  return cells;
+}
+
+std::vector<std::pair<int, int>> OwnShipCells() {
+  const TCells cells = OwnCells();
+  std::vector<std::pair<int, int>> ships;
+  for (int x = 1; x <= 10; ++x)
+    for (int y = 1; y <= 10; ++y)
+      if (cells[static_cast<std::size_t>((x - 1) * 10 + (y - 1))] == sbsYes) ships.emplace_back(x, y);
+  return ships;
+}
+
+// ---- the peer -----------------------------------------------------------------
+
+TPeer::~TPeer() { Close(); }
+
+void TPeer::Close() {
+  if (Fd_ >= 0) ::close(Fd_);
+  if (Listener_ >= 0) ::close(Listener_);
+  Fd_ = Listener_ = -1;
+}
+
+namespace {
+
+sockaddr_in Loopback(std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+}  // namespace
+
+bool TPeer::ConnectToGame() {
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  if (getsockname(ListenSocket.load(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return false;
+  Fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in to = Loopback(ntohs(bound.sin_port));
+  return connect(Fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+}
+
+bool TPeer::Greet(std::string_view nameCp1251) { return Send("Vlm 1.0") && Send(nameCp1251); }
+
+std::uint16_t TPeer::Listen() {
+  Listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in any = Loopback(0);
+  if (bind(Listener_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return 0;
+  if (listen(Listener_, 1) != 0) return 0;
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  getsockname(Listener_, reinterpret_cast<sockaddr*>(&bound), &length);
+  return ntohs(bound.sin_port);
+}
+
+bool TPeer::Accept() {
+  pollfd p{Listener_, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(kDeadline.count())) != 1) return false;
+  Fd_ = accept4(Listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  return Fd_ >= 0;
+}
+
+bool TPeer::SendBlock(const TBlock& block) {
+  std::size_t sent = 0;
+  while (sent < block.size()) {
+    const ssize_t n = ::send(Fd_, block.data() + sent, block.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool TPeer::Send(std::string_view text) { return SendBlock(TextToBlock(text)); }
+
+bool TPeer::SendMap(const TCells& cells) {
+  TBlock payload{};
+  std::memcpy(payload.data(), cells.data(), cells.size());
+  return Send("MAP") && SendBlock(payload);
+}
+
+bool TPeer::SendBomb(std::uint8_t x, std::uint8_t y) {
+  TBlock payload = TextToBlock("BOMB");
+  payload[0] = x;
+  payload[1] = y;
+  return Send("BOMB") && SendBlock(payload);
+}
+
+bool TPeer::SendChat(std::string_view lineCp1251) { return Send("TEXT") && Send(lineCp1251); }
+
+std::optional<TBlock> TPeer::Read(std::chrono::milliseconds limit) {
+  TBlock block{};
+  std::size_t got = 0;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (got < block.size()) {
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    pollfd p{Fd_, POLLIN, 0};
+    if (poll(&p, 1, 5) <= 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      continue;
+    }
+    const ssize_t n = recv(Fd_, block.data() + got, block.size() - got, 0);
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
+  return block;
+}
+
+std::string TPeer::ReadText() {
+  const auto block = Read();
+  return block ? BlockToText(*block) : std::string("<closed>");
+}
+
+bool TPeer::SeesClosed() {
+  return WaitFor([this] {
+    pollfd p{Fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1) return false;
+    char byte;
+    return recv(Fd_, &byte, 1, MSG_PEEK) <= 0;
+  });
+}
+
+// ---- the dialog script --------------------------------------------------------
+
+namespace {
+// Marks a dialog the script has answered (a new dialog may get the address
+// of the previous one, so pointers do not tell them apart).
+constexpr const char* kHandled = "apptestHandled";
+}  // namespace
+
+TDialogScript::TDialogScript() {
+  Timer_.setInterval(10);
+  QObject::connect(&Timer_, &QTimer::timeout, [this] { Poll(); });
+  Timer_.start();
+}
+
+TDialogScript::~TDialogScript() { Timer_.stop(); }
+
+TDialogScript& TDialogScript::Then(TStep step) {
+  Steps_.push_back(std::move(step));
+  return *this;
+}
+
+void TDialogScript::Poll() {
+  // The victory dialog is shown again in a later game.
+  if (!FormWin->isVisible()) FormWin->setProperty(kHandled, QVariant());
+  QWidget* dialog = QApplication::activeModalWidget();
+  if (dialog == nullptr || !dialog->isVisible() || dialog->property(kHandled).isValid()) return;
+  dialog->setProperty(kHandled, true);
+
+  TSeenDialog seen;
+  seen.Title = dialog->windowTitle();
+  if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
+    seen.Kind = "input";
+    seen.Label = input->labelText();
+    seen.Text = input->textValue();
+  } else if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+    seen.Kind = "message";
+    seen.Label = box->text();
+  } else if (dialog == FormWin) {
+    seen.Kind = "victory";
+  } else {
+    seen.Kind = "other";
+  }
+  Seen_.push_back(seen);
+
+  if (Steps_.empty()) {
+    ++Unexpected_;
+    ADD_FAILURE() << "unexpected dialog: " << seen.Title.toStdString() << " / " << seen.Label.toStdString();
+    dialog->close();
+    return;
+  }
+  TStep step = std::move(Steps_.front());
+  Steps_.pop_front();
+  step(dialog);
+}
+
+TDialogScript::TStep TDialogScript::AcceptInput(std::optional<QString> text) {
+  return [text](QWidget* dialog) {
+    auto* input = qobject_cast<QInputDialog*>(dialog);
+    ASSERT_NE(input, nullptr);
+    if (text) input->setTextValue(*text);
+    input->accept();
+  };
+}
+
+TDialogScript::TStep TDialogScript::RejectInput() {
+  return [](QWidget* dialog) {
+    auto* input = qobject_cast<QInputDialog*>(dialog);
+    ASSERT_NE(input, nullptr);
+    input->reject();
+  };
+}
+
+TDialogScript::TStep TDialogScript::AcceptMessage() {
+  return [](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  };
+}
+
+TDialogScript::TStep TDialogScript::CloseVictory() {
+  return [](QWidget* dialog) {
+    ASSERT_EQ(dialog, FormWin);
+    QTest::mouseClick(FormWin->BitBtn1, Qt::LeftButton);
+  };
+}
+
+// ---- the fixture --------------------------------------------------------------
+
+void AppTest::SetUp() {
+  ASSERT_TRUE(Dir_.isValid());
+  OldDir_ = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Dir_.path()));
+  Beeps = 0;
+  VictoryShows = 0;
+  if (!FormMain->isVisible()) FormMain->show();
+}
+
+void AppTest::TearDown() {
+  CloseConnections();
+  // A network thread may be waiting for the timer to take a line.
+  EXPECT_TRUE(WaitFor([] { return LiveNetworkThreads() == 0; }));
+  ResetGameState();
+  FormPrepareGame->hide();
+  FormPrepareGame->PaintBox2->setCursor(Qt::CrossCursor);
+  FormWin->hide();
+  FormMain->hide();
+  QCoreApplication::processEvents();
+  QDir::setCurrent(OldDir_);
+}
+
+void AppTest::HostAndJoin(TPeer& peer, const char* name, const char* peerName) {
+  WriteFile("ini.txt", W((std::string("//\r\n") + name + "\r\n\r\n0\r\n").c_str()));
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput(U(name)));
+    QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(script.Done());
+  }
+  ASSERT_TRUE(FormPrepareGame->isVisible());
+  ASSERT_TRUE(peer.ConnectToGame());
+  ASSERT_TRUE(peer.Greet(W(peerName)));
+  ASSERT_TRUE(WaitFor([] { return LogLines().size() == 2; })) << LogLines().join('|').toStdString();
+  EXPECT_EQ(LogLines(), QStringList({U("С вами готов сыграть игрок..."), U(peerName)}));
+}
+
+void AppTest::JoinAndAccept(TPeer& peer, const char* name) {
+  const std::uint16_t port = peer.Listen();
+  ASSERT_NE(port, 0);
+  WriteFile("ini.txt", W((std::string("//\r\n") + name + "\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n").c_str()));
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput()).Then(TDialogScript::AcceptInput());
+    QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
+    ASSERT_TRUE(script.Done());
+  }
+  ASSERT_TRUE(FormPrepareGame->isVisible());
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_EQ(peer.ReadText(), "Vlm 1.0");
+  EXPECT_EQ(peer.ReadText(), W(name));
+}
+
+void AppTest::StartGame(TPeer& peer, bool localStartFirst) {
+  QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
+  ASSERT_TRUE(FormPrepareGame->BitBtn2->isEnabled());
+  if (localStartFirst) {
+    QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(peer.ReadText(), "MAP");
+    ASSERT_TRUE(peer.Read());
+    ASSERT_TRUE(peer.SendMap(OpponentFleet()));
+  } else {
+    ASSERT_TRUE(peer.SendMap(OpponentFleet()));
+    ASSERT_TRUE(WaitFor([] { return LogLines().contains(U("Оппонент предложил начать...")); }));
+    QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(peer.ReadText(), "MAP");
+    ASSERT_TRUE(peer.Read());
+  }
+  ASSERT_TRUE(WaitFor([] { return GameStarted.load(); }));
+  ASSERT_TRUE(WaitFor([] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
+}
+
+void AppTest::ClickEnemy(int x, int y) {
+  QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+}
+
+}  // namespace apptest

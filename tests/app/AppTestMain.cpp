@@ -1,0 +1,46 @@
+// The window tests' program: the real windows on Qt's offscreen platform,
+// with the beep and the victory dialog counted through core's hooks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+#include "AppTestKit.h"
+#include "GameState.h"
+#include "Program.h"
+
+namespace {
+
+void CountBeep() { ++apptest::Beeps; }
+
+QtMessageHandler StandardMessages = nullptr;
+
+// The offscreen platform says so for every fixed-size window; nothing to see.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("does not support propagateSizeHints"))) return;
+  if (StandardMessages != nullptr) StandardMessages(type, context, message);
+}
+
+void CountVictory() {
+  ++apptest::VictoryShows;
+  ShowVictoryDialog();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Also when CTest lists the tests, which it does without the test's environment.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  StandardMessages = qInstallMessageHandler(&QuietMessages);
+  QApplication app(argc, argv);
+  SetUpApplication();
+  InstallHooks();
+  SetBeepHook(&CountBeep);
+  SetVictoryHook(&CountVictory);
+  CreateForms();
+  const int result = RUN_ALL_TESTS();
+  DestroyForms();
+  return result;
+}

@@ -1,0 +1,236 @@
+// Hosting and joining from the main window: the dialogs and what they offer,
+// the cancels, the failures, the settings written, the turn set.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "AppTestKit.h"
+#include "GameState.h"
+#include "Main.h"
+#include "Net.h"
+#include "PaintBox.h"
+#include "PrepareGame.h"
+#include "Settings.h"
+
+namespace {
+
+using namespace apptest;
+
+const QString kNameCaption = U("Имя игрока");
+const QString kNamePrompt = U("Введите, пожалуйста, своё имя:");
+const QString kAddressCaption = U("Ввод адреса:");
+const QString kAddressPrompt = U("Введите, пожалуйста,IP компъютера оппонента:");
+
+void ExpectDialog(const TSeenDialog& seen, const char* kind, const QString& title, const QString& label,
+                  const QString& text = QString()) {
+  EXPECT_EQ(seen.Kind, kind);
+  EXPECT_EQ(seen.Title, title);
+  EXPECT_EQ(seen.Label, label);
+  EXPECT_EQ(seen.Text, text);
+}
+
+void ExpectStillInMainWindow() {
+  EXPECT_TRUE(FormMain->isVisible());
+  EXPECT_FALSE(FormPrepareGame->isVisible());
+  EXPECT_EQ(ListenSocket.load(), NoSocket);
+  EXPECT_EQ(GameSocket.load(), NoSocket);
+  EXPECT_TRUE(Disconnected.load());
+}
+
+using FlowTest = AppTest;
+
+TEST_F(FlowTest, HostWithoutSettingsOffersTheDefaultNameAndCancels) {
+  TDialogScript script;
+  script.Then(TDialogScript::RejectInput());
+  QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
+  ASSERT_EQ(script.Seen().size(), 1u);
+  ExpectDialog(script.Seen()[0], "input", kNameCaption, kNamePrompt, "Mr.Unknown");
+  ExpectStillInMainWindow();
+  EXPECT_FALSE(QFile::exists("ini.txt"));
+  EXPECT_EQ(Port, DefaultPort);
+}
+
+TEST_F(FlowTest, JoinWithoutSettingsOffersTheDefaultsAndFailsToConnect) {
+  {
+    // Cancelling the address dialog skips the name dialog.
+    TDialogScript script;
+    script.Then(TDialogScript::RejectInput());
+    QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(script.Seen().size(), 1u);
+    ExpectDialog(script.Seen()[0], "input", kAddressCaption, kAddressPrompt, "255.255.255.255");
+    ExpectStillInMainWindow();
+  }
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput()).Then(TDialogScript::RejectInput());
+    QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(script.Seen().size(), 2u);
+    ExpectDialog(script.Seen()[1], "input", kNameCaption, kNamePrompt, "Mr.Unknown");
+    ExpectStillInMainWindow();
+  }
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput())
+        .Then(TDialogScript::AcceptInput())
+        .Then(TDialogScript::AcceptMessage());
+    QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(script.Seen().size(), 3u);
+    ExpectDialog(script.Seen()[2], "message", "Velmora", U("Не могу создать клиента!"));
+    EXPECT_EQ(PeerAddress, "255.255.255.255");
+    ExpectStillInMainWindow();
+  }
+  EXPECT_FALSE(QFile::exists("ini.txt"));
+}
+
+TEST_F(FlowTest, HostWritesTheSettingsAndGreetsTheJoiner) {
+  WriteFile("ini.txt", W("anything\r\n Вася \r\n10.0.0.7\r\n0\r\n"));
+  TDialogScript script;
+  script.Then([](QWidget* dialog) {
+    // What the player types reaches the game as Windows-1251.
+    auto* input = qobject_cast<QInputDialog*>(dialog);
+    ASSERT_NE(input, nullptr);
+    auto* field = input->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    TypeText(field, U("Пётр"));
+    input->accept();
+  });
+  QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
+  ASSERT_EQ(script.Seen().size(), 1u);
+  ExpectDialog(script.Seen()[0], "input", kNameCaption, kNamePrompt, U(" Вася "));
+
+  EXPECT_FALSE(FormMain->isVisible());
+  ASSERT_TRUE(FormPrepareGame->isVisible());
+  EXPECT_EQ(FormPrepareGame->size(), QSize(574, 330));
+  EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::CrossCursor);
+  EXPECT_TRUE(MyTurn.load());
+  EXPECT_EQ(PlayerName, W("Пётр"));
+  // The address as read; the port as read.
+  EXPECT_EQ(ReadFile("ini.txt"), W("//Configures (gamer name;ip;port)\r\nПётр\r\n10.0.0.7\r\n0\r\n"));
+
+  TPeer peer;
+  ASSERT_TRUE(peer.ConnectToGame());
+  ASSERT_TRUE(peer.Greet(W("Игрок Ёж")));
+  ASSERT_TRUE(WaitFor([] { return LogLines().size() == 2; }));
+  EXPECT_EQ(LogLines(), QStringList({U("С вами готов сыграть игрок..."), U("Игрок Ёж")}));
+  EXPECT_TRUE(WaitFor([] { return Beeps.load() == 2; }));  // one per line taken
+}
+
+TEST_F(FlowTest, JoinConnectsSendsTheNameAndSavesTheAddressEntered) {
+  TPeer peer;
+  const std::uint16_t port = peer.Listen();
+  ASSERT_NE(port, 0);
+  // LF line ends, as another editor may leave them.
+  WriteFile("ini.txt", W(("//\nКоля\n10.1.1.1\n" + std::to_string(port) + "\n").c_str()));
+  MyTurn = true;  // left over from an earlier game
+
+  TDialogScript script;
+  script.Then(TDialogScript::AcceptInput(U("127.0.0.1"))).Then(TDialogScript::AcceptInput());
+  QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
+  ASSERT_EQ(script.Seen().size(), 2u);
+  ExpectDialog(script.Seen()[0], "input", kAddressCaption, kAddressPrompt, "10.1.1.1");
+  ExpectDialog(script.Seen()[1], "input", kNameCaption, kNamePrompt, U("Коля"));
+
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_EQ(peer.ReadText(), "Vlm 1.0");
+  EXPECT_EQ(peer.ReadText(), W("Коля"));
+  EXPECT_FALSE(FormMain->isVisible());
+  ASSERT_TRUE(FormPrepareGame->isVisible());
+  EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::WaitCursor);
+  EXPECT_FALSE(MyTurn.load());
+  EXPECT_EQ(PeerAddress, "127.0.0.1");
+  EXPECT_EQ(ReadFile("ini.txt"),
+            W(("//Configures (gamer name;ip;port)\r\nКоля\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n").c_str()));
+  EXPECT_TRUE(LogLines().isEmpty());  // the joiner's log gets nothing from the handshake
+}
+
+TEST_F(FlowTest, SetUpFailuresShowTheirMessageAndWriteNothing) {
+  // A port that another socket already listens on.
+  TPeer busy;
+  const std::uint16_t port = busy.Listen();
+  const std::string settings = "//\r\nn\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n";
+  WriteFile("ini.txt", settings);
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput()).Then(TDialogScript::AcceptMessage());
+    QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(script.Seen().size(), 2u);
+    ExpectDialog(script.Seen()[1], "message", "Velmora", U("Не могу создать сервер!"));
+    ExpectStillInMainWindow();
+  }
+  // An address that is no address.
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput("localhost"))
+        .Then(TDialogScript::AcceptInput())
+        .Then(TDialogScript::AcceptMessage());
+    QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
+    ASSERT_EQ(script.Seen().size(), 3u);
+    ExpectDialog(script.Seen()[2], "message", "Velmora", U("Не могу создать клиента!"));
+    ExpectStillInMainWindow();
+  }
+  EXPECT_EQ(ReadFile("ini.txt"), settings);
+}
+
+TEST_F(FlowTest, UnreadableSettingsEndTheActionBeforeAnyDialog) {
+  WriteFile("ini.txt", "//\r\nn\r\na\r\n-38517\r\n");
+  for (QPushButton* button : {FormMain->BitBtn1, FormMain->BitBtn2}) {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptMessage());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(script.Seen().size(), 1u);
+    EXPECT_EQ(script.Seen()[0].Kind, "message");
+    EXPECT_TRUE(script.Seen()[0].Label.contains("ini.txt")) << script.Seen()[0].Label.toStdString();
+    EXPECT_TRUE(script.Seen()[0].Label.contains("-38517")) << script.Seen()[0].Label.toStdString();
+    EXPECT_EQ(Port, 0u);
+    ExpectStillInMainWindow();
+  }
+}
+
+// When the settings cannot be written after a successful set-up, the error
+// is shown and the flow still sets the turn: otherwise the host could never
+// fire, or a joiner would keep a turn from an earlier game.
+TEST_F(FlowTest, UnwritableSettingsAreReportedAndTheTurnIsStillSet) {
+  for (const bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host" : "join");
+    TPeer peer;
+    std::uint16_t port = 0;
+    if (!host) port = peer.Listen();
+    WriteFile("ini.txt", "//\r\nn\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n");
+    MyTurn = !host;
+
+    // Once the file has been read, a directory takes its place.
+    const auto blockTheFile = [](QWidget* dialog) {
+      ASSERT_TRUE(QFile::remove("ini.txt"));
+      ASSERT_TRUE(QDir().mkdir("ini.txt"));
+      TDialogScript::AcceptInput()(dialog);
+    };
+    TDialogScript script;
+    if (!host) script.Then(TDialogScript::AcceptInput());
+    script.Then(blockTheFile).Then([](QWidget* dialog) {
+      EXPECT_TRUE(FormPrepareGame->isVisible()) << "the game window is already shown";
+      TDialogScript::AcceptMessage()(dialog);
+    });
+    QTest::mouseClick(host ? FormMain->BitBtn1 : FormMain->BitBtn2, Qt::LeftButton);
+    ASSERT_TRUE(script.Done());
+    const TSeenDialog& error = script.Seen().back();
+    EXPECT_EQ(error.Kind, "message");
+    EXPECT_TRUE(error.Label.contains("ini.txt")) << error.Label.toStdString();
+    EXPECT_TRUE(FormPrepareGame->isVisible());
+    EXPECT_EQ(MyTurn.load(), host);
+
+    // Back to the main window for the other side.
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(QDir().rmdir("ini.txt"));
+    EXPECT_TRUE(WaitFor([] { return LiveNetworkThreads() == 0; }));
+  }
+}
+
+}  // namespace
