@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -93,7 +94,9 @@ TFormPrepareGame::TFormPrepareGame(QWidget* parent)
   Memo2 = Memo(this, "Memo2", 280, 222, 256, 50, QPalette::Base);
   Memo2->setPlainText(QStringLiteral("Привет!"));
   Memo2->SetMaxLength(255);
-  BitBtn4 = Button(this, "BitBtn4", StockIcon(QStyle::SP_DialogYesButton, QStyle::SP_DialogApplyButton),
+  // The Yes glyph is a check mark; the style's Yes icon is a plain green
+  // disc, its Apply icon the check mark.
+  BitBtn4 = Button(this, "BitBtn4", StockIcon(QStyle::SP_DialogApplyButton, QStyle::SP_DialogYesButton),
                    QString(), 539, 222, 29, 48);
   BitBtn4->setDefault(true);
   Memo1 = Memo(this, "Memo1", 280, 24, 288, 192, QPalette::ToolTipBase);
@@ -106,7 +109,8 @@ TFormPrepareGame::TFormPrepareGame(QWidget* parent)
 
   Label1 = new QLabel(QStringLiteral("Игровой чат:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(280, 8, 68, 14);
+  // Sized to its text, as a label is: at least the 68 pixels of the layout.
+  Label1->setGeometry(280, 8, std::max(68, Label1->sizeHint().width()), 14);
 
   setTabOrder(BitBtn1, BitBtn2);
   setTabOrder(BitBtn2, BitBtn3);

@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Starts the game from the build folder given as $1.
+# Starts the game from the build folder given as $1 (default: build).
 set -euo pipefail
 build=${1:-build}
-if [ -x "$build/app/velmora" ]; then
-  exec "$build/app/velmora"
+velmora="$build/app/velmora"
+
+if [ ! -x "$velmora" ]; then
+  echo "run: $velmora is not built yet; build it with: make build" >&2
+  exit 1
 fi
-exec "$build/tools/velmora-fleet"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  cat >&2 <<MSG
+run: there is no display here (DISPLAY and WAYLAND_DISPLAY are empty), so the
+game window cannot open. Start it from a desktop session, or on a virtual
+display (the packages xvfb and xauth):
+
+  xvfb-run -a -s "-screen 0 1280x1024x24" $velmora
+MSG
+  exit 1
+fi
+
+exec "$velmora"

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "AppTestKit.h"
 #include "GameState.h"
 #include "Main.h"
@@ -100,8 +102,12 @@ TEST(Layout, GameWindow) {
                 {f.BitBtn4, 539, 222, 29, 48, ""},
                 {f.Memo1, 280, 24, 288, 192, nullptr},
                 {f.Panel2, 576, 8, 266, 266, nullptr},
-                {f.PaintBox2, 8, 8, 250, 250, nullptr},
-                {f.Label1, 280, 8, 68, 14, "Игровой чат:"}});
+                {f.PaintBox2, 8, 8, 250, 250, nullptr}});
+  // The label is as wide as its text needs, at least as in the layout.
+  EXPECT_EQ(f.Label1->text(), U("Игровой чат:"));
+  EXPECT_EQ(f.Label1->pos(), QPoint(280, 8));
+  EXPECT_EQ(f.Label1->height(), 14);
+  EXPECT_GE(f.Label1->width(), std::max(68, f.Label1->sizeHint().width()));
   EXPECT_EQ(f.PaintBox1->parentWidget(), f.Panel1);
   EXPECT_EQ(f.PaintBox2->parentWidget(), f.Panel2);
   for (QFrame* panel : {f.Panel1, f.Panel2}) {

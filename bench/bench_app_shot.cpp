@@ -1,0 +1,207 @@
+// A shot from click to picture, two copies of the game over loopback: this
+// program (the shooter, hosting) clicks a cell of the opponent's board in its
+// real game window; a second process of this program (the target, joining)
+// runs its real game window too. Measured: from just before the click until
+// the target's own board has finished its repaint showing the shot. The
+// target reports the moment from the end of its paint event on the shared
+// monotonic clock. Path: PaintBox2MouseDown, Fire, the BOMB on the wire, the
+// target's network thread and ReceiveBomb, the wake, Timer1Timer, the paint.
+//
+// Every shot is a miss at water, so the game never ends; the shooter gets the
+// turn back by hand before each click (the turn itself is not measured).
+// Without a display it runs itself under xvfb-run, so both windows are shown
+// by an X server.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "AppBenchKit.h"
+#include "GameState.h"
+#include "Main.h"
+#include "Memo.h"
+#include "Net.h"
+#include "PaintBox.h"
+#include "PrepareGame.h"
+#include "Program.h"
+
+namespace {
+
+using namespace appbench;
+
+std::string Self;
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (Clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// The target: joins on 127.0.0.1:<port>, generates, starts, and prints
+// "painted <ns>" after every paint of its own board.
+int RunTarget(std::uint16_t port) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  SetUpApplication();
+  InstallHooks();
+  CreateForms();
+  PlayerName = "Target";
+  PeerAddress = "127.0.0.1";
+  Port = port;
+  if (!ConnectToServer()) return 2;
+  FormMain->hide();
+  FormPrepareGame->show();
+  MyTurn = false;
+  // Reported on the next turn of the event loop, so after the whole repaint:
+  // the paint event and the flush of the picture to the X server.
+  QObject::connect(FormPrepareGame->PaintBox1, &TPaintBox::Painted, [] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          std::printf("painted %lld\n", NowNs());
+          std::fflush(stdout);
+        },
+        Qt::QueuedConnection);
+  });
+  FormPrepareGame->BitBtn3->click();
+  FormPrepareGame->BitBtn2->click();
+  QTimer watch;
+  bool announced = false;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (GameStarted && !announced) {
+      announced = true;
+      std::printf("started\n");
+      std::fflush(stdout);
+    }
+    if (Disconnected) QCoreApplication::quit();
+  });
+  watch.start(5);
+  QCoreApplication::exec();
+  DestroyForms();
+  return 0;
+}
+
+std::uint16_t ListeningPort() {
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  if (getsockname(ListenSocket.load(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
+  return ntohs(bound.sin_port);
+}
+
+void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
+  SetUpApplication();
+  InstallHooks();
+  CreateForms();
+  PlayerName = "Shooter";
+  Port = 0;
+  if (!StartServer()) {
+    state.SkipWithError("cannot host");
+    return;
+  }
+  FormMain->hide();
+  FormPrepareGame->show();
+
+  char folder[] = "/tmp/velmora-bench-XXXXXX";
+  mkdtemp(folder);
+  TChild target;
+  if (!target.Start({Self, "--target", std::to_string(ListeningPort())}, folder)) {
+    state.SkipWithError("cannot start the target");
+    return;
+  }
+  FormPrepareGame->BitBtn3->click();
+  std::string line;
+  bool ready = WaitFor([] { return OpponentReady.load(); });
+  FormPrepareGame->BitBtn2->click();
+  ready = ready && WaitFor([] { return GameStarted.load(); });
+  while (ready && target.ReadLine(line, 15000) && line != "started") {
+  }
+  if (!ready || line != "started") {
+    state.SkipWithError("the game did not start");
+    return;
+  }
+  WaitFor([] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; });
+
+  // The water cells of the opponent's fleet, fired at over and over.
+  std::vector<std::pair<int, int>> water;
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    for (int x = 1; x <= 10; ++x)
+      for (int y = 1; y <= 10; ++y)
+        if (EnemyMap.Cell(x, y) == sbsNone) water.emplace_back(x, y);
+  }
+  std::vector<double> samples;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (next == water.size()) {
+      next = 0;
+      std::lock_guard<std::mutex> lock(MapLock);
+      for (auto& column : EnemyMap.Opened) std::fill(std::begin(column), std::end(column), false);
+    }
+    const auto [x, y] = water[next++];
+    MyTurn = true;
+    QCoreApplication::processEvents();
+    target.Drain();
+    state.ResumeTiming();
+
+    const long long begin = NowNs();
+    QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier,
+                      QPoint((x - 1) * 25 + 12, (y - 1) * 25 + 12));
+    long long painted = 0;
+    while (target.ReadLine(line, 5000)) {
+      if (line.rfind("painted ", 0) == 0) {
+        painted = std::atoll(line.c_str() + 8);
+        break;
+      }
+    }
+    if (painted == 0) {
+      state.SkipWithError("the target did not repaint");
+      break;
+    }
+    const double seconds = static_cast<double>(painted - begin) / 1e9;
+    state.SetIterationTime(seconds);
+    samples.push_back(seconds * 1e3);
+  }
+
+  SendExit();
+  CloseConnections();
+  target.Stop();
+  rmdir(folder);
+  FormPrepareGame->hide();
+  DestroyForms();
+  if (samples.empty()) return;
+  std::sort(samples.begin(), samples.end());
+  state.counters["median_ms"] = samples[samples.size() / 2];
+  state.counters["p90_ms"] = samples[samples.size() * 9 / 10];
+  state.counters["min_ms"] = samples.front();
+  state.counters["max_ms"] = samples.back();
+}
+BENCHMARK(BM_ClickUntilOtherBoardRepainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EnsureDisplay(argc, argv);
+  Self = argv[0][0] == '/' ? argv[0] : BuildRoot() + "/bench/bench_app_shot";
+  QApplication app(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--target") == 0) {
+    return RunTarget(static_cast<std::uint16_t>(std::atoi(argv[2])));
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,149 @@
+// velmora-shots: screenshots of the program's windows as the X server shows
+// them: the main window, the game window at both widths, the victory dialog,
+// a message box and the name dialog. Run it on a display, e.g.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/velmora-shots <folder>
+// The windows are the real ones; the game state is set directly to show a
+// game in progress.
+#include <QApplication>
+#include <QDir>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "Fleet.h"
+#include "FormTools.h"
+#include "GameState.h"
+#include "Main.h"
+#include "Memo.h"
+#include "PaintBox.h"
+#include "PrepareGame.h"
+#include "Program.h"
+#include "Shots.h"
+#include "WinFormUnit.h"
+
+namespace {
+
+QString Folder;
+
+// The window as it is on the screen, its frame included where there is one.
+bool Shoot(QWidget* window, const char* name) {
+  if (!QTest::qWaitForWindowExposed(window)) return false;
+  window->repaint();
+  QCoreApplication::processEvents();
+  QTest::qWait(200);  // let the X server draw what it was sent
+  const QRect frame = window->frameGeometry();
+  const QPixmap shot =
+      window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  const QString path = QDir(Folder).filePath(QString::fromLatin1(name));
+  const bool saved = shot.save(path);
+  std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+  std::fflush(stdout);
+  return saved;
+}
+
+// A game in progress: the own fleet with a few of the opponent's shots, the
+// opponent's fleet with a sunk ship, hits and misses, and some chat.
+void PlayAGame() {
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    ClearMaps();
+    GenerateFleet(7);
+    // The opponent's fleet: the same generator with another seed.
+    TGameMap own = OwnMap;
+    ClearMaps();
+    GenerateFleet(11);
+    std::memcpy(EnemyMap.Cells, OwnMap.Cells, sizeof EnemyMap.Cells);
+    std::memcpy(OwnMap.Cells, own.Cells, sizeof own.Cells);
+    int shots = 0;
+    for (int x = 1; x <= 10 && shots < 6; ++x)
+      for (int y = 1; y <= 10 && shots < 6; ++y)
+        if ((x + y) % 4 == 0) {
+          OwnMap.Opened[x][y] = true;
+          if (OwnMap.Cell(x, y) == sbsYes) OwnMap.Cell(x, y) = sbsDead;
+          ++shots;
+        }
+  }
+  FormPrepareGame->Memo1->AppendLine(QStringLiteral("С вами готов сыграть игрок..."));
+  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игрок Ёж"));
+  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Отсылаем запрос начать игру..."));
+  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Ожидаем согласия..."));
+  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игрок Ёж: Ну что, начнём?\nПоехали!"));
+  FormPrepareGame->PaintBox1->repaint();
+}
+
+void RevealSome() {
+  std::lock_guard<std::mutex> lock(MapLock);
+  int fired = 0;
+  for (int x = 1; x <= 10; ++x)
+    for (int y = 1; y <= 10; ++y)
+      if (EnemyMap.Cell(x, y) == sbsYes && fired < 5) {
+        EnemyMap.Opened[x][y] = true;
+        EnemyMap.Cell(x, y) = sbsDead;
+        if (IsShipSunk(x, y)) MarkAroundSunkShip(x, y);
+        ++fired;
+      } else if ((x * 3 + y) % 7 == 0 && EnemyMap.Cell(x, y) == sbsNone) {
+        EnemyMap.Opened[x][y] = true;
+      }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  Folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+  QDir().mkpath(Folder);
+  SetUpApplication();
+  InstallHooks();
+  CreateForms();
+  bool ok = true;
+
+  FormMain->show();
+  ok &= Shoot(FormMain, "main-window.png");
+
+  // The name dialog of the host flow, as it opens without a settings file.
+  {
+    QInputDialog input(FormMain);
+    input.setWindowTitle(QStringLiteral("Имя игрока"));
+    input.setLabelText(QStringLiteral("Введите, пожалуйста, своё имя:"));
+    input.setTextValue(QStringLiteral("Mr.Unknown"));
+    input.show();
+    ok &= Shoot(&input, "name-dialog.png");
+  }
+
+  FormMain->hide();
+  FormPrepareGame->show();
+  PlayAGame();
+  FormPrepareGame->BitBtn2->setEnabled(true);
+  ok &= Shoot(FormPrepareGame, "game-window-574.png");
+
+  RevealSome();
+  OpponentReady = true;
+  GameStarted = true;
+  FormPrepareGame->BitBtn2->setEnabled(false);
+  FormPrepareGame->BitBtn3->setEnabled(false);
+  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Оппонент предложил начать..."));
+  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игра начата..."));
+  FormPrepareGame->Timer1Timer();  // widens the window
+  ok &= Shoot(FormPrepareGame, "game-window-850.png");
+
+  FormWin->show();
+  ok &= Shoot(FormWin, "victory-dialog.png");
+  FormWin->hide();
+
+  {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(ProgramTitle),
+                    QStringLiteral("Не могу создать клиента!"), QMessageBox::Ok, FormPrepareGame);
+    box.show();
+    ok &= Shoot(&box, "message-box.png");
+  }
+
+  FormPrepareGame->hide();
+  DestroyForms();
+  return ok ? 0 : 1;
+}
