@@ -13,9 +13,11 @@ using namespace nettest;
 // The old thread is caught in each of its states when the player cancels
 // (SendExit + CloseConnections) and hosts again at once on the same port.
 TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
-  enum class Old { Accepting, Receiving, Posting };
+  // PostingFleet: the old thread announces a fleet, with the local Start
+  // done, and would go on to start the game.
+  enum class Old { Accepting, Receiving, Posting, PostingFleet };
   for (int round = 0; round < 5; ++round) {
-    for (const Old state : {Old::Accepting, Old::Receiving, Old::Posting}) {
+    for (const Old state : {Old::Accepting, Old::Receiving, Old::Posting, Old::PostingFleet}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", state " + std::to_string(static_cast<int>(state)));
       const std::size_t before = Timer->Count();
       TRawPeer oldJoiner;
@@ -33,6 +35,15 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
         ASSERT_TRUE(oldJoiner.Send("stale line"));
         ASSERT_TRUE(WaitUntil([] { return MessagePending.load(); }));
       }
+      if (state == Old::PostingFleet) {
+        MapSent = true;
+        Timer->Pause(true);
+        TBlock oldFleet{};
+        oldFleet[1] = sbsYes;
+        ASSERT_TRUE(oldJoiner.Send("MAP"));
+        ASSERT_TRUE(oldJoiner.Send(oldFleet));
+        ASSERT_TRUE(WaitUntil([] { return MessagePending.load(); }));
+      }
 
       SendExit();
       CloseConnections();
@@ -48,6 +59,12 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
         oldJoiner.Send("from the old game");
       }
       Timer->Pause(false);
+      if (state == Old::PostingFleet) {
+        // Its line is dropped unseen, and the game it would start is over.
+        ASSERT_TRUE(WaitUntil([] { return LiveNetworkThreads() == 1; }));
+        EXPECT_FALSE(GameStarted.load());
+        MapSent = false;  // the new game window is shown
+      }
 
       TRawPeer joiner = TRawPeer::Connect(static_cast<std::uint16_t>(port));
       ASSERT_TRUE(joiner.Greet("New"));

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the receiving side with clang under
+# AddressSanitizer + UndefinedBehaviorSanitizer and runs it for a bounded
+# time, starting from the committed seed corpus of real games.
+#
+#   tools/run-fuzz.sh [seconds]      (default 60)
+#
+# New inputs go to a scratch folder, so the committed corpus stays as it is;
+# a crashing input is kept in build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=${FUZZ_BUILD:-build-fuzz}
+
+command -v clang++ >/dev/null 2>&1 || bash tools/install-deps.sh
+
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=address -DVELMORA_BENCH=OFF -DVELMORA_WERROR=ON >/dev/null
+fi
+cmake --build "$build" --target fuzz_receive -j 2
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$build/artifacts"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+"$build/tests/fuzz/fuzz_receive" \
+  -max_total_time="$seconds" -max_len=65536 -timeout=30 -rss_limit_mb=4096 \
+  -dict=tests/fuzz/receive.dict -artifact_prefix="$build/artifacts/" -print_final_stats=1 \
+  "$scratch" tests/fuzz/corpus
