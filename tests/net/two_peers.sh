@@ -73,8 +73,11 @@ play() {
 
 play "both-at-once" "--seed 1 --fire-seed 2" "--seed 3 --fire-seed 4 --chat привет"
 grep -qx 'LINE Гость: привет' "$work/both-at-once-host.out" || fail "the chat line did not arrive"
-play "host-starts-late" "--seed 5 --fire-seed 6 --start-delay 300" "--seed 7 --fire-seed 8"
+play "host-starts-late" "--seed 6 --fire-seed 106 --start-delay 300" "--seed 7 --fire-seed 206"
 grep -qx 'LOCAL Игра начата...' "$work/host-starts-late-host.out" || fail "a late Start must start the game at once"
 play "joiner-starts-late" "--seed 9 --fire-seed 10" "--seed 11 --fire-seed 12 --start-delay 300"
 grep -qx 'LOCAL Игра начата...' "$work/joiner-starts-late-join.out" || fail "a late Start must start the game at once"
-echo "all three games agree on both sides"
+play "scripted" "--seed 13 --fire-seed 14" "--seed 15 --fire-seed 16 --script $(dirname "$0")/joiner.script"
+grep -qx 'LINE Гость: готов' "$work/scripted-host.out" || fail "the scripted chat line did not arrive"
+[ "$(grep -m1 '^FIRE' "$work/scripted-join.out" | cut -d' ' -f1-3)" = "FIRE 1 1" ] || fail "the scripted shot was not the first"
+echo "all four games agree on both sides"
