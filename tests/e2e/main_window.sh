@@ -36,6 +36,10 @@ wait_for() {
   done
 }
 
+# Under AddressSanitizer: libxkbcommon-x11 hands strndup a buffer without a
+# terminating zero, which the strict string checks take for an overflow.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+
 # The program prints one line once its main window has been exposed and painted.
 VELMORA_REPORT_SHOWN=1 "$velmora" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
