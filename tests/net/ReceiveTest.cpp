@@ -172,14 +172,20 @@ TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnly
     EXPECT_TRUE(EnemyMap.Opened[4][4]);
   }
 
+  // A chat line after the fleet shows that the thread is done with it.
+  ASSERT_TRUE(joiner.Send("TEXT"));
+  ASSERT_TRUE(joiner.Send("marker"));
+  ASSERT_TRUE(Timer->WaitForLines(4));
+  EXPECT_FALSE(GameStarted.load());
+
   // The local Start has gone out; a second fleet mid-game replaces the first
   // and starts the game from this side.
   MapSent = true;
   const TBlock second = MapBlock({{99, 1}});
   ASSERT_TRUE(joiner.Send("MAP"));
   ASSERT_TRUE(joiner.Send(second));
-  ASSERT_TRUE(Timer->WaitForLines(5));
-  EXPECT_EQ(LinesFrom(3), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
+  ASSERT_TRUE(Timer->WaitForLines(6));
+  EXPECT_EQ(LinesFrom(4), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
   EXPECT_TRUE(WaitUntil([] { return GameStarted.load(); }));
   std::lock_guard<std::mutex> lock(MapLock);
   EXPECT_EQ(EnemyMap.Cell(1, 1), sbsNone);
@@ -188,9 +194,13 @@ TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnly
 
 TEST_F(NetTest, ExitIsShownAndEndsTheConnection) {
   TRawPeer joiner = HostAndJoin();
-  ASSERT_TRUE(joiner.Send("EXIT"));
-  ASSERT_TRUE(joiner.Send("TEXT"));  // never read
-  ASSERT_TRUE(joiner.Send("late"));
+  // In one send, so that the host cannot have gone before the last block.
+  std::vector<std::uint8_t> stream;
+  for (const char* word : {"EXIT", "TEXT", "late"}) {  // the chat line is never read
+    const TBlock b = Block(word);
+    stream.insert(stream.end(), b.begin(), b.end());
+  }
+  ASSERT_TRUE(joiner.SendBytes(stream.data(), stream.size(), stream.size()));
   ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
   EXPECT_EQ(LinesFrom(2), (std::vector<std::string>{Texts::OpponentLeft()}));
   EXPECT_EQ(GameSocket.load(), NoSocket);

@@ -89,14 +89,20 @@ TEST_F(NetTest, SendersFailWithoutAConnectionAndAfterThePeerHasGone) {
 TEST_F(NetTest, ASendOnASocketThePeerHasClosedFailsWithoutSignal) {
   TRawHost host;
   TRawPeer peer = JoinRawHost(host);
-  // Keep the game's handle while the peer resets, so the sends really hit
-  // a dead connection rather than NoSocket.
-  const int handle = GameSocket.load();
+  // The network thread waits in the mailbox, so it has not noticed the end
+  // yet and GameSocket still holds the dead connection.
+  Timer->Pause(true);
+  ASSERT_TRUE(peer.Send("TEXT"));
+  ASSERT_TRUE(peer.Send("hold on"));
+  ASSERT_TRUE(WaitUntil([] { return MessagePending.load(); }));
   peer.Close();
-  const TBlock block{};
   bool failed = false;
-  for (int i = 0; i < 1000 && !failed; ++i) failed = !SendAll(handle, block.data(), block.size());
+  for (int i = 0; i < 1000 && !failed; ++i) failed = !SendText("anyone?");
   EXPECT_TRUE(failed);
+  EXPECT_NE(GameSocket.load(), NoSocket);
+  Timer->Pause(false);
+  ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
+  EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{"hold on", Texts::ConnectionLost()}));
 }
 
 TEST(Address, ParsingTable) {
