@@ -15,6 +15,7 @@
 #include "Net.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -108,6 +109,11 @@ void ThreadEnded() {
 
 // Starts a detached network thread; false when the system could not start one.
 bool StartNetworkThread(void (*procedure)(std::shared_ptr<TConnection>), std::shared_ptr<TConnection> connection) {
+  // A program that ends without ShutdownNetwork still gets it at exit, so no
+  // thread is left blocked in a call or the mailbox while the process winds
+  // down. Everything it touches is never destroyed.
+  static const bool atExit = std::atexit([] { ShutdownNetwork(); }) == 0;
+  (void)atExit;
   {
     std::lock_guard<std::mutex> lock(ThreadsLock);
     ++LiveThreads;
