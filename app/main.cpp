@@ -12,6 +12,33 @@
 
 namespace {
 
+const char* const XvfbHint =
+    "Run it on a desktop, or under a virtual display:\n"
+    "  xvfb-run -a -s \"-screen 0 1280x1024x24\" %s\n";
+
+const char* ProgramPath = "velmora";
+QtMessageHandler QtHandler = nullptr;
+
+// While the application object is made: Qt ends the program with a fatal
+// message when the display that DISPLAY names cannot be reached (a stale or
+// remote one). Say so plainly and end with an error instead of aborting.
+void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    if (QtHandler != nullptr) {
+      QtHandler(type, context, text);
+    } else {
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    }
+    return;
+  }
+  const char* display = std::getenv("DISPLAY");
+  std::fprintf(stderr, "velmora: no window can be opened on the display (DISPLAY=%s).\n",
+               display != nullptr ? display : "");
+  std::fprintf(stderr, XvfbHint, ProgramPath);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 bool HaveDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     const char* value = std::getenv(name);
@@ -43,16 +70,16 @@ class TShownReporter : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0) ProgramPath = argv[0];
   if (!HaveDisplay()) {
-    std::fprintf(stderr,
-                 "velmora: no display (DISPLAY and WAYLAND_DISPLAY are empty).\n"
-                 "Run it on a desktop, or under a virtual display:\n"
-                 "  xvfb-run -a -s \"-screen 0 1280x1024x24\" %s\n",
-                 argc > 0 ? argv[0] : "velmora");
+    std::fprintf(stderr, "velmora: no display (DISPLAY and WAYLAND_DISPLAY are empty).\n");
+    std::fprintf(stderr, XvfbHint, ProgramPath);
     return 1;
   }
 
+  QtHandler = qInstallMessageHandler(&StartUpMessages);
   QApplication app(argc, argv);
+  qInstallMessageHandler(QtHandler);
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   // The main window ends the program when it closes; the game window, hidden
   // or refusing to close, never keeps it alive nor ends it.
