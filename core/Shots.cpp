@@ -72,11 +72,13 @@ bool Fire(int x, int y) {
     return false;
   }
 
+  bool hit = false;
   bool won = false;
   {
     std::lock_guard<std::mutex> lock(MapLock);
     EnemyMap.Opened[x][y] = true;
-    if (EnemyMap.Cell(x, y) == sbsYes) {
+    hit = EnemyMap.Cell(x, y) == sbsYes;
+    if (hit) {
       EnemyMap.Cell(x, y) = sbsDead;
       if (IsShipSunk(x, y)) {
         MarkAroundSunkShip(x, y);
@@ -84,6 +86,9 @@ bool Fire(int x, int y) {
       }
     }
   }
+  // A fleet that arrived again while the shot was on its way may have changed
+  // the cell: the turn then follows the shot as it was resolved.
+  if (hit == expectMiss) MyTurn = hit ? turnBefore : false;
   if (won) {
     MyTurn = false;
     Beep();

@@ -194,6 +194,57 @@ TEST_F(NetTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
   EXPECT_TRUE(MyTurn.load());
 }
 
+// A fleet that arrives again while a shot is on its way may change the cell
+// the shot lands on. The turn follows the shot as it is resolved after the
+// send, not the cell as it looked before. Whether the new fleet lands before
+// the shot is resolved is up to the scheduler, so the shot is fired many
+// times over, at a ship that turns into water and at water that turns into
+// a ship.
+TEST_F(NetTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
+  TRawPeer peer = HostAndJoin();
+  int landedInTime = 0;
+  const auto end = Clock::now() + 3s;
+  for (int round = 0; landedInTime < 3 && Clock::now() < end; ++round) {
+    const bool shipBefore = round % 2 == 0;
+    {
+      std::lock_guard<std::mutex> lock(MapLock);
+      EnemyMap = TGameMap{};
+      EnemyMap.Cell(5, 5) = shipBefore ? sbsYes : sbsNone;
+    }
+    MyTurn = true;
+    bool changed = false;
+    std::atomic<bool> watching{false};
+    std::thread arrival([&] {
+      watching = true;
+      // Spins until the shot is on its way: the turn passed ahead of an
+      // expected miss, or the first bytes of the shot on the wire.
+      std::uint8_t byte = 0;
+      const auto giveUp = Clock::now() + kDeadline;
+      while (MyTurn.load() && recv(peer.Handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0 && Clock::now() < giveUp)
+        std::this_thread::yield();
+      {
+        // As the receive loop copies a new fleet in.
+        std::lock_guard<std::mutex> lock(MapLock);
+        if (!EnemyMap.Opened[5][5]) {
+          EnemyMap.Cell(5, 5) = shipBefore ? sbsNone : sbsYes;
+          changed = true;
+        }
+      }
+      peer.Read();
+      peer.Read();
+    });
+    while (!watching.load()) std::this_thread::yield();
+    const bool sent = Fire(5, 5);
+    arrival.join();
+    ASSERT_TRUE(sent);
+    const bool hit = shipBefore != changed;
+    ASSERT_EQ(EnemyMap.Cell(5, 5), hit ? sbsDead : sbsNone) << "round " << round;
+    ASSERT_EQ(MyTurn.load(), hit) << "round " << round << (changed ? ", fleet replaced in time" : "");
+    landedInTime += changed;
+  }
+  EXPECT_GT(landedInTime, 0) << "no fleet ever arrived in time to test the turn";
+}
+
 TEST_F(NetTest, AShotThatCannotBeSentChangesNothing) {
   {
     std::lock_guard<std::mutex> lock(MapLock);
