@@ -35,7 +35,7 @@ void PlaceShipCell(TBusyGrid& busy, int x, int y);
 // The scan for a free start of a ship of length `len` (highest start
 // `highest`) in the drawn orientation: a running fastest, b wrapping from
 // (highest, 10) to (1, 1). Returns false after a full round without a free
-// start, where the original scan would never end.
+// start, where an unbounded scan would never end.
 bool FindFreeStart(const TBusyGrid& busy, int& a, int& b, bool horizontal, int len, int highest);
 
 // The whole generation with a given source of R(n). Returns the number of

@@ -79,11 +79,6 @@ void PostChatBlock(const TBlock& block) {
 
 void PostChatLine(std::string_view text) { PostChatBlock(TextToBlock(text)); }
 
-void WaitUntilLineTaken() {
-  std::unique_lock<std::mutex> lock(MailboxMutex);
-  WaitWhilePending(lock);
-}
-
 bool TakeChatLine(const std::function<void(const std::string&)>& append) {
   if (!MessagePending.load(std::memory_order_acquire)) return false;
   // A line that an older connection's thread posted just before a new hosting
@@ -105,8 +100,6 @@ void ReleaseMailboxWaits() {
   MailboxCv.notify_all();
 }
 
-bool MailboxReleased() { return MailboxClosed.load(); }
-
 void SetBeepHook(Hook hook) { BeepHook.store(hook); }
 void SetVictoryHook(Hook hook) { VictoryHook.store(hook); }
 void SetWakeHook(Hook hook) { WakeHook.store(hook); }
@@ -120,8 +113,6 @@ void ShowVictory() {
 void WakeUserInterface() {
   if (Hook h = WakeHook.load()) h();
 }
-
-std::uint64_t CurrentConnection() { return Generation.load(); }
 
 std::uint64_t BeginNewConnection() {
   std::lock_guard<std::mutex> guard(ConnectionLock);

@@ -67,9 +67,6 @@ void PostChatBlock(const TBlock& block);
 // `append`, and the result is false.
 bool TakeChatLine(const std::function<void(const std::string&)>& append);
 
-// Waits, like PostChatLine's tail, until MessagePending is false again.
-void WaitUntilLineTaken();
-
 // ---- hooks the application installs (core shows no windows) ------------
 
 using Hook = void (*)();
@@ -85,7 +82,6 @@ void WakeUserInterface();
 // Every hosting or joining starts a new connection generation. A network
 // thread remembers the generation it was started for and may act on the
 // shared state only while that generation is still the current one.
-std::uint64_t CurrentConnection();
 std::uint64_t BeginNewConnection();          // UI thread, when a set-up begins
 void BindThreadToConnection(std::uint64_t generation);  // first thing a network thread does
 bool ThreadConnectionIsCurrent();            // true on threads that are not network threads
@@ -97,7 +93,6 @@ extern std::mutex& ConnectionLock;
 // At program exit: releases every mailbox wait so that no network thread is
 // left waiting for a timer that no longer runs.
 void ReleaseMailboxWaits();
-bool MailboxReleased();
 
 // Puts every item above back to its initial value (program start). For tests
 // and for start-up; no network thread may be running.
