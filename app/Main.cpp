@@ -64,6 +64,12 @@ void SaveSettingsOrReport(QWidget* parent, const std::string& name, const std::s
   }
 }
 
+// The name dialog of both flows; on OK, PlayerName takes whatever was typed.
+bool AskPlayerName(QWidget* parent) {
+  return InputQuery(parent, QStringLiteral("Имя игрока"), QStringLiteral("Введите, пожалуйста, своё имя:"),
+                    PlayerName);
+}
+
 }  // namespace
 
 TFormMain::TFormMain(QWidget* parent)
@@ -127,10 +133,7 @@ void TFormMain::BitBtn1Click() {
     PlayerName = "Mr.Unknown";
     Port = DefaultPort;
   }
-  if (!InputQuery(this, QStringLiteral("Имя игрока"), QStringLiteral("Введите, пожалуйста, своё имя:"),
-                  PlayerName)) {
-    return;
-  }
+  if (!AskPlayerName(this)) return;
   if (!StartServer()) {
     CloseConnections();  // a half-made set-up leaves no socket behind
     ShowMessage(this, QStringLiteral("Не могу создать сервер!"));
@@ -157,10 +160,7 @@ void TFormMain::BitBtn2Click() {
     return;
   }
   PeerAddress = address;
-  if (!InputQuery(this, QStringLiteral("Имя игрока"), QStringLiteral("Введите, пожалуйста, своё имя:"),
-                  PlayerName)) {
-    return;
-  }
+  if (!AskPlayerName(this)) return;
   if (!ConnectToServer()) {
     CloseConnections();  // no socket, and no thread on a half-made connection, stays behind
     ShowMessage(this, QStringLiteral("Не могу создать клиента!"));
