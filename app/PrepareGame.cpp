@@ -200,8 +200,8 @@ void TFormPrepareGame::BitBtn2Click() {
 void TFormPrepareGame::BitBtn3Click() {
   {
     std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps();
-    GenerateFleet();
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap);
   }
   PaintBox1->repaint();
   BitBtn2->setEnabled(true);

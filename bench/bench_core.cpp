@@ -13,8 +13,8 @@ static void BM_GenerateFleet(benchmark::State& state) {
   std::uint64_t seed = 1;
   for (auto _ : state) {
     std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps();
-    GenerateFleet(seed++);
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap, seed++);
     benchmark::DoNotOptimize(OwnMap);
   }
 }
@@ -22,8 +22,8 @@ BENCHMARK(BM_GenerateFleet);
 
 static void BM_GenerateFleetFromClock(benchmark::State& state) {
   for (auto _ : state) {
-    ClearMaps();
-    GenerateFleet();
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap);
     benchmark::DoNotOptimize(OwnMap);
   }
 }
@@ -41,8 +41,8 @@ static void BM_TextBlockRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_TextBlockRoundTrip)->Arg(10)->Arg(255)->Arg(300);
 
 static void BM_BuildMapBlock(benchmark::State& state) {
-  ClearMaps();
-  GenerateFleet(3);
+  ClearMaps(OwnMap, EnemyMap);
+  GenerateFleet(OwnMap, 3);
   for (auto _ : state) {
     TBlock block = MapPayload(OwnMap.Cells);
     benchmark::DoNotOptimize(block);

@@ -26,8 +26,8 @@ TGameMap MakeBoard(TBoardKind kind) {
   if (kind == Empty) return board;
   {
     std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps();
-    GenerateFleet(7);
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap, 7);
     board = OwnMap;
   }
   for (int x = 1; x <= BoardSize; ++x) {

@@ -17,20 +17,19 @@
 #include <cstring>
 #include <random>
 
-#include "GameState.h"
 
-void ClearMaps() {
+void ClearMaps(TGameMap& own, TGameMap& enemy) {
   for (int x = 1; x <= BoardSize; ++x) {
     for (int y = 1; y <= BoardSize; ++y) {
-      OwnMap.Cell(x, y) = sbsNone;
-      OwnMap.Opened[x][y] = false;
-      EnemyMap.Opened[x][y] = false;
+      own.Cell(x, y) = sbsNone;
+      own.Opened[x][y] = false;
+      enemy.Opened[x][y] = false;
     }
   }
 }
 
-void PlaceShipCell(TBusyGrid& busy, int x, int y) {
-  OwnMap.Cell(x, y) = sbsYes;
+void PlaceShipCell(TGameMap& map, TBusyGrid& busy, int x, int y) {
+  map.Cell(x, y) = sbsYes;
   for (int i = x - 1; i <= x + 1; ++i)
     for (int j = y - 1; j <= y + 1; ++j) busy.Busy[i][j] = true;
 }
@@ -54,12 +53,12 @@ bool FindFreeStart(const TBusyGrid& busy, int& a, int& b, bool horizontal, int l
 
 namespace {
 
-void PlaceShip(TBusyGrid& busy, int a, int b, bool horizontal, int len) {
+void PlaceShip(TGameMap& map, TBusyGrid& busy, int a, int b, bool horizontal, int len) {
   for (int k = 0; k < len; ++k) {
     if (horizontal)
-      PlaceShipCell(busy, a + k, b);
+      PlaceShipCell(map, busy, a + k, b);
     else
-      PlaceShipCell(busy, b, a + k);
+      PlaceShipCell(map, busy, b, a + k);
   }
 }
 
@@ -84,7 +83,7 @@ class SplitMix64 {
 };
 
 template <class Random>
-bool TryGenerate(Random& R) {
+bool TryGenerate(TGameMap& map, Random& R) {
   TBusyGrid busy;
   std::memset(&busy, 0, sizeof busy);
 
@@ -92,7 +91,7 @@ bool TryGenerate(Random& R) {
     const int a = R(7) + 1;
     const int b = R(10) + 1;
     const bool horizontal = R(2) == 1;
-    PlaceShip(busy, a, b, horizontal, 4);
+    PlaceShip(map, busy, a, b, horizontal, 4);
   }
 
   struct Kind {
@@ -105,7 +104,7 @@ bool TryGenerate(Random& R) {
       int b = R(10) + 1;
       const bool horizontal = R(2) == 1;
       if (!FindFreeStart(busy, a, b, horizontal, kind.len, highest)) return false;
-      PlaceShip(busy, a, b, horizontal, kind.len);
+      PlaceShip(map, busy, a, b, horizontal, kind.len);
     }
   }
 
@@ -118,34 +117,34 @@ bool TryGenerate(Random& R) {
       a = R(10) + 1;
       b = R(10) + 1;
     }
-    PlaceShipCell(busy, a, b);
+    PlaceShipCell(map, busy, a, b);
   }
   return true;
 }
 
 template <class Random>
-int Generate(Random& random) {
+int Generate(TGameMap& map, Random& random) {
   int restarts = 0;
-  while (!TryGenerate(random)) {
+  while (!TryGenerate(map, random)) {
     ++restarts;
     for (int x = 1; x <= BoardSize; ++x)
-      for (int y = 1; y <= BoardSize; ++y) OwnMap.Cell(x, y) = sbsNone;
+      for (int y = 1; y <= BoardSize; ++y) map.Cell(x, y) = sbsNone;
   }
   return restarts;
 }
 
 }  // namespace
 
-int GenerateFleetWith(const TRandom& random) { return Generate(random); }
+int GenerateFleetWith(TGameMap& map, const TRandom& random) { return Generate(map, random); }
 
-void GenerateFleet(std::uint64_t seed) {
+void GenerateFleet(TGameMap& map, std::uint64_t seed) {
   SplitMix64 engine(seed);
   auto random = [&engine](int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine); };
-  Generate(random);
+  Generate(map, random);
 }
 
-void GenerateFleet() {
+void GenerateFleet(TGameMap& map) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
-  GenerateFleet(static_cast<std::uint64_t>(ms.count()));
+  GenerateFleet(map, static_cast<std::uint64_t>(ms.count()));
 }

@@ -7,17 +7,18 @@
 
 #include "GameTypes.h"
 
-// Clears OwnMap.Cells and the opened marks (within 1..10) of both boards.
-// EnemyMap.Cells is kept: an opponent's fleet that already arrived survives.
-void ClearMaps();
+// Clears the own board's cells and the opened marks (within 1..10) of both
+// boards. The enemy board's cells are kept: an opponent's fleet that already
+// arrived survives.
+void ClearMaps(TGameMap& own, TGameMap& enemy);
 
-// Places a complete fleet into OwnMap.Cells, reseeding from the millisecond
-// clock first. Expects ClearMaps just before (it only writes sbsYes).
-// The caller holds MapLock across ClearMaps and GenerateFleet.
-void GenerateFleet();
+// Places a complete fleet into `map`'s cells, reseeding from the millisecond
+// clock first. Expects a cleared board (it only writes sbsYes). In a running
+// game the caller holds MapLock across ClearMaps and GenerateFleet.
+void GenerateFleet(TGameMap& map);
 
 // The same with a given seed, so that a layout can be reproduced.
-void GenerateFleet(std::uint64_t seed);
+void GenerateFleet(TGameMap& map, std::uint64_t seed);
 
 // ---- the pieces, for tests and tools -------------------------------------
 
@@ -29,8 +30,8 @@ struct TBusyGrid {
 // R(n): a uniform integer in 0..n-1.
 using TRandom = std::function<int(int n)>;
 
-// Sets OwnMap.Cells[x, y] to sbsYes and marks the 3x3 block around it busy.
-void PlaceShipCell(TBusyGrid& busy, int x, int y);
+// Sets cell (x, y) of `map` to sbsYes and marks the 3x3 block around it busy.
+void PlaceShipCell(TGameMap& map, TBusyGrid& busy, int x, int y);
 
 // The scan for a free start of a ship of length `len` (highest start
 // `highest`) in the drawn orientation: a running fastest, b wrapping from
@@ -40,7 +41,7 @@ bool FindFreeStart(const TBusyGrid& busy, int& a, int& b, bool horizontal, int l
 
 // The whole generation with a given source of R(n). Returns the number of
 // times the generation had to begin again because a ship found no room.
-int GenerateFleetWith(const TRandom& random);
+int GenerateFleetWith(TGameMap& map, const TRandom& random);
 
 // How many times a one-cell ship redraws a busy cell before the generation
 // begins again. Far above anything a real board needs (see Fleet.cpp).

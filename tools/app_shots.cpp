@@ -52,12 +52,12 @@ bool Shoot(QWidget* window, const char* name) {
 void PlayAGame() {
   {
     std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps();
-    GenerateFleet(7);
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap, 7);
     // The opponent's fleet: the same generator with another seed.
     TGameMap own = OwnMap;
-    ClearMaps();
-    GenerateFleet(11);
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap, 11);
     std::memcpy(EnemyMap.Cells, OwnMap.Cells, sizeof EnemyMap.Cells);
     std::memcpy(OwnMap.Cells, own.Cells, sizeof own.Cells);
     int shots = 0;

@@ -10,11 +10,11 @@
 int main(int argc, char** argv) {
   {
     std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps();
+    ClearMaps(OwnMap, EnemyMap);
     if (argc > 1)
-      GenerateFleet(std::strtoull(argv[1], nullptr, 10));
+      GenerateFleet(OwnMap, std::strtoull(argv[1], nullptr, 10));
     else
-      GenerateFleet();
+      GenerateFleet(OwnMap);
   }
   std::puts("   A B C D E F G H I J");
   for (int y = 1; y <= BoardSize; ++y) {

@@ -267,8 +267,8 @@ class TPeer {
   void PressStart() {
     {
       std::lock_guard<std::mutex> lock(MapLock);
-      ClearMaps();
-      GenerateFleet(Options.seed);
+      ClearMaps(OwnMap, EnemyMap);
+      GenerateFleet(OwnMap, Options.seed);
     }
     Print("LOCAL Отсылаем запрос начать игру...");
     if (!SendMap(OwnMap)) {

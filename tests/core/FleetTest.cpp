@@ -18,8 +18,8 @@ class FleetTest : public ::testing::Test {
 TEST_F(FleetTest, EverySeedGivesALegalFleet) {
   bool edge[4] = {};  // some ship lies along each edge, somewhere in the sweep
   for (std::uint64_t seed = 0; seed < 20000; ++seed) {
-    ClearMaps();
-    GenerateFleet(seed);
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap, seed);
     const std::string problem = CheckFleet(OwnMap);
     ASSERT_EQ(problem, "") << "seed " << seed;
     for (int k = 1; k <= BoardSize; ++k) {
@@ -33,13 +33,13 @@ TEST_F(FleetTest, EverySeedGivesALegalFleet) {
 }
 
 TEST_F(FleetTest, SameSeedSameFleetOtherSeedOtherFleet) {
-  GenerateFleet(42);
+  GenerateFleet(OwnMap, 42);
   const TGameMap first = OwnMap;
-  ClearMaps();
-  GenerateFleet(42);
+  ClearMaps(OwnMap, EnemyMap);
+  GenerateFleet(OwnMap, 42);
   EXPECT_EQ(std::memcmp(first.Cells, OwnMap.Cells, sizeof first.Cells), 0);
-  ClearMaps();
-  GenerateFleet(43);
+  ClearMaps(OwnMap, EnemyMap);
+  GenerateFleet(OwnMap, 43);
   EXPECT_NE(std::memcmp(first.Cells, OwnMap.Cells, sizeof first.Cells), 0);
 }
 
@@ -97,7 +97,7 @@ TEST_F(FleetTest, AOneCellShipWithoutRoomRestartsTheGeneration) {
     if (calls++ < trapped) return 0;  // every ship at its first start; then (1, 1) again and again
     return std::uniform_int_distribution<int>(0, n - 1)(engine);
   };
-  const int restarts = GenerateFleetWith(random);
+  const int restarts = GenerateFleetWith(OwnMap, random);
   EXPECT_EQ(restarts, 1);
   EXPECT_EQ(CheckFleet(OwnMap), "");
 }
@@ -111,7 +111,7 @@ TEST_F(FleetTest, DrawOrderIsStartThenAcrossThenOrientation) {
     if (next < script.size()) return script[next++];
     return std::uniform_int_distribution<int>(0, n - 1)(engine);
   };
-  GenerateFleetWith(random);
+  GenerateFleetWith(OwnMap, random);
   for (int x = 3; x <= 6; ++x) EXPECT_EQ(OwnMap.Cell(x, 5), sbsYes) << x;
   EXPECT_EQ(OwnMap.Cell(2, 5), sbsNone);
   EXPECT_EQ(OwnMap.Cell(7, 5), sbsNone);
@@ -119,7 +119,7 @@ TEST_F(FleetTest, DrawOrderIsStartThenAcrossThenOrientation) {
 }
 
 TEST_F(FleetTest, ClearMapsKeepsTheOpponentsFleetAndTheBorders) {
-  GenerateFleet(5);
+  GenerateFleet(OwnMap, 5);
   for (int x = 0; x <= BoardSize + 1; ++x)
     for (int y = 0; y <= BoardSize + 1; ++y) {
       OwnMap.Opened[x][y] = true;
@@ -127,7 +127,7 @@ TEST_F(FleetTest, ClearMapsKeepsTheOpponentsFleetAndTheBorders) {
     }
   EnemyMap.Cell(2, 3) = sbsYes;
   EnemyMap.Cell(9, 9) = sbsDead;
-  ClearMaps();
+  ClearMaps(OwnMap, EnemyMap);
   for (int x = 0; x <= BoardSize + 1; ++x)
     for (int y = 0; y <= BoardSize + 1; ++y) {
       const bool inside = x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize;

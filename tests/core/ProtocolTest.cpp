@@ -110,8 +110,8 @@ TEST(Protocol, AWholeGameRoundTripsAsABlockSequence) {
   ResetGameState();
   {
     std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps();
-    GenerateFleet(11);
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap, 11);
   }
   std::vector<TBlock> stream = {GreetingBlock(), NameBlock("\xC8\xE2\xE0\xED")};  // "Иван"
   std::vector<TMessage> sent;

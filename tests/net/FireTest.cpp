@@ -123,8 +123,8 @@ TEST_F(NetTest, TheTwentiethHitWinsOnceAfterTheBeep) {
   TRawPeer peer = HostAndJoin();
   {
     std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps();
-    GenerateFleet(2024);
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap, 2024);
     std::memcpy(EnemyMap.Cells, OwnMap.Cells, sizeof EnemyMap.Cells);
   }
   MyTurn = true;

@@ -31,8 +31,8 @@ TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
   // MAP: the 100 cells in storage order, then zeros.
   {
     std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps();
-    GenerateFleet(42);
+    ClearMaps(OwnMap, EnemyMap);
+    GenerateFleet(OwnMap, 42);
     OwnMap.Cell(10, 10) = sbsDead;  // any value goes out as it is
   }
   ASSERT_TRUE(SendMap(OwnMap));
