@@ -12,10 +12,10 @@
 
 #include "BoardRender.h"
 #include "FormTools.h"
-#include "GameState.h"
-#include "Net.h"
 #include "PaintBox.h"
+#include "Pictures.h"
 #include "PrepareGame.h"
+#include "Session.h"
 #include "Settings.h"
 #include "UiText.h"
 
@@ -44,9 +44,10 @@ bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, 
 
 // Reads the settings file for a host or join action. False when the file
 // could not be read; the error has been shown and the action ends.
-bool LoadSettingsOrReport(QWidget* parent, std::string& name, std::string& address, bool& loaded) {
+bool LoadSettingsOrReport(QWidget* parent, std::string& name, std::string& address, std::uint32_t& port,
+                          bool& loaded) {
   try {
-    loaded = LoadSettings(name, address);
+    loaded = LoadSettings(name, address, port);
     return true;
   } catch (const std::exception& error) {
     ShowErrorReport(parent, QString::fromUtf8(error.what()));
@@ -56,26 +57,22 @@ bool LoadSettingsOrReport(QWidget* parent, std::string& name, std::string& addre
 
 // Writes the settings file at the end of a host or join action. An error is
 // shown; the action still finishes, so that the turn is always set.
-void SaveSettingsOrReport(QWidget* parent, const std::string& name, const std::string& address) {
+void SaveSettingsOrReport(QWidget* parent, const std::string& name, const std::string& address,
+                          std::uint32_t port) {
   try {
-    SaveSettings(name, address);
+    SaveSettings(name, address, port);
   } catch (const std::exception& error) {
     ShowErrorReport(parent, QString::fromUtf8(error.what()));
   }
 }
 
-// The name dialog of both flows; on OK, PlayerName takes whatever was typed.
-bool AskPlayerName(QWidget* parent) {
-  return InputQuery(parent, QStringLiteral("Имя игрока"), QStringLiteral("Введите, пожалуйста, своё имя:"),
-                    PlayerName);
-}
-
 }  // namespace
 
-TFormMain::TFormMain(QWidget* parent)
+TFormMain::TFormMain(TSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      Session_(session) {
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(QStringLiteral("Velmora"));
   setFixedSize(499, 338);
@@ -84,7 +81,7 @@ TFormMain::TFormMain(QWidget* parent)
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(0, 0, 505, 288);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/splash.png")));
+  Image1->setPixmap(SplashPicture());
 
   BitBtn1 = Button(this, "BitBtn1", QIcon(), QStringLiteral("Предложить поиграть"), 16, 133);
   BitBtn2 = Button(this, "BitBtn2", StockIcon(QStyle::SP_DialogIgnoreButton, QStyle::SP_ArrowForward),
@@ -106,7 +103,7 @@ TFormMain::~TFormMain() { FormDestroy(); }
 void TFormMain::FormCreate() { CreateBoardBitmap(); }
 
 void TFormMain::FormDestroy() {
-  CloseConnections();
+  Session_.CloseConnections();
   FreeBoardBitmap();
 }
 
@@ -124,51 +121,59 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   QCoreApplication::exit(0);
 }
 
+// The name dialog of both flows; on OK, PlayerName takes whatever was typed.
+bool TFormMain::AskPlayerName() {
+  return InputQuery(this, QStringLiteral("Имя игрока"), QStringLiteral("Введите, пожалуйста, своё имя:"),
+                    Session_.State.PlayerName);
+}
+
 void TFormMain::BitBtn1Click() {
+  TGameState& state = Session_.State;
   std::string address;
-  PlayerName.clear();
+  state.PlayerName.clear();
   bool loaded = false;
-  if (!LoadSettingsOrReport(this, PlayerName, address, loaded)) return;
+  if (!LoadSettingsOrReport(this, state.PlayerName, address, state.Port, loaded)) return;
   if (!loaded) {
-    PlayerName = "Mr.Unknown";
-    Port = DefaultPort;
+    state.PlayerName = "Mr.Unknown";
+    state.Port = DefaultPort;
   }
-  if (!AskPlayerName(this)) return;
-  if (!StartServer()) {
-    CloseConnections();  // a half-made set-up leaves no socket behind
-    ShowMessage(this, QStringLiteral("Не могу создать сервер!"));
+  if (!AskPlayerName()) return;
+  if (!Session_.StartServer()) {
+    Session_.CloseConnections();  // a half-made set-up leaves no socket behind
+    ShowMessage(this, CannotHostMessage());
     return;
   }
   hide();
   FormPrepareGame->show();
-  SaveSettingsOrReport(FormPrepareGame, PlayerName, address);
-  MyTurn = true;  // the host fires first
+  SaveSettingsOrReport(FormPrepareGame, state.PlayerName, address, state.Port);
+  state.MyTurn = true;  // the host fires first
 }
 
 void TFormMain::BitBtn2Click() {
+  TGameState& state = Session_.State;
   std::string address;
-  PlayerName.clear();
+  state.PlayerName.clear();
   bool loaded = false;
-  if (!LoadSettingsOrReport(this, PlayerName, address, loaded)) return;
+  if (!LoadSettingsOrReport(this, state.PlayerName, address, state.Port, loaded)) return;
   if (!loaded) {
-    PlayerName = "Mr.Unknown";
+    state.PlayerName = "Mr.Unknown";
     address = "255.255.255.255";
-    Port = DefaultPort;
+    state.Port = DefaultPort;
   }
   if (!InputQuery(this, QStringLiteral("Ввод адреса:"),
                   QStringLiteral("Введите, пожалуйста,IP компъютера оппонента:"), address)) {
     return;
   }
-  PeerAddress = address;
-  if (!AskPlayerName(this)) return;
-  if (!ConnectToServer()) {
-    CloseConnections();  // no socket, and no thread on a half-made connection, stays behind
-    ShowMessage(this, QStringLiteral("Не могу создать клиента!"));
+  state.PeerAddress = address;
+  if (!AskPlayerName()) return;
+  if (!Session_.ConnectToServer()) {
+    Session_.CloseConnections();  // no socket, and no thread on a half-made connection, stays behind
+    ShowMessage(this, CannotJoinMessage());
     return;
   }
   hide();
   FormPrepareGame->show();
   FormPrepareGame->PaintBox2->setCursor(Qt::WaitCursor);  // the joiner waits for the host's shot
-  SaveSettingsOrReport(FormPrepareGame, PlayerName, address);
-  MyTurn = false;
+  SaveSettingsOrReport(FormPrepareGame, state.PlayerName, address, state.Port);
+  state.MyTurn = false;
 }

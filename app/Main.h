@@ -8,12 +8,13 @@
 
 class QLabel;
 class QPushButton;
+class TSession;
 
 class TFormMain : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFormMain(QWidget* parent = nullptr);
+  explicit TFormMain(TSession& session, QWidget* parent = nullptr);
   ~TFormMain() override;
 
   QLabel* Image1;
@@ -32,6 +33,11 @@ class TFormMain : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool AskPlayerName();
+
+  TSession& Session_;
 };
 
 // The program's main window, created first at start-up; closing it ends the program.

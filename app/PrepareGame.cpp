@@ -13,15 +13,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "Fleet.h"
 #include "FormTools.h"
-#include "GameState.h"
-#include "Main.h"
 #include "Memo.h"
-#include "Net.h"
 #include "PaintBox.h"
-#include "Shots.h"
-#include "TextBlock.h"
+#include "Session.h"
 #include "UiText.h"
 
 TFormPrepareGame* FormPrepareGame = nullptr;
@@ -30,7 +25,7 @@ namespace {
 
 // Guards FormPrepareGame against its destruction while a network thread
 // posts a wake to it.
-std::mutex& WakeMutex = *new std::mutex();
+std::mutex WakeMutex;
 std::atomic<bool> WakeQueued{false};
 
 QFrame* RaisedPanel(QWidget* parent, const char* name, int left, int top) {
@@ -73,11 +68,12 @@ TMemo* Memo(QWidget* parent, const char* name, int left, int top, int width, int
 
 }  // namespace
 
-TFormPrepareGame::TFormPrepareGame(QWidget* parent)
+TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+                          Qt::MSWindowsFixedSizeDialogHint),
+      Session_(session) {
   setObjectName(QStringLiteral("FormPrepareGame"));
   setWindowTitle(QStringLiteral("Новая игра"));
   setFixedSize(FullWidth, ClientHeight);
@@ -109,7 +105,7 @@ TFormPrepareGame::TFormPrepareGame(QWidget* parent)
 
   Label1 = new QLabel(QStringLiteral("Игровой чат:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  // Sized to its text, as a label is: at least the 68 pixels of the layout.
+  // Sized to its text, as a label is, and never narrower than its place.
   Label1->setGeometry(280, 8, std::max(68, Label1->sizeHint().width()), 14);
 
   setTabOrder(BitBtn1, BitBtn2);
@@ -170,52 +166,36 @@ void TFormPrepareGame::SetClientWidth(int width) { setFixedSize(width, ClientHei
 
 void TFormPrepareGame::AppendLog(const QString& text) { Memo1->AppendLine(text); }
 
+void TFormPrepareGame::AppendLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) AppendLog(ChatLineToUi(line));
+}
+
 // ---- handlers ---------------------------------------------------------------
 
 void TFormPrepareGame::BitBtn1Click() {
-  SendExit();
-  CloseConnections();
+  Session_.Leave();
   hide();
-  FormMain->show();
+  emit Left();
 }
 
 void TFormPrepareGame::BitBtn2Click() {
-  AppendLog(QStringLiteral("Отсылаем запрос начать игру..."));
-  if (!SendMap(OwnMap)) {
-    AppendLog(QStringLiteral("Ошибка передачи..."));
-    Beep();
-    return;
-  }
-  if (OpponentReady) {
-    AppendLog(QStringLiteral("Игра начата..."));
-    GameStarted = true;
-  } else {
-    AppendLog(QStringLiteral("Ожидаем согласия..."));
-  }
+  const TActionOutcome outcome = Session_.PressStart();
+  AppendLines(outcome.Lines);
+  if (!outcome.Sent) return;  // Start stays enabled, so it can be pressed again
   BitBtn3->setEnabled(false);
   BitBtn2->setEnabled(false);
-  MapSent = true;
 }
 
 void TFormPrepareGame::BitBtn3Click() {
-  {
-    std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps(OwnMap, EnemyMap);
-    GenerateFleet(OwnMap);
-  }
+  Session_.Generate();
   PaintBox1->repaint();
   BitBtn2->setEnabled(true);
 }
 
 void TFormPrepareGame::BitBtn4Click() {
-  const std::string line = PlayerName + ": " + ChatInputToCp1251(Memo2->Text());
-  if (!SendText(line)) {
-    AppendLog(QStringLiteral("Ошибка передачи..."));
-    Beep();
-    return;
-  }
-  AppendLog(ChatLineToUi(BlockToText(SendBuffer)));
-  Memo2->clear();
+  const TActionOutcome outcome = Session_.SendChat(ChatInputToCp1251(Memo2->Text()));
+  AppendLines(outcome.Lines);
+  if (outcome.Sent) Memo2->clear();
 }
 
 void TFormPrepareGame::FormCloseQuery(bool& CanClose) {
@@ -224,9 +204,7 @@ void TFormPrepareGame::FormCloseQuery(bool& CanClose) {
 }
 
 void TFormPrepareGame::FormShow() {
-  OpponentReady = false;
-  MapSent = false;
-  GameStarted = false;
+  Session_.BeginGame();
   BitBtn3->setEnabled(true);
   BitBtn2->setEnabled(false);
   Memo1->clear();
@@ -234,29 +212,26 @@ void TFormPrepareGame::FormShow() {
 }
 
 void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
-  if (BoardBitmapExists()) DrawOwnMap(canvas, ImageList1, OwnMap);
+  DrawOwnMap(canvas, ImageList1, Session_.State.OwnMap, Session_.State.MapLock);
 }
 
 void TFormPrepareGame::PaintBox2Paint(QPainter& canvas) {
-  if (OpponentReady && BoardBitmapExists()) DrawEnemyMap(canvas, ImageList1, EnemyMap);
+  if (Session_.State.OpponentReady) DrawEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock);
 }
 
 void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
-  if (!GameStarted || !OpponentReady) return;
-  if (!MyTurn) {
-    Beep();
-    return;
-  }
-  Fire(PixelToCell(X), PixelToCell(Y));  // shows the victory dialog on the last ship cell
+  // Shows the victory dialog on the last ship cell, and returns when it closes.
+  const TShotOutcome outcome = Session_.TakeShot(PixelToCell(X), PixelToCell(Y));
+  if (outcome == TShotOutcome::Ignored || outcome == TShotOutcome::NotYourTurn) return;
   PaintBox2->setCursor(Qt::WaitCursor);
   PaintBox2->repaint();
 }
 
 void TFormPrepareGame::Timer1Timer() {
-  if (width() == NarrowWidth && OpponentReady) SetClientWidth(FullWidth);
-  if (TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Beep();
-  if (GameStarted && !OwnBoardDrawn.exchange(true)) PaintBox1->repaint();
-  if (MyTurn && PaintBox2->cursor().shape() == Qt::WaitCursor) PaintBox2->setCursor(Qt::CrossCursor);
+  if (width() == NarrowWidth && Session_.State.OpponentReady) SetClientWidth(FullWidth);
+  if (Session_.TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Session_.Beep();
+  if (Session_.OwnBoardNeedsRedraw()) PaintBox1->repaint();
+  if (Session_.State.MyTurn && PaintBox2->cursor().shape() == Qt::WaitCursor) PaintBox2->setCursor(Qt::CrossCursor);
 }
 
 // ---- window events ----------------------------------------------------------

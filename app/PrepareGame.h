@@ -7,8 +7,12 @@
 
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 #include "BoardRender.h"
 
+class TSession;
 class QFrame;
 class QLabel;
 class QPainter;
@@ -21,7 +25,7 @@ class TFormPrepareGame : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFormPrepareGame(QWidget* parent = nullptr);
+  explicit TFormPrepareGame(TSession& session, QWidget* parent = nullptr);
   ~TFormPrepareGame() override;
 
   // The client width while the opponent's fleet is awaited, and afterwards.
@@ -53,6 +57,10 @@ class TFormPrepareGame : public QWidget {
   void PaintBox2Paint(QPainter& canvas);
   void PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
 
+ signals:
+  // Cancel: the player left the game and is back where games begin.
+  void Left();
+
  public slots:
   void BitBtn1Click();  // Cancel
   void BitBtn2Click();  // Start
@@ -66,7 +74,10 @@ class TFormPrepareGame : public QWidget {
 
  private:
   void AppendLog(const QString& text);
+  void AppendLines(const std::vector<std::string>& lines);
   void SetClientWidth(int width);
+
+  TSession& Session_;
 };
 
 // The program's one game window, created at start-up.

@@ -5,11 +5,16 @@
 #include <QFont>
 #include <QThread>
 
-#include "GameState.h"
+#include <memory>
+
 #include "Main.h"
-#include "Net.h"
 #include "PrepareGame.h"
+#include "Session.h"
 #include "WinFormUnit.h"
+
+namespace {
+std::unique_ptr<TSession> ProgramSession;
+}
 
 void SetUpApplication() {
   QFont font = QApplication::font();
@@ -31,26 +36,29 @@ void ShowVictoryDialog() {
   if (FormWin != nullptr) FormWin->exec();
 }
 
+TSession& GameSession() {
+  if (!ProgramSession) ProgramSession = std::make_unique<TSession>();
+  return *ProgramSession;
+}
+
 void InstallHooks() {
-  SetBeepHook(&BeepWithSystem);
-  SetVictoryHook(&ShowVictoryDialog);
-  SetWakeHook(&WakeGameWindow);
+  GameSession().SetHooks({&BeepWithSystem, &ShowVictoryDialog, &WakeGameWindow});
 }
 
 void CreateForms() {
-  FormMain = new TFormMain();
-  FormPrepareGame = new TFormPrepareGame();
+  TSession& session = GameSession();
+  FormMain = new TFormMain(session);
+  FormPrepareGame = new TFormPrepareGame(session);
   FormWin = new TFormWin();
+  QObject::connect(FormPrepareGame, &TFormPrepareGame::Left, FormMain, &QWidget::show);
 }
 
 void DestroyForms() {
   delete FormMain;  // FormDestroy: CloseConnections, FreeBoardBitmap
   FormMain = nullptr;
-  ShutdownNetwork();
-  SetBeepHook(nullptr);
-  SetVictoryHook(nullptr);
-  SetWakeHook(nullptr);
+  if (ProgramSession) ProgramSession->SetHooks({});
   delete FormWin;
   FormWin = nullptr;
   delete FormPrepareGame;  // also stops the wakes reaching it
+  ProgramSession.reset();
 }

@@ -1,7 +1,10 @@
-// Start-up and end of the program: the hooks through which core beeps, shows
-// the victory dialog and wakes the game window, and the three windows,
-// created in the order main window, game window, victory dialog.
+// Start-up and end of the program: the program's one game session, the
+// hooks through which it beeps, shows the victory dialog and wakes the game
+// window, and the three windows, created in the order main window, game
+// window, victory dialog.
 #pragma once
+
+class TSession;
 
 // Application-wide settings the window layouts were made for: a font of
 // 11 pixels (8 points at 96 dots per inch), so that every caption fits its
@@ -15,14 +18,18 @@ void BeepWithSystem();
 // Shows the victory dialog modally; returns when it is closed.
 void ShowVictoryDialog();
 
-// Installs the beep, victory and wake hooks of the running program.
+// The session the windows play through; exists from CreateForms to DestroyForms.
+TSession& GameSession();
+
+// Gives the program's session the beep, victory and wake hooks of the
+// running program.
 void InstallHooks();
 
-// Creates FormMain (which creates the board bitmap), FormPrepareGame and
-// FormWin, in this order. Needs the application object.
+// Creates the session, then FormMain (which creates the board bitmap),
+// FormPrepareGame and FormWin, in this order, and wires the game window's
+// Cancel back to the main window. Needs the application object.
 void CreateForms();
 
-// The end: destroys FormMain (closing every connection, then freeing the
-// board bitmap), lets the network threads finish, removes the hooks and
-// destroys the other two windows.
+// The end: destroys FormMain (closing the connection and ending its thread,
+// then freeing the board bitmap), the other two windows and the session.
 void DestroyForms();

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "Cp1251.h"
-#include "GameState.h"
 
 namespace {
 
@@ -90,7 +89,7 @@ bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-bool LoadSettings(std::string& name, std::string& address) {
+bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) {
   name.clear();
   address.clear();
 
@@ -142,7 +141,7 @@ bool LoadSettings(std::string& name, std::string& address) {
   return true;
 }
 
-void SaveSettings(const std::string& name, const std::string& address) {
+void SaveSettings(const std::string& name, const std::string& address, std::uint32_t Port) {
   errno = 0;
   std::ofstream out(SettingsFileName, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) Fail("Не могу записать файл настроек", errno);

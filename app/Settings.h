@@ -20,13 +20,13 @@ class TSettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads the name, the address and Port. False, with name and address empty
-// and Port untouched, when no file "ini.txt" exists (a directory of that name
-// counts as no file). Throws TSettingsError when the file cannot be read or
-// its port is not an unsigned 32-bit number; name and address keep what was
-// read before the error, and Port is 0.
-bool LoadSettings(std::string& name, std::string& address);
+// Reads the name, the address and the port. False, with name and address
+// empty and Port untouched, when no file "ini.txt" exists (a directory of that
+// name counts as no file). Throws TSettingsError when the file cannot be read
+// or its port is not an unsigned 32-bit number; name and address keep what
+// was read before the error, and Port is 0.
+bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port);
 
 // Creates or empties "ini.txt" and writes the comment line, the name, the
 // address and Port. Throws TSettingsError when the file cannot be written.
-void SaveSettings(const std::string& name, const std::string& address);
+void SaveSettings(const std::string& name, const std::string& address, std::uint32_t Port);

@@ -51,3 +51,7 @@ int ChatInputLength(const QString& text) {
   }
   return static_cast<int>(length);
 }
+
+QString CannotHostMessage() { return QStringLiteral("Не могу создать сервер!"); }
+
+QString CannotJoinMessage() { return QStringLiteral("Не могу создать клиента!"); }

@@ -25,3 +25,7 @@ std::string ChatInputToCp1251(const QString& text);
 // The length of the chat input as it goes out: characters, with each line
 // break counted as the two characters CR LF.
 int ChatInputLength(const QString& text);
+
+// The message boxes of the main window when a connection cannot be set up.
+QString CannotHostMessage();  // "Не могу создать сервер!"
+QString CannotJoinMessage();  // "Не могу создать клиента!"

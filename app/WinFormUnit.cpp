@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "FormTools.h"
+#include "Pictures.h"
 
 TFormWin* FormWin = nullptr;
 
@@ -21,7 +22,7 @@ TFormWin::TFormWin(QWidget* parent)
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(8, 8, 256, 204);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/victory.png")));
+  Image1->setPixmap(VictoryPicture());
 
   BitBtn1 = new QPushButton(StockIcon(QStyle::SP_DialogOkButton, QStyle::SP_DialogOkButton),
                             QStringLiteral("&ОК"), this);

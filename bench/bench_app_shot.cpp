@@ -28,10 +28,10 @@
 #include <mutex>
 
 #include "AppBenchKit.h"
-#include "GameState.h"
+#include "Program.h"
 #include "Main.h"
 #include "Memo.h"
-#include "Net.h"
+#include "Session.h"
 #include "PaintBox.h"
 #include "PrepareGame.h"
 #include "Program.h"
@@ -58,13 +58,13 @@ int RunTarget(std::uint16_t port) {
   SetUpApplication();
   InstallHooks();
   CreateForms();
-  PlayerName = "Target";
-  PeerAddress = "127.0.0.1";
-  Port = port;
-  if (!ConnectToServer()) return 2;
+  GameSession().State.PlayerName = "Target";
+  GameSession().State.PeerAddress = "127.0.0.1";
+  GameSession().State.Port = port;
+  if (!GameSession().ConnectToServer()) return 2;
   FormMain->hide();
   FormPrepareGame->show();
-  MyTurn = false;
+  GameSession().State.MyTurn = false;
   // Reported on the next turn of the event loop, so after the whole repaint:
   // the paint event and the flush of the picture to the X server.
   QObject::connect(FormPrepareGame->PaintBox1, &TPaintBox::Painted, [] {
@@ -81,12 +81,12 @@ int RunTarget(std::uint16_t port) {
   QTimer watch;
   bool announced = false;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (GameStarted && !announced) {
+    if (GameSession().State.GameStarted && !announced) {
       announced = true;
       std::printf("started\n");
       std::fflush(stdout);
     }
-    if (Disconnected) QCoreApplication::quit();
+    if (GameSession().State.Disconnected) QCoreApplication::quit();
   });
   watch.start(5);
   QCoreApplication::exec();
@@ -97,7 +97,7 @@ int RunTarget(std::uint16_t port) {
 std::uint16_t ListeningPort() {
   sockaddr_in bound{};
   socklen_t length = sizeof bound;
-  if (getsockname(ListenSocket.load(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
+  if (getsockname(GameSession().ListenSocket(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
   return ntohs(bound.sin_port);
 }
 
@@ -105,9 +105,9 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   SetUpApplication();
   InstallHooks();
   CreateForms();
-  PlayerName = "Shooter";
-  Port = 0;
-  if (!StartServer()) {
+  GameSession().State.PlayerName = "Shooter";
+  GameSession().State.Port = 0;
+  if (!GameSession().StartServer()) {
     state.SkipWithError("cannot host");
     return;
   }
@@ -123,9 +123,9 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   }
   FormPrepareGame->BitBtn3->click();
   std::string line;
-  bool ready = WaitFor([] { return OpponentReady.load(); });
+  bool ready = WaitFor([] { return GameSession().State.OpponentReady.load(); });
   FormPrepareGame->BitBtn2->click();
-  ready = ready && WaitFor([] { return GameStarted.load(); });
+  ready = ready && WaitFor([] { return GameSession().State.GameStarted.load(); });
   while (ready && target.ReadLine(line, 15000) && line != "started") {
   }
   if (!ready || line != "started") {
@@ -137,10 +137,10 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   // The water cells of the opponent's fleet, fired at over and over.
   std::vector<std::pair<int, int>> water;
   {
-    std::lock_guard<std::mutex> lock(MapLock);
+    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
     for (int x = 1; x <= 10; ++x)
       for (int y = 1; y <= 10; ++y)
-        if (EnemyMap.Cell(x, y) == sbsNone) water.emplace_back(x, y);
+        if (GameSession().State.EnemyMap.Cell(x, y) == sbsNone) water.emplace_back(x, y);
   }
   std::vector<double> samples;
   std::size_t next = 0;
@@ -148,11 +148,11 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
     state.PauseTiming();
     if (next == water.size()) {
       next = 0;
-      std::lock_guard<std::mutex> lock(MapLock);
-      for (auto& column : EnemyMap.Opened) std::fill(std::begin(column), std::end(column), false);
+      std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
+      for (auto& column : GameSession().State.EnemyMap.Opened) std::fill(std::begin(column), std::end(column), false);
     }
     const auto [x, y] = water[next++];
-    MyTurn = true;
+    GameSession().State.MyTurn = true;
     QCoreApplication::processEvents();
     target.Drain();
     state.ResumeTiming();
@@ -176,8 +176,8 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
     samples.push_back(seconds * 1e3);
   }
 
-  SendExit();
-  CloseConnections();
+  GameSession().SendExit();
+  GameSession().CloseConnections();
   target.Stop();
   rmdir(folder);
   FormPrepareGame->hide();

@@ -12,9 +12,10 @@
 
 #include "BoardRender.h"
 #include "Fleet.h"
-#include "GameState.h"
 
 namespace {
+
+std::mutex BoardLock;  // as a session's MapLock
 
 TImageList* Glyphs = nullptr;
 
@@ -25,10 +26,8 @@ TGameMap MakeBoard(TBoardKind kind) {
   TGameMap board{};
   if (kind == Empty) return board;
   {
-    std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps(OwnMap, EnemyMap);
-    GenerateFleet(OwnMap, 7);
-    board = OwnMap;
+    board = TGameMap{};
+    GenerateFleet(board, 7);
   }
   for (int x = 1; x <= BoardSize; ++x) {
     for (int y = 1; y <= BoardSize; ++y) {
@@ -55,9 +54,9 @@ void Draw(benchmark::State& state, bool enemy) {
   for (auto _ : state) {
     QPainter painter(&target);
     if (enemy)
-      DrawEnemyMap(painter, *Glyphs, board);
+      DrawEnemyMap(painter, *Glyphs, board, BoardLock);
     else
-      DrawOwnMap(painter, *Glyphs, board);
+      DrawOwnMap(painter, *Glyphs, board, BoardLock);
     painter.end();
     benchmark::ClobberMemory();
   }
@@ -72,7 +71,7 @@ void BM_DrawOwnMapOpenPainter(benchmark::State& state) {
   QPixmap target(BoardPixels, BoardPixels);
   QPainter painter(&target);
   for (auto _ : state) {
-    DrawOwnMap(painter, *Glyphs, board);
+    DrawOwnMap(painter, *Glyphs, board, BoardLock);
     benchmark::ClobberMemory();
   }
 }

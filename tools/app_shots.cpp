@@ -18,13 +18,15 @@
 
 #include "Fleet.h"
 #include "FormTools.h"
-#include "GameState.h"
 #include "Main.h"
 #include "Memo.h"
 #include "PaintBox.h"
 #include "PrepareGame.h"
 #include "Program.h"
+#include "Session.h"
 #include "Shots.h"
+#include "Texts.h"
+#include "UiText.h"
 #include "WinFormUnit.h"
 
 namespace {
@@ -51,44 +53,44 @@ bool Shoot(QWidget* window, const char* name) {
 // opponent's fleet with a sunk ship, hits and misses, and some chat.
 void PlayAGame() {
   {
-    std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps(OwnMap, EnemyMap);
-    GenerateFleet(OwnMap, 7);
+    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
+    ClearMaps(GameSession().State.OwnMap, GameSession().State.EnemyMap);
+    GenerateFleet(GameSession().State.OwnMap, 7);
     // The opponent's fleet: the same generator with another seed.
-    TGameMap own = OwnMap;
-    ClearMaps(OwnMap, EnemyMap);
-    GenerateFleet(OwnMap, 11);
-    std::memcpy(EnemyMap.Cells, OwnMap.Cells, sizeof EnemyMap.Cells);
-    std::memcpy(OwnMap.Cells, own.Cells, sizeof own.Cells);
+    TGameMap own = GameSession().State.OwnMap;
+    ClearMaps(GameSession().State.OwnMap, GameSession().State.EnemyMap);
+    GenerateFleet(GameSession().State.OwnMap, 11);
+    std::memcpy(GameSession().State.EnemyMap.Cells, GameSession().State.OwnMap.Cells, sizeof GameSession().State.EnemyMap.Cells);
+    std::memcpy(GameSession().State.OwnMap.Cells, own.Cells, sizeof own.Cells);
     int shots = 0;
     for (int x = 1; x <= 10 && shots < 6; ++x)
       for (int y = 1; y <= 10 && shots < 6; ++y)
         if ((x + y) % 4 == 0) {
-          OwnMap.Opened[x][y] = true;
-          if (OwnMap.Cell(x, y) == sbsYes) OwnMap.Cell(x, y) = sbsDead;
+          GameSession().State.OwnMap.Opened[x][y] = true;
+          if (GameSession().State.OwnMap.Cell(x, y) == sbsYes) GameSession().State.OwnMap.Cell(x, y) = sbsDead;
           ++shots;
         }
   }
-  FormPrepareGame->Memo1->AppendLine(QStringLiteral("С вами готов сыграть игрок..."));
+  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::PlayerReady()));
   FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игрок Ёж"));
-  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Отсылаем запрос начать игру..."));
-  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Ожидаем согласия..."));
+  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::StartRequested()));
+  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::AwaitingConsent()));
   FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игрок Ёж: Ну что, начнём?\nПоехали!"));
   FormPrepareGame->PaintBox1->repaint();
 }
 
 void RevealSome() {
-  std::lock_guard<std::mutex> lock(MapLock);
+  std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
   int fired = 0;
   for (int x = 1; x <= 10; ++x)
     for (int y = 1; y <= 10; ++y)
-      if (EnemyMap.Cell(x, y) == sbsYes && fired < 5) {
-        EnemyMap.Opened[x][y] = true;
-        EnemyMap.Cell(x, y) = sbsDead;
-        if (IsShipSunk(x, y)) MarkAroundSunkShip(x, y);
+      if (GameSession().State.EnemyMap.Cell(x, y) == sbsYes && fired < 5) {
+        GameSession().State.EnemyMap.Opened[x][y] = true;
+        GameSession().State.EnemyMap.Cell(x, y) = sbsDead;
+        if (IsShipSunk(GameSession().State.EnemyMap, x, y)) MarkAroundSunkShip(GameSession().State.EnemyMap, x, y);
         ++fired;
-      } else if ((x * 3 + y) % 7 == 0 && EnemyMap.Cell(x, y) == sbsNone) {
-        EnemyMap.Opened[x][y] = true;
+      } else if ((x * 3 + y) % 7 == 0 && GameSession().State.EnemyMap.Cell(x, y) == sbsNone) {
+        GameSession().State.EnemyMap.Opened[x][y] = true;
       }
 }
 
@@ -123,12 +125,12 @@ int main(int argc, char** argv) {
   ok &= Shoot(FormPrepareGame, "game-window-574.png");
 
   RevealSome();
-  OpponentReady = true;
-  GameStarted = true;
+  GameSession().State.OpponentReady = true;
+  GameSession().State.GameStarted = true;
   FormPrepareGame->BitBtn2->setEnabled(false);
   FormPrepareGame->BitBtn3->setEnabled(false);
-  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Оппонент предложил начать..."));
-  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игра начата..."));
+  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::OpponentOffers()));
+  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::GameBegun()));
   FormPrepareGame->Timer1Timer();  // widens the window
   ok &= Shoot(FormPrepareGame, "game-window-850.png");
 
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
 
   {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(ProgramTitle),
-                    QStringLiteral("Не могу создать клиента!"), QMessageBox::Ok, FormPrepareGame);
+                    CannotJoinMessage(), QMessageBox::Ok, FormPrepareGame);
     box.show();
     ok &= Shoot(&box, "message-box.png");
   }

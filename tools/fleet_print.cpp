@@ -2,24 +2,19 @@
 // cell, '.' water. Rows top to bottom, columns left to right.
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "Fleet.h"
-#include "GameState.h"
 
 int main(int argc, char** argv) {
-  {
-    std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps(OwnMap, EnemyMap);
-    if (argc > 1)
-      GenerateFleet(OwnMap, std::strtoull(argv[1], nullptr, 10));
-    else
-      GenerateFleet(OwnMap);
-  }
+  TGameMap map{};
+  if (argc > 1)
+    GenerateFleet(map, std::strtoull(argv[1], nullptr, 10));
+  else
+    GenerateFleet(map);
   std::puts("   A B C D E F G H I J");
   for (int y = 1; y <= BoardSize; ++y) {
     std::printf("%2d", y);
-    for (int x = 1; x <= BoardSize; ++x) std::printf(" %c", OwnMap.Cell(x, y) == sbsYes ? '#' : '.');
+    for (int x = 1; x <= BoardSize; ++x) std::printf(" %c", map.Cell(x, y) == sbsYes ? '#' : '.');
     std::puts("");
   }
   return 0;

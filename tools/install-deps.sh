@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Velmora needs to build, test and run.
-# Does nothing when everything is present; otherwise uses apt-get as root or via sudo.
+# Installs the Debian 12 packages Velmora needs. Does nothing when everything
+# is present; otherwise uses apt-get as root or via sudo.
+#
+#   tools/install-deps.sh         what building and running the game needs
+#   tools/install-deps.sh --test  that, plus what the tests, benchmarks and CI need
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
-  clang libclang-rt-14-dev
 )
+if [ "${1:-}" = "--test" ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
+    clang libclang-rt-14-dev
+    iproute2 util-linux
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
-// velmora-peer: a copy of the game without windows, built on core alone.
-// It hosts or joins, places a fleet, presses Start, fires (automatically or
-// from a small script), chats, takes the chat-log lines as the game window's
-// timer does, and prints one line per event. It is the second copy in the
+// velmora-peer: a copy of the game without windows, playing through the
+// game session. It hosts or joins, places a fleet, presses Start, fires
+// (automatically or from a small script), chats, takes the chat-log lines as
+// the game window's timer does, and prints one line per event. It is the second copy in the
 // two-process tests, and an opponent a person can play against.
 //
 // Output (UTF-8, one event a line):
@@ -35,13 +35,8 @@
 #include <vector>
 
 #include "Cp1251.h"
-#include "Fleet.h"
-#include "GameState.h"
-#include "Net.h"
+#include "Session.h"
 #include "Shots.h"
-#include "Socket.h"
-#include "TextBlock.h"
-#include "Texts.h"
 
 namespace {
 
@@ -71,8 +66,8 @@ void Print(const std::string& line) {
 
 // ---- the hooks the game window would install -------------------------------
 
-std::mutex& WakeMutex = *new std::mutex();
-std::condition_variable& WakeCv = *new std::condition_variable();
+std::mutex WakeMutex;
+std::condition_variable WakeCv;
 std::atomic<bool> WakeRequested{false};
 std::atomic<bool> Won{false};
 
@@ -98,18 +93,12 @@ std::string Cells(const TGameMap& map) {
   return s;
 }
 
-int OpenedCount(const TGameMap& map) {
-  int n = 0;
-  for (int x = 1; x <= BoardSize; ++x)
-    for (int y = 1; y <= BoardSize; ++y) n += map.Opened[x][y];
-  return n;
-}
-
 // ---- one copy of the game without its windows ------------------------------
 
 class TPeer {
  public:
-  explicit TPeer(const TOptions& options) : Options(options), FireRandom(options.fireSeed) {}
+  explicit TPeer(const TOptions& options)
+      : Options(options), FireRandom(options.fireSeed), Session({nullptr, &OnVictory, &OnWake}), S(Session.State) {}
 
   int Run() {
     if (!Connect()) return 1;
@@ -125,28 +114,29 @@ class TPeer {
       if (!Finished) Act();
       if (!Finished) WaitForTick(std::chrono::milliseconds(Options.tickMs));
     }
-    ShutdownNetwork();
-    std::lock_guard<std::mutex> lock(MapLock);
-    Print("BOARD own " + Cells(OwnMap));
-    Print("BOARD enemy " + Cells(EnemyMap));
+    Session.CloseConnections();
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    Print("BOARD own " + Cells(S.OwnMap));
+    Print("BOARD enemy " + Cells(S.EnemyMap));
     Print(std::string("RESULT ") + (Won ? "WIN" : Lost ? "LOST" : "NONE"));
     return 0;
   }
 
  private:
   bool Connect() {
-    PlayerName = Utf8ToCp1251(Options.name);
-    Port = Options.port;
-    MyTurn = Options.host;  // the host fires first
+    S.PlayerName = Utf8ToCp1251(Options.name);
+    S.Port = Options.port;
+    S.MyTurn = Options.host;  // the host fires first
+    Session.BeginGame();
     if (Options.host) {
-      if (!StartServer()) {
+      if (!Session.StartServer()) {
         Print("FAILED host");
         return false;
       }
-      Print("LISTENING " + std::to_string(LocalPort(ListenSocket.load())));
+      Print("LISTENING " + std::to_string(Session.ListeningPort()));
     } else {
-      PeerAddress = Options.address;
-      if (!ConnectToServer()) {
+      S.PeerAddress = Options.address;
+      if (!Session.ConnectToServer()) {
         Print("FAILED join");
         return false;
       }
@@ -170,42 +160,44 @@ class TPeer {
 
   // What the game window's timer does, plus noticing the end of the game.
   void Tick() {
-    TakeChatLine([this](const std::string& text) {
+    Session.TakeChatLine([this](const std::string& text) {
       Print("LINE " + Cp1251ToUtf8(text));
       ++LinesTaken;
     });
-    if (GameStarted.load() && !AnnouncedStart) {
+    if (S.GameStarted.load() && !AnnouncedStart) {
       AnnouncedStart = true;
       Print("GAMESTARTED");
     }
-    if (GameStarted.load() && !OwnBoardDrawn.exchange(true)) ReportIncomingShots();
+    if (Session.OwnBoardNeedsRedraw()) ReportIncomingShots();
     if (!Lost) {
-      std::lock_guard<std::mutex> lock(MapLock);
-      Lost = AllShipsDead(OwnMap);
+      std::lock_guard<std::mutex> lock(S.MapLock);
+      Lost = AllShipsDead(S.OwnMap);
     }
     if (Lost && !AnnouncedLoss) {
       AnnouncedLoss = true;
       Print("LOST");
     }
     // The host's joiner has been announced (greeting line and name line).
-    if (Options.host && !Joined && LinesTaken >= 2 && GameSocket.load() != NoSocket) {
+    if (Options.host && !Joined && LinesTaken >= 2 && Session.GameSocket() != NoSocket) {
       Joined = true;
       ConnectedAt = Clock::now();
     }
     // The other side is gone and every line it left has been taken.
-    if (Joined && Disconnected.load() && LiveNetworkThreads() == 0 && !MessagePending.load()) Finished = true;
+    if (Joined && S.Disconnected.load() && !Session.NetworkThreadRunning() && !Session.Mailbox.Pending()) {
+      Finished = true;
+    }
   }
 
   void ReportIncomingShots() {
     std::vector<std::string> shots;
     {
-      std::lock_guard<std::mutex> lock(MapLock);
+      std::lock_guard<std::mutex> lock(S.MapLock);
       for (int x = 1; x <= BoardSize; ++x) {
         for (int y = 1; y <= BoardSize; ++y) {
-          if (!OwnMap.Opened[x][y] || Seen[x][y]) continue;
+          if (!S.OwnMap.Opened[x][y] || Seen[x][y]) continue;
           Seen[x][y] = true;
           shots.push_back("INCOMING " + std::to_string(x) + " " + std::to_string(y) +
-                          (OwnMap.Cell(x, y) == sbsDead ? " HIT" : " MISS"));
+                          (S.OwnMap.Cell(x, y) == sbsDead ? " HIT" : " MISS"));
         }
       }
     }
@@ -215,7 +207,7 @@ class TPeer {
   }
 
   void Act() {
-    if (!Joined || Disconnected.load()) return;
+    if (!Joined || S.Disconnected.load()) return;
     if (Won) {
       Leave();  // the game is over: tell the opponent and go
       return;
@@ -265,44 +257,27 @@ class TPeer {
 
   // The Start button: generate, send the fleet, start if the opponent is ready.
   void PressStart() {
-    {
-      std::lock_guard<std::mutex> lock(MapLock);
-      ClearMaps(OwnMap, EnemyMap);
-      GenerateFleet(OwnMap, Options.seed);
-    }
-    Print("LOCAL Отсылаем запрос начать игру...");
-    if (!SendMap(OwnMap)) {
-      Print("LOCAL Ошибка передачи...");
-      return;
-    }
-    if (OpponentReady.load()) {
-      Print("LOCAL Игра начата...");
-      GameStarted = true;
-    } else {
-      Print("LOCAL Ожидаем согласия...");
-    }
-    MapSent = true;
+    Session.Generate(Options.seed);
+    const TActionOutcome outcome = Session.PressStart();
+    for (const std::string& line : outcome.Lines) Print("LOCAL " + Cp1251ToUtf8(line));
+    if (!outcome.Sent) return;
     Started = true;
     Print("START");
   }
 
   void SendChat(const std::string& text) {
-    const std::string line = PlayerName + ": " + Utf8ToCp1251(text);
-    if (SendText(line))
-      Print("LOCAL " + Cp1251ToUtf8(BlockToText(SendBuffer)));
-    else
-      Print("LOCAL Ошибка передачи...");
+    for (const std::string& line : Session.SendChat(Utf8ToCp1251(text)).Lines) Print("LOCAL " + Cp1251ToUtf8(line));
   }
 
-  bool CanFire() const { return GameStarted.load() && OpponentReady.load() && MyTurn.load() && !Won; }
+  bool CanFire() const { return S.GameStarted.load() && S.OpponentReady.load() && S.MyTurn.load() && !Won; }
 
   std::pair<int, int> PickCell() {
     std::vector<std::pair<int, int>> free;
     {
-      std::lock_guard<std::mutex> lock(MapLock);
+      std::lock_guard<std::mutex> lock(S.MapLock);
       for (int x = 1; x <= BoardSize; ++x)
         for (int y = 1; y <= BoardSize; ++y)
-          if (!EnemyMap.Opened[x][y]) free.push_back({x, y});
+          if (!S.EnemyMap.Opened[x][y]) free.push_back({x, y});
     }
     if (free.empty()) return {1, 1};
     return free[std::uniform_int_distribution<std::size_t>(0, free.size() - 1)(FireRandom)];
@@ -310,35 +285,39 @@ class TPeer {
 
   void FireAt(std::pair<int, int> cell) {
     const auto [x, y] = cell;
-    int openedBefore = 0;
-    {
-      std::lock_guard<std::mutex> lock(MapLock);
-      if (x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize) openedBefore = OpenedCount(EnemyMap);
-    }
     const std::string where = "FIRE " + std::to_string(x) + " " + std::to_string(y);
-    // On the 20th hit Fire calls the victory hook before it returns.
-    const bool sent = Fire(x, y);
-    if (!sent) {
-      Print(where + " REFUSED");
-      return;
+    // On the 20th hit the victory hook runs before the shot returns.
+    switch (Session.Fire(x, y)) {
+      case TShotOutcome::Miss:
+        Print(where + " MISS");
+        break;
+      case TShotOutcome::Hit:
+        Print(where + " HIT");
+        break;
+      case TShotOutcome::Sunk:
+        Print(where + " SUNK");
+        break;
+      case TShotOutcome::Won:
+        Print(where + " SUNK");
+        Print("WIN");
+        break;
+      default:
+        Print(where + " REFUSED");
+        break;
     }
-    std::lock_guard<std::mutex> lock(MapLock);
-    const bool hit = EnemyMap.Cell(x, y) == sbsDead;
-    const bool sunk = hit && OpenedCount(EnemyMap) > openedBefore + 1;
-    Print(where + (sunk ? " SUNK" : hit ? " HIT" : " MISS"));
-    if (Won) Print("WIN");
   }
 
   // The Cancel button: EXIT, then close.
   void Leave() {
-    SendExit();
-    CloseConnections();
+    Session.Leave();
     Print("EXIT");
     Finished = true;
   }
 
   TOptions Options;
   std::mt19937_64 FireRandom;
+  TSession Session;
+  TGameState& S;
   std::deque<std::string> Script;
   bool Joined = false;
   bool Started = false;
@@ -415,8 +394,6 @@ TOptions ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const TOptions options = ParseOptions(argc, argv);
-  SetVictoryHook(&OnVictory);
-  SetWakeHook(&OnWake);
   TPeer peer(options);
   return peer.Run();
 }

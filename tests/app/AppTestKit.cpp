@@ -24,12 +24,12 @@
 #include <thread>
 
 #include "Cp1251.h"
-#include "GameState.h"
 #include "Main.h"
 #include "Memo.h"
-#include "Net.h"
 #include "PaintBox.h"
 #include "PrepareGame.h"
+#include "Program.h"
+#include "Session.h"
 #include "TextBlock.h"
 #include "WinFormUnit.h"
 
@@ -37,6 +37,8 @@ namespace apptest {
 
 std::atomic<int> Beeps{0};
 std::atomic<int> VictoryShows{0};
+
+TGameState& State() { return GameSession().State; }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -87,9 +89,9 @@ TCells OpponentFleet() {
 }
 
 TCells OwnCells() {
-  std::lock_guard<std::mutex> lock(MapLock);
+  std::lock_guard<std::mutex> lock(State().MapLock);
   TCells cells{};
-  std::memcpy(cells.data(), OwnMap.Cells, cells.size());
+  std::memcpy(cells.data(), State().OwnMap.Cells, cells.size());
   return cells;
 }
 
@@ -104,113 +106,11 @@ std::vector<std::pair<int, int>> OwnShipCells() {
 
 // ---- the peer -----------------------------------------------------------------
 
-TPeer::~TPeer() { Close(); }
-
-void TPeer::Close() {
-  if (Fd_ >= 0) ::close(Fd_);
-  if (Listener_ >= 0) ::close(Listener_);
-  Fd_ = Listener_ = -1;
+TPeer::TPeer() {
+  WhileWaiting = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
 }
 
-namespace {
-
-sockaddr_in Loopback(std::uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-}  // namespace
-
-bool TPeer::ConnectToGame() {
-  sockaddr_in bound{};
-  socklen_t length = sizeof bound;
-  if (getsockname(ListenSocket.load(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return false;
-  Fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in to = Loopback(ntohs(bound.sin_port));
-  return connect(Fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
-}
-
-bool TPeer::Greet(std::string_view nameCp1251) { return Send("Vlm 1.0") && Send(nameCp1251); }
-
-std::uint16_t TPeer::Listen() {
-  Listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in any = Loopback(0);
-  if (bind(Listener_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return 0;
-  if (listen(Listener_, 1) != 0) return 0;
-  sockaddr_in bound{};
-  socklen_t length = sizeof bound;
-  getsockname(Listener_, reinterpret_cast<sockaddr*>(&bound), &length);
-  return ntohs(bound.sin_port);
-}
-
-bool TPeer::Accept() {
-  pollfd p{Listener_, POLLIN, 0};
-  if (poll(&p, 1, static_cast<int>(kDeadline.count())) != 1) return false;
-  Fd_ = accept4(Listener_, nullptr, nullptr, SOCK_CLOEXEC);
-  return Fd_ >= 0;
-}
-
-bool TPeer::SendBlock(const TBlock& block) {
-  std::size_t sent = 0;
-  while (sent < block.size()) {
-    const ssize_t n = ::send(Fd_, block.data() + sent, block.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool TPeer::Send(std::string_view text) { return SendBlock(TextToBlock(text)); }
-
-bool TPeer::SendMap(const TCells& cells) {
-  TBlock payload{};
-  std::memcpy(payload.data(), cells.data(), cells.size());
-  return Send("MAP") && SendBlock(payload);
-}
-
-bool TPeer::SendBomb(std::uint8_t x, std::uint8_t y) {
-  TBlock payload = TextToBlock("BOMB");
-  payload[0] = x;
-  payload[1] = y;
-  return Send("BOMB") && SendBlock(payload);
-}
-
-bool TPeer::SendChat(std::string_view lineCp1251) { return Send("TEXT") && Send(lineCp1251); }
-
-std::optional<TBlock> TPeer::Read(std::chrono::milliseconds limit) {
-  TBlock block{};
-  std::size_t got = 0;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (got < block.size()) {
-    if (std::chrono::steady_clock::now() > end) return std::nullopt;
-    pollfd p{Fd_, POLLIN, 0};
-    if (poll(&p, 1, 5) <= 0) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      continue;
-    }
-    const ssize_t n = recv(Fd_, block.data() + got, block.size() - got, 0);
-    if (n <= 0) return std::nullopt;
-    got += static_cast<std::size_t>(n);
-  }
-  return block;
-}
-
-std::string TPeer::ReadText() {
-  const auto block = Read();
-  return block ? BlockToText(*block) : std::string("<closed>");
-}
-
-bool TPeer::SeesClosed() {
-  return WaitFor([this] {
-    pollfd p{Fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) != 1) return false;
-    char byte;
-    return recv(Fd_, &byte, 1, MSG_PEEK) <= 0;
-  });
-}
+bool TPeer::ConnectToGame() { return Connect(GameSession().ListeningPort()); }
 
 // ---- the dialog script --------------------------------------------------------
 
@@ -311,10 +211,10 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
-  CloseConnections();
+  GameSession().CloseConnections();
   // A network thread may be waiting for the timer to take a line.
-  EXPECT_TRUE(WaitFor([] { return LiveNetworkThreads() == 0; }));
-  ResetGameState();
+  EXPECT_FALSE(GameSession().NetworkThreadRunning());
+  State().Reset();
   FormPrepareGame->hide();
   FormPrepareGame->PaintBox2->setCursor(Qt::CrossCursor);
   FormWin->hide();
@@ -334,7 +234,7 @@ void AppTest::HostAndJoin(TPeer& peer, const char* name, const char* peerName) {
   ASSERT_TRUE(FormPrepareGame->isVisible());
   ASSERT_TRUE(peer.ConnectToGame());
   ASSERT_TRUE(peer.Greet(W(peerName)));
-  ASSERT_TRUE(WaitFor([] { return LogLines().size() == 2; })) << LogLines().join('|').toStdString();
+  ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 2; })) << LogLines().join('|').toStdString();
   EXPECT_EQ(LogLines(), QStringList({U("С вами готов сыграть игрок..."), U(peerName)}));
 }
 
@@ -364,13 +264,13 @@ void AppTest::StartGame(TPeer& peer, bool localStartFirst) {
     ASSERT_TRUE(peer.SendMap(OpponentFleet()));
   } else {
     ASSERT_TRUE(peer.SendMap(OpponentFleet()));
-    ASSERT_TRUE(WaitFor([] { return LogLines().contains(U("Оппонент предложил начать...")); }));
+    ASSERT_TRUE(WaitFor([&] { return LogLines().contains(U("Оппонент предложил начать...")); }));
     QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);
     ASSERT_EQ(peer.ReadText(), "MAP");
     ASSERT_TRUE(peer.Read());
   }
-  ASSERT_TRUE(WaitFor([] { return GameStarted.load(); }));
-  ASSERT_TRUE(WaitFor([] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
+  ASSERT_TRUE(WaitFor([&] { return State().GameStarted.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
 }
 
 void AppTest::ClickEnemy(int x, int y) {

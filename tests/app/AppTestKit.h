@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "GameTypes.h"
+#include "RawPeer.h"
+
+struct TGameState;
 
 class QWidget;
 
@@ -36,6 +39,9 @@ inline constexpr auto kDeadline = std::chrono::milliseconds(15000);
 // Counted through the hooks (installed by the test program's main).
 extern std::atomic<int> Beeps;
 extern std::atomic<int> VictoryShows;
+
+// The program's game state (of its one session).
+TGameState& State();
 
 // Processes events until `condition` holds; false when the deadline passed.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kDeadline);
@@ -58,7 +64,7 @@ void WriteFile(const char* path, std::string_view bytes);
 // A legal fleet of 20 cells, for the opponent:
 //   4: (1,1)-(4,1)   3: (6,1)-(8,1), (1,3)-(3,3)
 //   2: (5,3)-(6,3), (8,3)-(9,3), (1,5)-(2,5)   1: (4,5), (6,5), (8,5), (10,5)
-using TCells = std::array<std::uint8_t, 100>;
+using testsupport::TCells;
 TCells OpponentFleet();
 // Its ship cells, ship by ship, as (x, y).
 std::vector<std::pair<int, int>> OpponentShipCells();
@@ -66,40 +72,14 @@ std::vector<std::pair<int, int>> OpponentShipCells();
 TCells OwnCells();
 std::vector<std::pair<int, int>> OwnShipCells();
 
-// One end of a loopback TCP connection, driven by hand.
-class TPeer {
+// The shared raw-socket peer, keeping the windows' event loop running while
+// it waits.
+class TPeer : public testsupport::TRawPeer {
  public:
-  TPeer() = default;
-  TPeer(const TPeer&) = delete;
-  TPeer& operator=(const TPeer&) = delete;
-  ~TPeer();
-
-  // Joiner side: connects to the game's listening socket and greets.
+  TPeer();
+  // Joiner side: connects to the game's listening socket.
   bool ConnectToGame();
-  bool Greet(std::string_view nameCp1251);
-  // Host side: listens on a free loopback port; Accept takes the game's connect.
-  std::uint16_t Listen();
-  bool Accept();
-
-  bool Send(std::string_view text);  // one text block
-  bool SendBlock(const TBlock& block);
-  bool SendMap(const TCells& cells);
-  bool SendBomb(std::uint8_t x, std::uint8_t y);
-  bool SendChat(std::string_view lineCp1251);
-
-  // The next block; nothing when the connection ended or the deadline passed.
-  // Keeps the game's event loop running meanwhile.
-  std::optional<TBlock> Read(std::chrono::milliseconds limit = kDeadline);
-  // The next block's text ("<closed>" when none came).
-  std::string ReadText();
-  // True when the game closed the connection.
-  bool SeesClosed();
-
-  void Close();
-
- private:
-  int Listener_ = -1;
-  int Fd_ = -1;
+  bool SendBlock(const TBlock& block) { return Send(block); }
 };
 
 // One modal dialog as the script saw it.

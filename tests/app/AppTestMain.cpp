@@ -1,5 +1,5 @@
 // The window tests' program: the real windows on Qt's offscreen platform,
-// with the beep and the victory dialog counted through core's hooks.
+// with the beep and the victory dialog counted through the session's hooks.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 #include "AppTestKit.h"
-#include "GameState.h"
+#include "PrepareGame.h"
+#include "Session.h"
 #include "Program.h"
 
 namespace {
@@ -36,10 +37,8 @@ int main(int argc, char** argv) {
   StandardMessages = qInstallMessageHandler(&QuietMessages);
   QApplication app(argc, argv);
   SetUpApplication();
-  InstallHooks();
-  SetBeepHook(&CountBeep);
-  SetVictoryHook(&CountVictory);
   CreateForms();
+  GameSession().SetHooks({&CountBeep, &CountVictory, &WakeGameWindow});
   const int result = RUN_ALL_TESTS();
   DestroyForms();
   return result;

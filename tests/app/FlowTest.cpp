@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 
 #include "AppTestKit.h"
-#include "GameState.h"
+#include "Program.h"
 #include "Main.h"
-#include "Net.h"
+#include "Session.h"
 #include "PaintBox.h"
 #include "PrepareGame.h"
 #include "Settings.h"
@@ -39,9 +39,9 @@ void ExpectDialog(const TSeenDialog& seen, const char* kind, const QString& titl
 void ExpectStillInMainWindow() {
   EXPECT_TRUE(FormMain->isVisible());
   EXPECT_FALSE(FormPrepareGame->isVisible());
-  EXPECT_EQ(ListenSocket.load(), NoSocket);
-  EXPECT_EQ(GameSocket.load(), NoSocket);
-  EXPECT_TRUE(Disconnected.load());
+  EXPECT_EQ(GameSession().ListenSocket(), NoSocket);
+  EXPECT_EQ(GameSession().GameSocket(), NoSocket);
+  EXPECT_TRUE(State().Disconnected.load());
 }
 
 using FlowTest = AppTest;
@@ -54,7 +54,7 @@ TEST_F(FlowTest, HostWithoutSettingsOffersTheDefaultNameAndCancels) {
   ExpectDialog(script.Seen()[0], "input", kNameCaption, kNamePrompt, "Mr.Unknown");
   ExpectStillInMainWindow();
   EXPECT_FALSE(QFile::exists("ini.txt"));
-  EXPECT_EQ(Port, DefaultPort);
+  EXPECT_EQ(State().Port, DefaultPort);
 }
 
 TEST_F(FlowTest, JoinWithoutSettingsOffersTheDefaultsAndFailsToConnect) {
@@ -83,7 +83,7 @@ TEST_F(FlowTest, JoinWithoutSettingsOffersTheDefaultsAndFailsToConnect) {
     QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
     ASSERT_EQ(script.Seen().size(), 3u);
     ExpectDialog(script.Seen()[2], "message", "Velmora", U("Не могу создать клиента!"));
-    EXPECT_EQ(PeerAddress, "255.255.255.255");
+    EXPECT_EQ(State().PeerAddress, "255.255.255.255");
     ExpectStillInMainWindow();
   }
   EXPECT_FALSE(QFile::exists("ini.txt"));
@@ -110,17 +110,17 @@ TEST_F(FlowTest, HostWritesTheSettingsAndGreetsTheJoiner) {
   ASSERT_TRUE(FormPrepareGame->isVisible());
   EXPECT_EQ(FormPrepareGame->size(), QSize(574, 330));
   EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::CrossCursor);
-  EXPECT_TRUE(MyTurn.load());
-  EXPECT_EQ(PlayerName, W("Пётр"));
+  EXPECT_TRUE(State().MyTurn.load());
+  EXPECT_EQ(State().PlayerName, W("Пётр"));
   // The address as read; the port as read.
   EXPECT_EQ(ReadFile("ini.txt"), W("//Configures (gamer name;ip;port)\r\nПётр\r\n10.0.0.7\r\n0\r\n"));
 
   TPeer peer;
   ASSERT_TRUE(peer.ConnectToGame());
   ASSERT_TRUE(peer.Greet(W("Игрок Ёж")));
-  ASSERT_TRUE(WaitFor([] { return LogLines().size() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 2; }));
   EXPECT_EQ(LogLines(), QStringList({U("С вами готов сыграть игрок..."), U("Игрок Ёж")}));
-  EXPECT_TRUE(WaitFor([] { return Beeps.load() == 2; }));  // one per line taken
+  EXPECT_TRUE(WaitFor([&] { return Beeps.load() == 2; }));  // one per line taken
 }
 
 TEST_F(FlowTest, JoinConnectsSendsTheNameAndSavesTheAddressEntered) {
@@ -129,7 +129,7 @@ TEST_F(FlowTest, JoinConnectsSendsTheNameAndSavesTheAddressEntered) {
   ASSERT_NE(port, 0);
   // LF line ends, as another editor may leave them.
   WriteFile("ini.txt", W(("//\nКоля\n10.1.1.1\n" + std::to_string(port) + "\n").c_str()));
-  MyTurn = true;  // left over from an earlier game
+  State().MyTurn = true;  // left over from an earlier game
 
   TDialogScript script;
   script.Then(TDialogScript::AcceptInput(U("127.0.0.1"))).Then(TDialogScript::AcceptInput());
@@ -144,8 +144,8 @@ TEST_F(FlowTest, JoinConnectsSendsTheNameAndSavesTheAddressEntered) {
   EXPECT_FALSE(FormMain->isVisible());
   ASSERT_TRUE(FormPrepareGame->isVisible());
   EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::WaitCursor);
-  EXPECT_FALSE(MyTurn.load());
-  EXPECT_EQ(PeerAddress, "127.0.0.1");
+  EXPECT_FALSE(State().MyTurn.load());
+  EXPECT_EQ(State().PeerAddress, "127.0.0.1");
   EXPECT_EQ(ReadFile("ini.txt"),
             W(("//Configures (gamer name;ip;port)\r\nКоля\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n").c_str()));
   EXPECT_TRUE(LogLines().isEmpty());  // the joiner's log gets nothing from the handshake
@@ -189,7 +189,7 @@ TEST_F(FlowTest, UnreadableSettingsEndTheActionBeforeAnyDialog) {
     EXPECT_EQ(script.Seen()[0].Kind, "message");
     EXPECT_TRUE(script.Seen()[0].Label.contains("ini.txt")) << script.Seen()[0].Label.toStdString();
     EXPECT_TRUE(script.Seen()[0].Label.contains("-38517")) << script.Seen()[0].Label.toStdString();
-    EXPECT_EQ(Port, 0u);
+    EXPECT_EQ(State().Port, 0u);
     ExpectStillInMainWindow();
   }
 }
@@ -204,7 +204,7 @@ TEST_F(FlowTest, UnwritableSettingsAreReportedAndTheTurnIsStillSet) {
     std::uint16_t port = 0;
     if (!host) port = peer.Listen();
     WriteFile("ini.txt", "//\r\nn\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n");
-    MyTurn = !host;
+    State().MyTurn = !host;
 
     // Once the file has been read, a directory takes its place.
     const auto blockTheFile = [](QWidget* dialog) {
@@ -224,12 +224,12 @@ TEST_F(FlowTest, UnwritableSettingsAreReportedAndTheTurnIsStillSet) {
     EXPECT_EQ(error.Kind, "message");
     EXPECT_TRUE(error.Label.contains("ini.txt")) << error.Label.toStdString();
     EXPECT_TRUE(FormPrepareGame->isVisible());
-    EXPECT_EQ(MyTurn.load(), host);
+    EXPECT_EQ(State().MyTurn.load(), host);
 
     // Back to the main window for the other side.
     QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
     ASSERT_TRUE(QDir().rmdir("ini.txt"));
-    EXPECT_TRUE(WaitFor([] { return LiveNetworkThreads() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
   }
 }
 

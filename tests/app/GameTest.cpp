@@ -10,10 +10,10 @@
 #include <mutex>
 
 #include "AppTestKit.h"
-#include "GameState.h"
+#include "Program.h"
 #include "Main.h"
 #include "Memo.h"
-#include "Net.h"
+#include "Session.h"
 #include "PaintBox.h"
 #include "PrepareGame.h"
 #include "TextBlock.h"
@@ -34,8 +34,8 @@ std::pair<int, int> ReadBomb(TPeer& peer) {
 }
 
 bool EnemyOpened(int x, int y) {
-  std::lock_guard<std::mutex> lock(MapLock);
-  return EnemyMap.Opened[x][y];
+  std::lock_guard<std::mutex> lock(State().MapLock);
+  return State().EnemyMap.Opened[x][y];
 }
 
 TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
@@ -60,34 +60,34 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   EXPECT_EQ(LogLines().mid(2), QStringList({U("Отсылаем запрос начать игру..."), U("Ожидаем согласия...")}));
   EXPECT_FALSE(FormPrepareGame->BitBtn2->isEnabled());
   EXPECT_FALSE(FormPrepareGame->BitBtn3->isEnabled());
-  EXPECT_TRUE(MapSent.load());
-  EXPECT_FALSE(GameStarted.load());
+  EXPECT_TRUE(State().MapSent.load());
+  EXPECT_FALSE(State().GameStarted.load());
 
   // The opponent's fleet: the window widens at the first tick after it.
   ASSERT_TRUE(peer.SendMap(OpponentFleet()));
   const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!OpponentReady.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(OpponentReady.load());
+  while (!State().OpponentReady.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(State().OpponentReady.load());
   EXPECT_EQ(FormPrepareGame->width(), 574);
   FormPrepareGame->Timer1Timer();
   EXPECT_EQ(FormPrepareGame->size(), QSize(850, 330));
-  ASSERT_TRUE(WaitFor([] { return GameStarted.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return State().GameStarted.load(); }));
   EXPECT_EQ(LogLines().mid(4), QStringList({U("Оппонент предложил начать..."), U("Игра начата...")}));
 
   // X = 24 is column 1, X = 25 column 2, X = 249 column 10.
   ClickEnemy(24, 12);
   EXPECT_EQ(ReadBomb(peer), std::make_pair(1, 1));
   EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::WaitCursor);
-  ASSERT_TRUE(WaitFor([] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
   ClickEnemy(25, 12);
   EXPECT_EQ(ReadBomb(peer), std::make_pair(2, 1));
-  EXPECT_TRUE(MyTurn.load()) << "a hit keeps the turn";
+  EXPECT_TRUE(State().MyTurn.load()) << "a hit keeps the turn";
   // A known cell sends nothing and keeps the turn.
   ClickEnemy(24, 12);
-  EXPECT_TRUE(MyTurn.load());
+  EXPECT_TRUE(State().MyTurn.load());
   ClickEnemy(249, 249);
   EXPECT_EQ(ReadBomb(peer), std::make_pair(10, 10));
-  EXPECT_FALSE(MyTurn.load()) << "a miss passes the turn";
+  EXPECT_FALSE(State().MyTurn.load()) << "a miss passes the turn";
   EXPECT_TRUE(EnemyOpened(10, 10));
 
   // Out of turn: one beep and nothing else.
@@ -103,12 +103,12 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(sx), static_cast<std::uint8_t>(sy)));
   ASSERT_TRUE(WaitFor([&] { return OwnCells()[static_cast<std::size_t>((sx - 1) * 10 + sy - 1)] == sbsDead; }));
   EXPECT_TRUE(WaitFor([&] { return Beeps.load() == beeps + 2; }));
-  EXPECT_FALSE(MyTurn.load());
+  EXPECT_FALSE(State().MyTurn.load());
   int wx = 1, wy = 1;
   while (OwnCells()[static_cast<std::size_t>((wx - 1) * 10 + wy - 1)] != sbsNone) ++wx;
   ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(wx), static_cast<std::uint8_t>(wy)));
-  ASSERT_TRUE(WaitFor([] { return MyTurn.load(); }));
-  ASSERT_TRUE(WaitFor([] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
+  ASSERT_TRUE(WaitFor([&] { return State().MyTurn.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
 
   // The own board shows the hit: glyph 2 is drawn where the ship cell was.
   const QImage board = FormPrepareGame->PaintBox1->grab().toImage();
@@ -126,17 +126,17 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   EXPECT_TRUE(peer.SeesClosed());
   EXPECT_FALSE(FormPrepareGame->isVisible());
   EXPECT_TRUE(FormMain->isVisible());
-  EXPECT_TRUE(Disconnected.load());
+  EXPECT_TRUE(State().Disconnected.load());
 }
 
 TEST_F(GameTest, JoinerStartsAfterTheOpponentsFleet) {
   TPeer peer;
   JoinAndAccept(peer);
   ASSERT_TRUE(peer.SendMap(OpponentFleet()));
-  ASSERT_TRUE(WaitFor([] { return LogLines().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 1; }));
   EXPECT_EQ(LogLines(), QStringList({U("Оппонент предложил начать...")}));
   EXPECT_EQ(FormPrepareGame->width(), 850) << "widened before the own Start";
-  EXPECT_FALSE(GameStarted.load());
+  EXPECT_FALSE(State().GameStarted.load());
   // The opponent's board is drawn now: unexplored water everywhere.
   const QImage enemy = FormPrepareGame->PaintBox2->grab().toImage();
   EXPECT_NE(enemy.pixelColor(112, 112), QColor(0, 0, 136));
@@ -145,7 +145,7 @@ TEST_F(GameTest, JoinerStartsAfterTheOpponentsFleet) {
   QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);
   EXPECT_EQ(LogLines(), QStringList({U("Оппонент предложил начать..."), U("Отсылаем запрос начать игру..."),
                                      U("Игра начата...")}));
-  EXPECT_TRUE(GameStarted.load()) << "at once";
+  EXPECT_TRUE(State().GameStarted.load()) << "at once";
   ASSERT_EQ(peer.ReadText(), "MAP");
   ASSERT_TRUE(peer.Read());
 
@@ -157,10 +157,10 @@ TEST_F(GameTest, JoinerStartsAfterTheOpponentsFleet) {
   int wx = 1, wy = 1;
   while (OwnCells()[static_cast<std::size_t>((wx - 1) * 10 + wy - 1)] != sbsNone) ++wx;
   ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(wx), static_cast<std::uint8_t>(wy)));
-  ASSERT_TRUE(WaitFor([] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
   ClickEnemyCell(5, 5);
   EXPECT_EQ(ReadBomb(peer), std::make_pair(5, 5));
-  EXPECT_FALSE(MyTurn.load()) << "a miss at (5, 5)";
+  EXPECT_FALSE(State().MyTurn.load()) << "a miss at (5, 5)";
 
   // A shot outside the board changes nothing and does not beep; the chat
   // line after it shows that it has been handled.
@@ -168,9 +168,9 @@ TEST_F(GameTest, JoinerStartsAfterTheOpponentsFleet) {
   const int before = Beeps.load();
   ASSERT_TRUE(peer.SendBomb(0, 11));
   ASSERT_TRUE(peer.SendChat("x"));
-  ASSERT_TRUE(WaitFor([] { return LogLines().last() == "x"; }));
+  ASSERT_TRUE(WaitFor([&] { return LogLines().last() == "x"; }));
   EXPECT_TRUE(WaitFor([&] { return Beeps.load() == before + 1; }));
-  EXPECT_FALSE(MyTurn.load());
+  EXPECT_FALSE(State().MyTurn.load());
   EXPECT_EQ(OwnCells(), own);
 }
 
@@ -227,8 +227,8 @@ TEST_F(GameTest, ChatBothWays) {
 
   // The opponent leaves: the line, then sending fails and the input stays.
   ASSERT_TRUE(peer.Send("EXIT"));
-  ASSERT_TRUE(WaitFor([] { return LogLines().last() == U("Оппонент вышел из игры."); }));
-  ASSERT_TRUE(WaitFor([] { return GameSocket.load() == NoSocket; }));
+  ASSERT_TRUE(WaitFor([&] { return LogLines().last() == U("Оппонент вышел из игры."); }));
+  ASSERT_TRUE(WaitFor([&] { return GameSession().GameSocket() == NoSocket; }));
   input.setPlainText(U("ещё"));
   const int failedBeeps = Beeps.load();
   QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);
@@ -241,7 +241,7 @@ TEST_F(GameTest, ChatBothWays) {
   EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
             QStringList({U("Отсылаем запрос начать игру..."), U("Ошибка передачи...")}));
   EXPECT_TRUE(FormPrepareGame->BitBtn2->isEnabled());
-  EXPECT_FALSE(MapSent.load());
+  EXPECT_FALSE(State().MapSent.load());
 }
 
 TEST_F(GameTest, VictoryShowsTheDialogOnceAndTakesTheTurn) {
@@ -256,14 +256,14 @@ TEST_F(GameTest, VictoryShowsTheDialogOnceAndTakesTheTurn) {
     ClickEnemyCell(x, y);
     ASSERT_EQ(ReadBomb(peer), ships[i]);
     if (i + 1 < ships.size()) {
-      ASSERT_TRUE(MyTurn.load()) << i;
+      ASSERT_TRUE(State().MyTurn.load()) << i;
     }
   }
   EXPECT_EQ(VictoryShows.load(), 1);
   ASSERT_EQ(script.Seen().size(), 1u);
   EXPECT_EQ(script.Seen()[0].Kind, "victory");
   EXPECT_EQ(script.Seen()[0].Title, "You Win!");
-  EXPECT_FALSE(MyTurn.load());
+  EXPECT_FALSE(State().MyTurn.load());
   EXPECT_TRUE(EnemyOpened(10, 4)) << "water around the last ship";
   // The turn is gone for good: the hourglass stays, a click only beeps.
   for (int i = 0; i < 3; ++i) FormPrepareGame->Timer1Timer();
@@ -283,15 +283,15 @@ TEST_F(GameTest, DefeatPostsTheTwoLines) {
   StartGame(peer, false);
   ClickEnemyCell(10, 10);  // a miss: the opponent's turn
   EXPECT_EQ(ReadBomb(peer), std::make_pair(10, 10));
-  ASSERT_FALSE(MyTurn.load());
+  ASSERT_FALSE(State().MyTurn.load());
   for (const auto& [x, y] : OwnShipCells()) {
     ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)));
   }
-  ASSERT_TRUE(WaitFor([] { return LogLines().size() >= 2 && LogLines().last().startsWith(U("Хреновый")); }));
+  ASSERT_TRUE(WaitFor([&] { return LogLines().size() >= 2 && LogLines().last().startsWith(U("Хреновый")); }));
   EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
             QStringList({U("К сожалению вы проиграли..."), U("Хреновый из тебя моряк, Петя!  :)")}));
   EXPECT_EQ(VictoryShows.load(), 0);
-  EXPECT_FALSE(MyTurn.load());
+  EXPECT_FALSE(State().MyTurn.load());
 }
 
 TEST_F(GameTest, SecondGameInTheSameRun) {
@@ -308,7 +308,7 @@ TEST_F(GameTest, SecondGameInTheSameRun) {
     EXPECT_EQ(peer.ReadText(), W("Петя: gg"));
     EXPECT_EQ(peer.ReadText(), "EXIT");
   }
-  ASSERT_TRUE(WaitFor([] { return LiveNetworkThreads() == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
   const TCells fleet = OwnCells();
 
   TPeer peer;
@@ -318,8 +318,8 @@ TEST_F(GameTest, SecondGameInTheSameRun) {
   EXPECT_EQ(FormPrepareGame->width(), 574);
   EXPECT_TRUE(FormPrepareGame->BitBtn3->isEnabled());
   EXPECT_FALSE(FormPrepareGame->BitBtn2->isEnabled());
-  EXPECT_FALSE(OpponentReady.load());
-  EXPECT_FALSE(GameStarted.load());
+  EXPECT_FALSE(State().OpponentReady.load());
+  EXPECT_FALSE(State().GameStarted.load());
   // The old fleet stays on the own board until Generate.
   EXPECT_EQ(OwnCells(), fleet);
   const QImage board = FormPrepareGame->PaintBox1->grab().toImage();

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "AppTestKit.h"
-#include "GameState.h"
+#include "Program.h"
 #include "Main.h"
 #include "Memo.h"
 #include "PaintBox.h"
@@ -90,7 +90,7 @@ TEST(Layout, MainWindow) {
 }
 
 TEST(Layout, GameWindow) {
-  TFormPrepareGame f;  // a fresh one, with the texts of the layout
+  TFormPrepareGame f(GameSession());  // a fresh one, with the texts it starts with
   EXPECT_EQ(f.windowTitle(), U("Новая игра"));
   ExpectTitleBar(&f, true, true);
   ExpectPlaces({{f.BitBtn1, 440, 288, 123, 30, "Отмена"},
@@ -103,7 +103,7 @@ TEST(Layout, GameWindow) {
                 {f.Memo1, 280, 24, 288, 192, nullptr},
                 {f.Panel2, 576, 8, 266, 266, nullptr},
                 {f.PaintBox2, 8, 8, 250, 250, nullptr}});
-  // The label is as wide as its text needs, at least as in the layout.
+  // The label is as wide as its text needs, and never narrower than 68 pixels.
   EXPECT_EQ(f.Label1->text(), U("Игровой чат:"));
   EXPECT_EQ(f.Label1->pos(), QPoint(280, 8));
   EXPECT_EQ(f.Label1->height(), 14);
@@ -183,7 +183,7 @@ TEST(TextBoundary, ConvertsAtTheEdgeOfTheWidgets) {
 }
 
 TEST(TextBoundary, ChatInputHoldsAtMost255Characters) {
-  TFormPrepareGame f;
+  TFormPrepareGame f(GameSession());
   TMemo& m = *f.Memo2;
   m.clear();
   TypeText(&m, QString(300, u'я'));

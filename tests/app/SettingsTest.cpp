@@ -11,7 +11,6 @@
 #include <string>
 
 #include "AppTestKit.h"
-#include "GameState.h"
 #include "Settings.h"
 
 namespace {
@@ -35,6 +34,7 @@ class SettingsTest : public ::testing::Test {
 
   QTemporaryDir Dir_;
   QString OldDir_;
+  std::uint32_t Port = 0;
 };
 
 struct TCase {
@@ -84,7 +84,7 @@ TEST_F(SettingsTest, ReadsEveryShapeOfFile) {
     std::optional<std::string> error;
     bool loaded = false;
     try {
-      loaded = LoadSettings(name, address);
+      loaded = LoadSettings(name, address, Port);
     } catch (const TSettingsError& e) {
       error = e.what();
     }
@@ -103,32 +103,32 @@ TEST_F(SettingsTest, ReadsEveryShapeOfFile) {
 TEST_F(SettingsTest, NoFileIsNoError) {
   Port = 1234;
   std::string name = "old", address = "old";
-  EXPECT_FALSE(LoadSettings(name, address));
+  EXPECT_FALSE(LoadSettings(name, address, Port));
   EXPECT_EQ(name, "");
   EXPECT_EQ(address, "");
   EXPECT_EQ(Port, 1234u);
 
   // A directory of that name is no file either.
   ASSERT_EQ(mkdir("ini.txt", 0755), 0);
-  EXPECT_FALSE(LoadSettings(name, address));
+  EXPECT_FALSE(LoadSettings(name, address, Port));
 }
 
 TEST_F(SettingsTest, WritesExactBytesAndReadsThemBack) {
   const std::string name = W("  Вася «Шторм» ");
   Port = 4294967295u;
-  SaveSettings(name, "10.0.0.1");
+  SaveSettings(name, "10.0.0.1", Port);
   EXPECT_EQ(ReadFile("ini.txt"),
             "//Configures (gamer name;ip;port)\r\n" + name + "\r\n10.0.0.1\r\n4294967295\r\n");
   Port = 0;
   std::string readName, readAddress;
-  ASSERT_TRUE(LoadSettings(readName, readAddress));
+  ASSERT_TRUE(LoadSettings(readName, readAddress, Port));
   EXPECT_EQ(readName, name);
   EXPECT_EQ(readAddress, "10.0.0.1");
   EXPECT_EQ(Port, 4294967295u);
 
   // Rewriting empties the file first; zero is the single digit 0.
   Port = 0;
-  SaveSettings("Mr.Unknown", "");
+  SaveSettings("Mr.Unknown", "", Port);
   EXPECT_EQ(ReadFile("ini.txt"), "//Configures (gamer name;ip;port)\r\nMr.Unknown\r\n\r\n0\r\n");
 }
 
@@ -137,7 +137,7 @@ TEST_F(SettingsTest, UnusableFilesAreErrorsNotHangs) {
   // to whom a read-only mode is no obstacle).
   ASSERT_EQ(mkdir("ini.txt", 0755), 0);
   try {
-    SaveSettings("n", "a");
+    SaveSettings("n", "a", Port);
     ADD_FAILURE() << "no error";
   } catch (const TSettingsError& e) {
     EXPECT_NE(std::string(e.what()).find("ini.txt"), std::string::npos) << e.what();
@@ -147,7 +147,7 @@ TEST_F(SettingsTest, UnusableFilesAreErrorsNotHangs) {
   // A pipe would block a plain open and read for ever.
   ASSERT_EQ(mkfifo("ini.txt", 0644), 0);
   std::string name, address;
-  EXPECT_THROW(LoadSettings(name, address), TSettingsError);
+  EXPECT_THROW(LoadSettings(name, address, Port), TSettingsError);
 }
 
 }  // namespace

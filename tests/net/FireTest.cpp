@@ -1,4 +1,4 @@
-// The local shot over a real connection: what Fire sends, what it changes on
+// The local shot over a real connection: what Session.Fire sends, what it changes on
 // the opponent's board and the turn, and the victory at the 20th hit.
 #include <gtest/gtest.h>
 
@@ -18,34 +18,37 @@ struct TShip {
   bool horizontal;
 };
 
-void PutShips(const std::vector<TShip>& ships) {
-  for (const TShip& s : ships)
-    for (int k = 0; k < s.len; ++k) EnemyMap.Cell(s.horizontal ? s.x + k : s.x, s.horizontal ? s.y : s.y + k) = sbsYes;
-}
+class FireTest : public NetTest {
+ protected:
+  void PutShips(const std::vector<TShip>& ships) {
+    for (const TShip& s : ships)
+      for (int k = 0; k < s.len; ++k) S.EnemyMap.Cell(s.horizontal ? s.x + k : s.x, s.horizontal ? s.y : s.y + k) = sbsYes;
+  }
 
-// The peer reads one shot at (x, y), exactly as the wire carries it.
-void ExpectShot(TRawPeer& peer, int x, int y) {
-  EXPECT_EQ(peer.Read(), Block("BOMB"));
-  TBlock payload = Block("BOMB");
-  payload[0] = static_cast<std::uint8_t>(x);
-  payload[1] = static_cast<std::uint8_t>(y);
-  EXPECT_EQ(peer.Read(), payload);
-}
+  // The peer reads one shot at (x, y), exactly as the wire carries it.
+  static void ExpectShot(TRawPeer& peer, int x, int y) {
+    EXPECT_EQ(peer.Read(), Block("BOMB"));
+    TBlock payload = Block("BOMB");
+    payload[0] = static_cast<std::uint8_t>(x);
+    payload[1] = static_cast<std::uint8_t>(y);
+    EXPECT_EQ(peer.Read(), payload);
+  }
 
-// Nothing else is on the wire before a marker line sent now.
-void ExpectNothingMore(TRawPeer& peer) {
-  ASSERT_TRUE(SendText("sync"));
-  EXPECT_EQ(peer.Read(), Block("TEXT"));
-  EXPECT_EQ(peer.Read(), Block("sync"));
-}
+  // Nothing else is on the wire before a marker line sent now.
+  void ExpectNothingMore(TRawPeer& peer) {
+    ASSERT_TRUE(Session.SendText("sync"));
+    EXPECT_EQ(peer.Read(), Block("TEXT"));
+    EXPECT_EQ(peer.Read(), Block("sync"));
+  }
 
-std::set<std::pair<int, int>> OpenedCells() {
-  std::set<std::pair<int, int>> cells;
-  for (int x = 0; x <= BoardSize + 1; ++x)
-    for (int y = 0; y <= BoardSize + 1; ++y)
-      if (EnemyMap.Opened[x][y]) cells.insert({x, y});
-  return cells;
-}
+  std::set<std::pair<int, int>> OpenedCells() {
+    std::set<std::pair<int, int>> cells;
+    for (int x = 0; x <= BoardSize + 1; ++x)
+      for (int y = 0; y <= BoardSize + 1; ++y)
+        if (S.EnemyMap.Opened[x][y]) cells.insert({x, y});
+    return cells;
+  }
+};
 
 std::set<std::pair<int, int>> Box(int x1, int y1, int x2, int y2) {
   std::set<std::pair<int, int>> cells;
@@ -54,7 +57,7 @@ std::set<std::pair<int, int>> Box(int x1, int y1, int x2, int y2) {
   return cells;
 }
 
-TEST_F(NetTest, FireTable) {
+TEST_F(FireTest, FireTable) {
   TRawPeer peer = HostAndJoin();
   struct Case {
     const char* what;
@@ -78,21 +81,21 @@ TEST_F(NetTest, FireTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      std::lock_guard<std::mutex> lock(MapLock);
-      EnemyMap = TGameMap{};
+      std::lock_guard<std::mutex> lock(S.MapLock);
+      S.EnemyMap = TGameMap{};
       PutShips(c.ships);
       for (const auto& [x, y] : c.deadBefore) {
-        EnemyMap.Cell(x, y) = sbsDead;
-        EnemyMap.Opened[x][y] = true;
+        S.EnemyMap.Cell(x, y) = sbsDead;
+        S.EnemyMap.Opened[x][y] = true;
       }
     }
-    MyTurn = true;
-    EXPECT_EQ(Fire(c.x, c.y), c.result);
+    S.MyTurn = true;
+    EXPECT_EQ(Fired(Session.Fire(c.x, c.y)), c.result);
     if (c.result) ExpectShot(peer, c.x, c.y);
     ExpectNothingMore(peer);
-    std::lock_guard<std::mutex> lock(MapLock);
-    EXPECT_EQ(EnemyMap.Cell(c.x, c.y), c.after);
-    EXPECT_EQ(MyTurn.load(), c.turn);
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    EXPECT_EQ(S.EnemyMap.Cell(c.x, c.y), c.after);
+    EXPECT_EQ(S.MyTurn.load(), c.turn);
     auto opened = c.opened;
     for (const auto& cell : c.deadBefore) opened.insert(cell);
     EXPECT_EQ(OpenedCells(), opened);
@@ -101,42 +104,42 @@ TEST_F(NetTest, FireTable) {
   EXPECT_EQ(Beeps.load(), 0) << "hits, sinkings and misses are silent";
 }
 
-TEST_F(NetTest, TheFourCellShipHitInTheOrderTwoFourOneThreeSinksAtTheLastHit) {
+TEST_F(FireTest, TheFourCellShipHitInTheOrderTwoFourOneThreeSinksAtTheLastHit) {
   TRawPeer peer = HostAndJoin();
   {
-    std::lock_guard<std::mutex> lock(MapLock);
+    std::lock_guard<std::mutex> lock(S.MapLock);
     PutShips({{4, 6, 4, true}});
   }
-  MyTurn = true;
+  S.MyTurn = true;
   const int order[] = {2, 4, 1, 3};
   for (int n = 0; n < 4; ++n) {
     const int x = 4 + order[n] - 1;
-    ASSERT_TRUE(Fire(x, 6));
+    ASSERT_TRUE(Fired(Session.Fire(x, 6)));
     ExpectShot(peer, x, 6);
-    std::lock_guard<std::mutex> lock(MapLock);
+    std::lock_guard<std::mutex> lock(S.MapLock);
     EXPECT_EQ(OpenedCells().size(), n < 3 ? static_cast<std::size_t>(n + 1) : 18u) << "after hit " << n + 1;
   }
-  EXPECT_TRUE(MyTurn.load());
+  EXPECT_TRUE(S.MyTurn.load());
 }
 
-TEST_F(NetTest, TheTwentiethHitWinsOnceAfterTheBeep) {
+TEST_F(FireTest, TheTwentiethHitWinsOnceAfterTheBeep) {
   TRawPeer peer = HostAndJoin();
   {
-    std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps(OwnMap, EnemyMap);
-    GenerateFleet(OwnMap, 2024);
-    std::memcpy(EnemyMap.Cells, OwnMap.Cells, sizeof EnemyMap.Cells);
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    ClearMaps(S.OwnMap, S.EnemyMap);
+    GenerateFleet(S.OwnMap, 2024);
+    std::memcpy(S.EnemyMap.Cells, S.OwnMap.Cells, sizeof S.EnemyMap.Cells);
   }
-  MyTurn = true;
+  S.MyTurn = true;
   int hits = 0;
   for (int x = 1; x <= BoardSize; ++x) {
     for (int y = 1; y <= BoardSize; ++y) {
-      if (EnemyMap.Cell(x, y) != sbsYes) continue;
-      ASSERT_TRUE(Fire(x, y));
+      if (S.EnemyMap.Cell(x, y) != sbsYes) continue;
+      ASSERT_TRUE(Fired(Session.Fire(x, y)));
       ExpectShot(peer, x, y);
       ++hits;
       EXPECT_EQ(Victories.load(), hits == 20 ? 1 : 0) << "hit " << hits;
-      EXPECT_EQ(MyTurn.load(), hits < 20);
+      EXPECT_EQ(S.MyTurn.load(), hits < 20);
     }
   }
   EXPECT_EQ(hits, 20);
@@ -148,15 +151,15 @@ TEST_F(NetTest, TheTwentiethHitWinsOnceAfterTheBeep) {
 // back, and that must stick: the shooter must not take it away again after
 // its own send returns. The window is short, so the game is played several
 // times over.
-TEST_F(NetTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
+TEST_F(FireTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
   constexpr int kRounds = 5;
   TRawPeer peer = HostAndJoin();
-  std::thread opponent([&peer] {
+  std::thread opponent([this, &peer] {
     for (int shot = 0; shot < kRounds * BoardSize * BoardSize; ++shot) {
       const auto command = peer.Read();
-      // Holding the boards keeps the shooter inside Fire, after its send,
+      // Holding the boards keeps the shooter inside Session.Fire, after its send,
       // until the reply is about to be applied: the widest window there is.
-      std::unique_lock<std::mutex> boards(MapLock);
+      std::unique_lock<std::mutex> boards(S.MapLock);
       const auto cell = peer.Read();
       if (!command || !cell) return;
       TBlock reply = Block("BOMB");
@@ -168,30 +171,31 @@ TEST_F(NetTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
     }
   });
   struct TJoin {
+    TSession& session;
     std::thread& thread;
     ~TJoin() {
-      CloseConnections();  // ends the opponent's reads if the test stops early
+      session.CloseConnections();  // ends the opponent's reads if the test stops early
       thread.join();
     }
-  } join{opponent};
+  } join{Session, opponent};
 
-  MyTurn = true;
+  S.MyTurn = true;
   int shots = 0;
   for (int round = 0; round < kRounds; ++round) {
     {
-      std::lock_guard<std::mutex> lock(MapLock);
-      EnemyMap = TGameMap{};
+      std::lock_guard<std::mutex> lock(S.MapLock);
+      S.EnemyMap = TGameMap{};
     }
     for (int x = 1; x <= BoardSize; ++x) {
       for (int y = 1; y <= BoardSize; ++y) {
-        ASSERT_TRUE(MyTurn.load()) << "shot " << shots;
-        ASSERT_TRUE(Fire(x, y));
+        ASSERT_TRUE(S.MyTurn.load()) << "shot " << shots;
+        ASSERT_TRUE(Fired(Session.Fire(x, y)));
         ++shots;
         ASSERT_TRUE(WaitUntil([&] { return Beeps.load() == shots; }));
       }
     }
   }
-  EXPECT_TRUE(MyTurn.load());
+  EXPECT_TRUE(S.MyTurn.load());
 }
 
 // A fleet that arrives again while a shot is on its way may change the cell
@@ -200,18 +204,18 @@ TEST_F(NetTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
 // the shot is resolved is up to the scheduler, so the shot is fired many
 // times over, at a ship that turns into water and at water that turns into
 // a ship.
-TEST_F(NetTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
+TEST_F(FireTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
   TRawPeer peer = HostAndJoin();
   int landedInTime = 0;
   const auto end = Clock::now() + 3s;
   for (int round = 0; landedInTime < 3 && Clock::now() < end; ++round) {
     const bool shipBefore = round % 2 == 0;
     {
-      std::lock_guard<std::mutex> lock(MapLock);
-      EnemyMap = TGameMap{};
-      EnemyMap.Cell(5, 5) = shipBefore ? sbsYes : sbsNone;
+      std::lock_guard<std::mutex> lock(S.MapLock);
+      S.EnemyMap = TGameMap{};
+      S.EnemyMap.Cell(5, 5) = shipBefore ? sbsYes : sbsNone;
     }
-    MyTurn = true;
+    S.MyTurn = true;
     bool changed = false;
     std::atomic<bool> watching{false};
     std::thread arrival([&] {
@@ -220,13 +224,13 @@ TEST_F(NetTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
       // expected miss, or the first bytes of the shot on the wire.
       std::uint8_t byte = 0;
       const auto giveUp = Clock::now() + kDeadline;
-      while (MyTurn.load() && recv(peer.Handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0 && Clock::now() < giveUp)
+      while (S.MyTurn.load() && recv(peer.Handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0 && Clock::now() < giveUp)
         std::this_thread::yield();
       {
         // As the receive loop copies a new fleet in.
-        std::lock_guard<std::mutex> lock(MapLock);
-        if (!EnemyMap.Opened[5][5]) {
-          EnemyMap.Cell(5, 5) = shipBefore ? sbsNone : sbsYes;
+        std::lock_guard<std::mutex> lock(S.MapLock);
+        if (!S.EnemyMap.Opened[5][5]) {
+          S.EnemyMap.Cell(5, 5) = shipBefore ? sbsNone : sbsYes;
           changed = true;
         }
       }
@@ -234,28 +238,28 @@ TEST_F(NetTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
       peer.Read();
     });
     while (!watching.load()) std::this_thread::yield();
-    const bool sent = Fire(5, 5);
+    const bool sent = Fired(Session.Fire(5, 5));
     arrival.join();
     ASSERT_TRUE(sent);
     const bool hit = shipBefore != changed;
-    ASSERT_EQ(EnemyMap.Cell(5, 5), hit ? sbsDead : sbsNone) << "round " << round;
-    ASSERT_EQ(MyTurn.load(), hit) << "round " << round << (changed ? ", fleet replaced in time" : "");
+    ASSERT_EQ(S.EnemyMap.Cell(5, 5), hit ? sbsDead : sbsNone) << "round " << round;
+    ASSERT_EQ(S.MyTurn.load(), hit) << "round " << round << (changed ? ", fleet replaced in time" : "");
     landedInTime += changed;
   }
   EXPECT_GT(landedInTime, 0) << "no fleet ever arrived in time to test the turn";
 }
 
-TEST_F(NetTest, AShotThatCannotBeSentChangesNothing) {
+TEST_F(FireTest, AShotThatCannotBeSentChangesNothing) {
   {
-    std::lock_guard<std::mutex> lock(MapLock);
-    EnemyMap.Cell(3, 3) = sbsYes;
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    S.EnemyMap.Cell(3, 3) = sbsYes;
   }
-  MyTurn = true;
-  EXPECT_FALSE(Fire(3, 3));
-  EXPECT_FALSE(Fire(4, 4));
-  EXPECT_EQ(EnemyMap.Cell(3, 3), sbsYes);
+  S.MyTurn = true;
+  EXPECT_FALSE(Fired(Session.Fire(3, 3)));
+  EXPECT_FALSE(Fired(Session.Fire(4, 4)));
+  EXPECT_EQ(S.EnemyMap.Cell(3, 3), sbsYes);
   EXPECT_TRUE(OpenedCells().empty());
-  EXPECT_TRUE(MyTurn.load());
+  EXPECT_TRUE(S.MyTurn.load());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// Network threads that outlive their connection: hosting again at once while
-// the old thread is still finishing, and the end of the program whatever a
-// thread is doing.
+// A connection's thread ends with it: hosting or joining again at once never
+// meets the old thread, and closing ends the thread wherever it waits.
 #include <gtest/gtest.h>
 
 #include "NetTestKit.h"
@@ -11,7 +10,7 @@ namespace {
 using namespace nettest;
 
 // The old thread is caught in each of its states when the player cancels
-// (SendExit + CloseConnections) and hosts again at once on the same port.
+// (Session.SendExit + Session.CloseConnections) and hosts again at once on the same port.
 TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
   // PostingFleet: the old thread announces a fleet, with the local Start
   // done, and would go on to start the game.
@@ -22,8 +21,8 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       const std::size_t before = Timer->Count();
       TRawPeer oldJoiner;
       if (state == Old::Accepting) {
-        Port = 0;
-        ASSERT_TRUE(StartServer());
+        S.Port = 0;
+        ASSERT_TRUE(Session.StartServer());
       } else {
         oldJoiner = HostAndJoin("Old");
       }
@@ -33,22 +32,22 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
         Timer->Pause(true);
         ASSERT_TRUE(oldJoiner.Send("TEXT"));
         ASSERT_TRUE(oldJoiner.Send("stale line"));
-        ASSERT_TRUE(WaitUntil([] { return MessagePending.load(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
       }
       if (state == Old::PostingFleet) {
-        MapSent = true;
+        S.MapSent = true;
         Timer->Pause(true);
         TBlock oldFleet{};
         oldFleet[1] = sbsYes;
         ASSERT_TRUE(oldJoiner.Send("MAP"));
         ASSERT_TRUE(oldJoiner.Send(oldFleet));
-        ASSERT_TRUE(WaitUntil([] { return MessagePending.load(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
       }
 
-      SendExit();
-      CloseConnections();
-      Port = port;
-      ASSERT_TRUE(StartServer()) << "the port must be free again at once";
+      Session.SendExit();
+      Session.CloseConnections();
+      S.Port = port;
+      ASSERT_TRUE(Session.StartServer()) << "the port must be free again at once";
       if (oldJoiner.Valid()) {
         // Whatever the old joiner still sends must go nowhere.
         TBlock fleet{};
@@ -61,43 +60,43 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       Timer->Pause(false);
       if (state == Old::PostingFleet) {
         // Its line is dropped unseen, and the game it would start is over.
-        ASSERT_TRUE(WaitUntil([] { return LiveNetworkThreads() == 1; }));
-        EXPECT_FALSE(GameStarted.load());
-        MapSent = false;  // the new game window is shown
+        ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); }));
+        EXPECT_FALSE(S.GameStarted.load());
+        S.MapSent = false;  // the new game window is shown
       }
 
-      TRawPeer joiner = TRawPeer::Connect(static_cast<std::uint16_t>(port));
+      TRawPeer joiner = ConnectTo(static_cast<std::uint16_t>(port));
       ASSERT_TRUE(joiner.Greet("New"));
       TBlock fleet{};
       fleet[0] = sbsYes;
       ASSERT_TRUE(joiner.Send("MAP"));
       ASSERT_TRUE(joiner.Send(fleet));
       ASSERT_TRUE(Timer->WaitForLines(before + (state == Old::Accepting ? 3 : 5)));
-      ASSERT_TRUE(WaitUntil([] { return LiveNetworkThreads() == 1; })) << "the old thread must end";
+      ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); })) << "the old thread must end";
 
       const std::vector<std::string> expectOld =
           state == Old::Accepting ? std::vector<std::string>{} : std::vector<std::string>{Texts::PlayerReady(), "Old"};
       std::vector<std::string> expected = expectOld;
       for (const auto& line : {Texts::PlayerReady(), std::string("New"), Texts::OpponentOffers()}) expected.push_back(line);
       EXPECT_EQ(LinesFrom(before), expected);
-      EXPECT_FALSE(Disconnected.load()) << "the old thread must not end the new connection";
-      EXPECT_NE(GameSocket.load(), NoSocket);
-      EXPECT_TRUE(OpponentReady.load());
+      EXPECT_FALSE(S.Disconnected.load()) << "the old thread must not end the new connection";
+      EXPECT_NE(Session.GameSocket(), NoSocket);
+      EXPECT_TRUE(S.OpponentReady.load());
       {
-        std::lock_guard<std::mutex> lock(MapLock);
-        EXPECT_EQ(EnemyMap.Cell(1, 1), sbsYes);
-        EXPECT_EQ(EnemyMap.Cell(1, 2), sbsNone) << "the old joiner's fleet must not land";
+        std::lock_guard<std::mutex> lock(S.MapLock);
+        EXPECT_EQ(S.EnemyMap.Cell(1, 1), sbsYes);
+        EXPECT_EQ(S.EnemyMap.Cell(1, 2), sbsNone) << "the old joiner's fleet must not land";
       }
       if (oldJoiner.Valid()) {
         EXPECT_EQ(oldJoiner.Read(), Block("EXIT"));
         EXPECT_FALSE(oldJoiner.Read()) << "the old connection is closed";
       }
-      ASSERT_TRUE(SendText("ping"));
+      ASSERT_TRUE(Session.SendText("ping"));
       EXPECT_EQ(joiner.Read(), Block("TEXT"));
       EXPECT_EQ(joiner.Read(), Block("ping"));
 
       EndConnection();
-      ResetGameState();
+      S.Reset();
     }
   }
 }
@@ -106,24 +105,24 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
 TEST_F(NetTest, JoiningAgainAtOnceIsNeverTouchedByTheOldThread) {
   TRawHost host;
   TRawPeer old = JoinRawHost(host, "A");
-  SendExit();
-  CloseConnections();
+  Session.SendExit();
+  Session.CloseConnections();
   TRawPeer fresh = JoinRawHost(host, "B");
   old.Send("TEXT");
   old.Send("old");
-  ASSERT_TRUE(WaitUntil([] { return LiveNetworkThreads() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); }));
   ASSERT_TRUE(fresh.Send("TEXT"));
   ASSERT_TRUE(fresh.Send("new"));
   ASSERT_TRUE(Timer->WaitForLines(1));
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{"new"}));
-  EXPECT_FALSE(Disconnected.load());
-  ASSERT_TRUE(SendText("ping"));
+  EXPECT_FALSE(S.Disconnected.load());
+  ASSERT_TRUE(Session.SendText("ping"));
   EXPECT_EQ(fresh.Read(), Block("TEXT"));
 }
 
-// ShutdownNetwork ends every thread, wherever it waits, within its bounded
-// wait, so the process can exit cleanly.
-TEST_F(NetTest, ShutdownEndsTheThreadsWhereverTheyWait) {
+// Closing the connection ends its thread, wherever it waits, before it
+// returns, so the process can always exit cleanly.
+TEST_F(NetTest, ClosingEndsTheThreadWhereverItWaits) {
   enum class State { Accepting, Receiving, Posting, JoinerReceiving };
   for (const State state : {State::Accepting, State::Receiving, State::Posting, State::JoinerReceiving}) {
     SCOPED_TRACE(static_cast<int>(state));
@@ -131,8 +130,8 @@ TEST_F(NetTest, ShutdownEndsTheThreadsWhereverTheyWait) {
     TRawPeer peer;
     switch (state) {
       case State::Accepting:
-        Port = 0;
-        ASSERT_TRUE(StartServer());
+        S.Port = 0;
+        ASSERT_TRUE(Session.StartServer());
         break;
       case State::Receiving:
         peer = HostAndJoin();
@@ -142,17 +141,17 @@ TEST_F(NetTest, ShutdownEndsTheThreadsWhereverTheyWait) {
         Timer->Pause(true);  // the game window is gone: nobody takes the line
         ASSERT_TRUE(peer.Send("TEXT"));
         ASSERT_TRUE(peer.Send("unread"));
-        ASSERT_TRUE(WaitUntil([] { return MessagePending.load(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
         break;
       case State::JoinerReceiving:
         peer = JoinRawHost(host);
         break;
     }
-    ASSERT_EQ(LiveNetworkThreads(), 1);
+    ASSERT_TRUE(Session.NetworkThreadRunning());
     Timer->Pause(true);
-    ShutdownNetwork();
-    EXPECT_EQ(LiveNetworkThreads(), 0);
-    ResetGameState();  // the mailbox reopens for the next case
+    Session.CloseConnections();
+    EXPECT_FALSE(Session.NetworkThreadRunning());
+    S.Reset();
     Timer->Pause(false);
   }
 }

@@ -1,21 +1,12 @@
-// Helpers for the networking tests: a raw-socket peer that speaks the wire
-// protocol byte by byte (without the game's own senders), a thread that
-// plays the game window's timer, and waits with a deadline.
+// Helpers for the networking tests: a session with recorders for its hooks,
+// a thread that plays the game window's timer, and raw-socket peers (the
+// shared ones of tests/support) on loopback.
 #pragma once
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,155 +15,50 @@
 #include <utility>
 #include <vector>
 
-#include "GameState.h"
-#include "Net.h"
+#include "RawPeer.h"
+#include "Session.h"
 #include "Socket.h"
 #include "TextBlock.h"
 
 namespace nettest {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
+using namespace testsupport;
 
-// A hang must fail fast, but a loaded sanitizer build must not fail at all.
-inline constexpr auto kDeadline = 15s;
-
-// Polls `condition` until it holds or the deadline passes.
-template <class F>
-bool WaitUntil(F condition, std::chrono::milliseconds limit = kDeadline) {
-  const auto end = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+// True when the shot went out and was resolved.
+inline bool Fired(TShotOutcome outcome) {
+  return outcome == TShotOutcome::Miss || outcome == TShotOutcome::Hit || outcome == TShotOutcome::Sunk ||
+         outcome == TShotOutcome::Won;
 }
 
-inline TBlock Block(std::string_view text) { return TextToBlock(text); }
-
-// The port ListenSocket is bound to.
-inline std::uint16_t HostPort() { return LocalPort(ListenSocket.load()); }
-
-// One end of a loopback TCP connection, driven by hand.
-class TRawPeer {
- public:
-  TRawPeer() = default;
-  // Each block goes out at once, as the game's own sockets send them.
-  explicit TRawPeer(int fd) : Fd(fd) {
-    const int on = 1;
-    if (Fd >= 0) setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  }
-  TRawPeer(TRawPeer&& o) noexcept : Fd(std::exchange(o.Fd, -1)) {}
-  TRawPeer& operator=(TRawPeer&& o) noexcept {
-    Close();
-    Fd = std::exchange(o.Fd, -1);
-    return *this;
-  }
-  ~TRawPeer() { Close(); }
-
-  static TRawPeer Connect(std::uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
-    return TRawPeer(fd);
-  }
-
-  bool Valid() const { return Fd >= 0; }
-  int Handle() const { return Fd; }
-
-  // Sends bytes in pieces of `chunk` bytes. False once the connection is gone.
-  bool SendBytes(const std::uint8_t* data, std::size_t size, std::size_t chunk = BlockSize) {
-    for (std::size_t off = 0; off < size;) {
-      const std::size_t n = std::min(chunk, size - off);
-      const ssize_t r = send(Fd, data + off, n, MSG_NOSIGNAL);
-      if (r <= 0) return false;
-      off += static_cast<std::size_t>(r);
-    }
-    return true;
-  }
-  bool Send(const TBlock& block, std::size_t chunk = BlockSize) { return SendBytes(block.data(), block.size(), chunk); }
-  bool Send(std::string_view text, std::size_t chunk = BlockSize) { return Send(Block(text), chunk); }
-  // The joiner's handshake.
-  bool Greet(std::string_view name, std::size_t chunk = BlockSize) {
-    return Send("Vlm 1.0", chunk) && Send(name, chunk);
-  }
-
-  // The next whole block, or nothing when the connection ended or the deadline passed.
-  std::optional<TBlock> Read(std::chrono::milliseconds limit = kDeadline) {
-    TBlock b{};
-    std::size_t got = 0;
-    const auto end = Clock::now() + limit;
-    while (got < b.size()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{Fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      const ssize_t r = recv(Fd, b.data() + got, b.size() - got, 0);
-      if (r <= 0) return std::nullopt;
-      got += static_cast<std::size_t>(r);
-    }
-    return b;
-  }
-
-  // True when the other side closes (end of stream or a reset) before any
-  // byte arrives.
-  bool SeesClosed(std::chrono::milliseconds limit = kDeadline) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      pollfd p{Fd, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      std::uint8_t byte = 0;
-      return recv(Fd, &byte, 1, 0) <= 0;
-    }
-    return false;
-  }
-
-  // Ends the sending direction: the other side reads end of stream.
-  void EndSending() { shutdown(Fd, SHUT_WR); }
-
-  void Close() {
-    if (Fd >= 0) close(Fd);
-    Fd = -1;
-  }
-
- private:
-  int Fd = -1;
-};
+// A joiner's end, connected to a listening game.
+inline TRawPeer ConnectTo(std::uint16_t port) {
+  TRawPeer peer;
+  EXPECT_TRUE(peer.Connect(port)) << std::strerror(errno);
+  return peer;
+}
 
 // A raw listening socket on a free loopback port, for the joining side.
 class TRawHost {
  public:
-  explicit TRawHost(int backlog = 4) {
-    Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(listen(Fd, backlog), 0);
-  }
-  ~TRawHost() { close(Fd); }
-  std::uint16_t Port() const { return LocalPort(Fd); }
-  bool HasPending(std::chrono::milliseconds wait = 0ms) const {
-    pollfd p{Fd, POLLIN, 0};
-    return poll(&p, 1, static_cast<int>(wait.count())) > 0;
-  }
+  explicit TRawHost(int backlog = 4) { Port_ = Listener_.Listen(backlog); }
+  std::uint16_t Port() const { return Port_; }
+  bool HasPending(std::chrono::milliseconds wait = 0ms) const { return Listener_.HasPending(wait); }
   TRawPeer Accept() {
-    if (!HasPending(kDeadline)) return TRawPeer();
-    return TRawPeer(accept4(Fd, nullptr, nullptr, SOCK_CLOEXEC));
+    if (!Listener_.HasPending(kDeadline)) return TRawPeer();
+    return TRawPeer(accept4(Listener_.ListenerHandle(), nullptr, nullptr, SOCK_CLOEXEC));
   }
 
  private:
-  int Fd = -1;
+  TRawPeer Listener_;
+  std::uint16_t Port_ = 0;
 };
 
 // Plays the game window's 100 ms timer on its own thread: takes each line
-// from the mailbox (much faster than every 100 ms, to keep tests quick).
+// from the session's mailbox (much faster than every 100 ms, to keep tests
+// quick).
 class TTimer {
  public:
-  TTimer() : Thread([this] { Run(); }) {}
+  explicit TTimer(TSession& session) : Session_(session), Thread([this] { Run(); }) {}
   ~TTimer() {
     Stop = true;
     Thread.join();
@@ -201,7 +87,7 @@ class TTimer {
       {
         std::lock_guard<std::mutex> take(TakeMutex);
         if (!Paused) {
-          TakeChatLine([this](const std::string& line) {
+          Session_.TakeChatLine([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(Mutex);
             Taken.push_back(line);
           });
@@ -211,67 +97,51 @@ class TTimer {
     }
   }
 
+  TSession& Session_;
   std::mutex TakeMutex;
   mutable std::mutex Mutex;
   std::vector<std::string> Taken;
   std::atomic<bool> Stop{false};
-  std::atomic<bool> Paused{false};
+  bool Paused = false;
   std::thread Thread;
 };
 
-// Recorders for the hooks the application would install.
-inline std::atomic<int> Beeps{0};
-inline std::atomic<int> Victories{0};
-inline std::atomic<int> BeepsAtVictory{-1};
-// Wakes seen while the opponent's fleet was announced but its line not yet posted.
-inline std::atomic<int> WakesOnReady{0};
-
-// Every networking test starts from the program's initial state with the
-// recorders installed and a timer taking lines, and ends with no network
-// thread left.
+// Every networking test starts from a new session with recorders for its
+// hooks and a timer taking its lines, and ends with the connection closed.
 class NetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(LiveNetworkThreads(), 0) << "a network thread outlived the previous test";
-    ResetGameState();
-    Beeps = 0;
-    Victories = 0;
-    BeepsAtVictory = -1;
-    WakesOnReady = 0;
-    SetBeepHook([] { ++Beeps; });
-    SetVictoryHook([] {
-      BeepsAtVictory = Beeps.load();
-      ++Victories;
-    });
-    SetWakeHook([] {
-      if (OpponentReady.load() && !MessagePending.load()) ++WakesOnReady;
-    });
-    Timer.emplace();
+    Session.SetHooks({[this] { ++Beeps; },
+                      [this] {
+                        BeepsAtVictory = Beeps.load();
+                        ++Victories;
+                      },
+                      [this] {
+                        if (S.OpponentReady.load() && !Session.Mailbox.Pending()) ++WakesOnReady;
+                      }});
+    Timer.emplace(Session);
   }
 
   void TearDown() override {
-    ShutdownNetwork();
-    EXPECT_TRUE(WaitForNetworkThreads(kDeadline)) << "a network thread did not end";
+    Session.CloseConnections();
+    EXPECT_FALSE(Session.NetworkThreadRunning());
     Timer.reset();
-    SetBeepHook(nullptr);
-    SetVictoryHook(nullptr);
-    SetWakeHook(nullptr);
   }
 
-  // Closes the connection as Cancel does (without EXIT) and waits until its
-  // thread has ended.
-  static void EndConnection() {
-    CloseConnections();
-    ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
-  }
+  // Closes the connection as Cancel does (without EXIT); its thread has
+  // ended when this returns.
+  void EndConnection() { Session.CloseConnections(); }
+
+  // The port the session listens on.
+  std::uint16_t HostPort() const { return Session.ListeningPort(); }
 
   // Hosts on a free port and lets a raw joiner greet; returns once both
   // announcement lines have been taken.
   TRawPeer HostAndJoin(std::string_view name = "Peer", std::size_t chunk = BlockSize) {
     const std::size_t before = Timer->Count();
-    Port = 0;
-    EXPECT_TRUE(StartServer());
-    TRawPeer joiner = TRawPeer::Connect(HostPort());
+    S.Port = 0;
+    EXPECT_TRUE(Session.StartServer());
+    TRawPeer joiner = ConnectTo(HostPort());
     EXPECT_TRUE(joiner.Greet(name, chunk));
     EXPECT_TRUE(Timer->WaitForLines(before + 2));
     return joiner;
@@ -279,10 +149,10 @@ class NetTest : public ::testing::Test {
 
   // Joins a raw host; returns the host's end after the two handshake blocks.
   TRawPeer JoinRawHost(TRawHost& host, std::string_view name = "Joiner") {
-    PeerAddress = "127.0.0.1";
-    Port = host.Port();
-    PlayerName = std::string(name);
-    EXPECT_TRUE(ConnectToServer());
+    S.PeerAddress = "127.0.0.1";
+    S.Port = host.Port();
+    S.PlayerName = std::string(name);
+    EXPECT_TRUE(Session.ConnectToServer());
     TRawPeer peer = host.Accept();
     EXPECT_EQ(peer.Read(), Block("Vlm 1.0"));
     EXPECT_EQ(peer.Read(), Block(name));
@@ -295,6 +165,13 @@ class NetTest : public ::testing::Test {
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
   }
 
+  TSession Session;
+  TGameState& S = Session.State;
+  std::atomic<int> Beeps{0};
+  std::atomic<int> Victories{0};
+  std::atomic<int> BeepsAtVictory{-1};
+  // Wakes seen while the opponent's fleet was announced but its line not yet posted.
+  std::atomic<int> WakesOnReady{0};
   std::optional<TTimer> Timer;
 };
 

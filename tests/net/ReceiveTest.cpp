@@ -26,9 +26,9 @@ TEST_F(NetTest, HandshakeInAnyPiecesAnnouncesTheJoinerAndTheHostSendsNothingBack
     const std::size_t before = Timer->Count();
     TRawPeer joiner = HostAndJoin(name, chunk);
     EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Texts::PlayerReady(), name}));
-    EXPECT_NE(GameSocket.load(), NoSocket);
+    EXPECT_NE(Session.GameSocket(), NoSocket);
     // The first thing the joiner ever reads is what the host sends later.
-    ASSERT_TRUE(SendText("hello"));
+    ASSERT_TRUE(Session.SendText("hello"));
     EXPECT_EQ(joiner.Read(), Block("TEXT"));
     EXPECT_EQ(joiner.Read(), Block("hello"));
     EndConnection();
@@ -56,23 +56,23 @@ TEST_F(NetTest, AWrongOrMissingGreetingIsRefusedSilentlyAndTheNextJoinerIsAccept
       {"no data at all", {}},
       {"half a greeting", bytes(Block("Vlm 1.0"), 100)},
   };
-  Port = 0;
-  ASSERT_TRUE(StartServer());
+  S.Port = 0;
+  ASSERT_TRUE(Session.StartServer());
   const std::uint16_t port = HostPort();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TRawPeer joiner = TRawPeer::Connect(port);
+    TRawPeer joiner = ConnectTo(port);
     ASSERT_TRUE(joiner.SendBytes(c.bytes.data(), c.bytes.size()));
     joiner.EndSending();
     EXPECT_TRUE(joiner.SeesClosed()) << "the refused joiner must find the connection closed, with nothing sent";
-    EXPECT_TRUE(WaitUntil([] { return GameSocket.load() == NoSocket; }));
+    EXPECT_TRUE(WaitUntil([&] { return Session.GameSocket() == NoSocket; }));
   }
   EXPECT_EQ(Timer->Count(), 0u) << "a refusal shows nothing";
-  TRawPeer good = TRawPeer::Connect(port);
+  TRawPeer good = ConnectTo(port);
   ASSERT_TRUE(good.Greet("Second"));
   ASSERT_TRUE(Timer->WaitForLines(2));
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::PlayerReady(), "Second"}));
-  EXPECT_FALSE(Disconnected.load());
+  EXPECT_FALSE(S.Disconnected.load());
 }
 
 TEST_F(NetTest, ChatLinesArriveAsSentAndUnknownCommandsAreDropped) {
@@ -94,7 +94,7 @@ TEST_F(NetTest, ChatLinesArriveAsSentAndUnknownCommandsAreDropped) {
     ASSERT_TRUE(Timer->WaitForLines(before + 4));
     EXPECT_EQ(LinesFrom(before),
               (std::vector<std::string>{std::string(256, 'a'), std::string(256, 'b'), hello, ""}));
-    EXPECT_FALSE(Disconnected.load());
+    EXPECT_FALSE(S.Disconnected.load());
     EXPECT_EQ(Beeps.load(), 0);
     EndConnection();
   }
@@ -103,10 +103,10 @@ TEST_F(NetTest, ChatLinesArriveAsSentAndUnknownCommandsAreDropped) {
 TEST_F(NetTest, ABombIsAppliedOnlyInsideTheBoard) {
   TRawPeer joiner = HostAndJoin();
   {
-    std::lock_guard<std::mutex> lock(MapLock);
-    OwnMap.Cell(3, 7) = sbsYes;
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    S.OwnMap.Cell(3, 7) = sbsYes;
   }
-  OwnBoardDrawn = true;
+  S.OwnBoardDrawn = true;
   struct Case {
     std::uint8_t x, y;
     bool applied;
@@ -129,24 +129,74 @@ TEST_F(NetTest, ABombIsAppliedOnlyInsideTheBoard) {
     ASSERT_TRUE(Timer->WaitForLines(before + 1));
     expectedBeeps += c.applied;
     EXPECT_EQ(Beeps.load(), expectedBeeps);
-    EXPECT_EQ(OwnBoardDrawn.load(), !c.applied);
-    OwnBoardDrawn = true;
+    EXPECT_EQ(S.OwnBoardDrawn.load(), !c.applied);
+    S.OwnBoardDrawn = true;
   }
-  std::lock_guard<std::mutex> lock(MapLock);
-  EXPECT_EQ(OwnMap.Cell(3, 7), sbsDead);  // hit
-  EXPECT_TRUE(OwnMap.Opened[3][7] && OwnMap.Opened[10][10] && OwnMap.Opened[1][1]);
+  std::lock_guard<std::mutex> lock(S.MapLock);
+  EXPECT_EQ(S.OwnMap.Cell(3, 7), sbsDead);  // hit
+  EXPECT_TRUE(S.OwnMap.Opened[3][7] && S.OwnMap.Opened[10][10] && S.OwnMap.Opened[1][1]);
   int opened = 0;
-  for (const auto& column : OwnMap.Opened)
+  for (const auto& column : S.OwnMap.Opened)
     for (const bool o : column) opened += o;
   EXPECT_EQ(opened, 3) << "an ignored shot opens nothing";
-  EXPECT_TRUE(MyTurn.load()) << "the last two shots were misses";
+  EXPECT_TRUE(S.MyTurn.load()) << "the last two shots were misses";
+}
+
+// The 20th hit on the own fleet: the two loss lines, then the beep. The
+// name in the second line is the one the connection began with, even if the
+// player's name has changed since (the next host or join may rewrite it).
+TEST_F(NetTest, TheTwentiethHitPostsTheTwoLossLinesThenBeeps) {
+  S.PlayerName = Utf8ToCp1251("Вася");
+  TRawPeer joiner = HostAndJoin();
+  S.PlayerName = "someone else";
+  {
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    int cells = 0;
+    for (int x = 1; x <= BoardSize && cells < 20; x += 2)
+      for (int y = 1; y <= BoardSize && cells < 20; ++y, ++cells) S.OwnMap.Cell(x, y) = cells < 19 ? sbsDead : sbsYes;
+  }
+  const std::size_t before = Timer->Count();
+  Timer->Pause(true);
+  ASSERT_TRUE(joiner.SendBomb(3, 10));  // the 20th ship cell
+  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  EXPECT_EQ(Beeps.load(), 0) << "the beep comes after both lines";
+  Timer->Pause(false);
+  ASSERT_TRUE(Timer->WaitForLines(before + 2));
+  ASSERT_TRUE(WaitUntil([&] { return Beeps.load() == 1; }));
+  EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Utf8ToCp1251("К сожалению вы проиграли..."),
+                                                         Utf8ToCp1251("Хреновый из тебя моряк, Вася!  :)")}));
+  EXPECT_FALSE(S.MyTurn.load());
+  std::lock_guard<std::mutex> lock(S.MapLock);
+  EXPECT_EQ(S.OwnMap.Cell(3, 10), sbsDead);
+}
+
+// A shot that is on its way while the local player leaves belongs to no
+// game: the own board stays as it was left, also once the next game begins.
+TEST_F(NetTest, AShotArrivingAsThePlayerLeavesChangesNothing) {
+  TRawPeer joiner = HostAndJoin();
+  // The thread is held in the mailbox by a line nobody takes; the shot
+  // waits behind it on the wire.
+  Timer->Pause(true);
+  ASSERT_TRUE(joiner.SendChat("hold"));
+  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  ASSERT_TRUE(joiner.SendBomb(4, 4));
+  Session.Leave();
+  S.Port = 0;
+  ASSERT_TRUE(Session.StartServer());
+  Timer->Pause(false);
+  TRawPeer next = ConnectTo(HostPort());
+  ASSERT_TRUE(next.Greet("Next"));
+  ASSERT_TRUE(Timer->WaitForLines(2));
+  std::lock_guard<std::mutex> lock(S.MapLock);
+  EXPECT_FALSE(S.OwnMap.Opened[4][4]);
+  EXPECT_EQ(Beeps.load(), 0);
 }
 
 TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnlyAfterTheLocalStart) {
   TRawPeer joiner = HostAndJoin();
   {
-    std::lock_guard<std::mutex> lock(MapLock);
-    EnemyMap.Opened[4][4] = true;  // what is known of the board stays
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    S.EnemyMap.Opened[4][4] = true;  // what is known of the board stays
   }
   // Cell (1,1) is byte 0, (1,2) byte 1, (2,1) byte 10, (10,10) byte 99.
   TBlock first = MapBlock({{0, 1}, {1, 2}, {10, 1}, {99, 1}, {50, 3}, {51, 7}, {52, 255}, {53, 0x80}});
@@ -155,41 +205,41 @@ TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnly
   ASSERT_TRUE(joiner.Send(first, 1));
   ASSERT_TRUE(Timer->WaitForLines(3));
   EXPECT_EQ(Timer->Lines().back(), Texts::OpponentOffers());
-  EXPECT_TRUE(OpponentReady.load());
-  EXPECT_FALSE(GameStarted.load()) << "the local player has not pressed Start";
+  EXPECT_TRUE(S.OpponentReady.load());
+  EXPECT_FALSE(S.GameStarted.load()) << "the local player has not pressed Start";
   EXPECT_GE(WakesOnReady.load(), 1) << "the window is woken when the fleet arrives";
   {
-    std::lock_guard<std::mutex> lock(MapLock);
-    EXPECT_EQ(EnemyMap.Cell(1, 1), sbsYes);
-    EXPECT_EQ(EnemyMap.Cell(1, 2), sbsDead);
-    EXPECT_EQ(EnemyMap.Cell(2, 1), sbsYes);
-    EXPECT_EQ(EnemyMap.Cell(10, 10), sbsYes);
-    for (const int i : {50, 51, 52, 53}) EXPECT_EQ(EnemyMap.Cells[i / 10][i % 10], sbsNone) << "byte " << i;
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    EXPECT_EQ(S.EnemyMap.Cell(1, 1), sbsYes);
+    EXPECT_EQ(S.EnemyMap.Cell(1, 2), sbsDead);
+    EXPECT_EQ(S.EnemyMap.Cell(2, 1), sbsYes);
+    EXPECT_EQ(S.EnemyMap.Cell(10, 10), sbsYes);
+    for (const int i : {50, 51, 52, 53}) EXPECT_EQ(S.EnemyMap.Cells[i / 10][i % 10], sbsNone) << "byte " << i;
     int ships = 0;
     for (int x = 1; x <= BoardSize; ++x)
-      for (int y = 1; y <= BoardSize; ++y) ships += EnemyMap.Cell(x, y) != sbsNone;
+      for (int y = 1; y <= BoardSize; ++y) ships += S.EnemyMap.Cell(x, y) != sbsNone;
     EXPECT_EQ(ships, 4);
-    EXPECT_TRUE(EnemyMap.Opened[4][4]);
+    EXPECT_TRUE(S.EnemyMap.Opened[4][4]);
   }
 
   // A chat line after the fleet shows that the thread is done with it.
   ASSERT_TRUE(joiner.Send("TEXT"));
   ASSERT_TRUE(joiner.Send("marker"));
   ASSERT_TRUE(Timer->WaitForLines(4));
-  EXPECT_FALSE(GameStarted.load());
+  EXPECT_FALSE(S.GameStarted.load());
 
   // The local Start has gone out; a second fleet mid-game replaces the first
   // and starts the game from this side.
-  MapSent = true;
+  S.MapSent = true;
   const TBlock second = MapBlock({{99, 1}});
   ASSERT_TRUE(joiner.Send("MAP"));
   ASSERT_TRUE(joiner.Send(second));
   ASSERT_TRUE(Timer->WaitForLines(6));
   EXPECT_EQ(LinesFrom(4), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
-  EXPECT_TRUE(WaitUntil([] { return GameStarted.load(); }));
-  std::lock_guard<std::mutex> lock(MapLock);
-  EXPECT_EQ(EnemyMap.Cell(1, 1), sbsNone);
-  EXPECT_EQ(EnemyMap.Cell(10, 10), sbsYes);
+  EXPECT_TRUE(WaitUntil([&] { return S.GameStarted.load(); }));
+  std::lock_guard<std::mutex> lock(S.MapLock);
+  EXPECT_EQ(S.EnemyMap.Cell(1, 1), sbsNone);
+  EXPECT_EQ(S.EnemyMap.Cell(10, 10), sbsYes);
 }
 
 TEST_F(NetTest, ExitIsShownAndEndsTheConnection) {
@@ -201,12 +251,12 @@ TEST_F(NetTest, ExitIsShownAndEndsTheConnection) {
     stream.insert(stream.end(), b.begin(), b.end());
   }
   ASSERT_TRUE(joiner.SendBytes(stream.data(), stream.size(), stream.size()));
-  ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
+  ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
   EXPECT_EQ(LinesFrom(2), (std::vector<std::string>{Texts::OpponentLeft()}));
-  EXPECT_EQ(GameSocket.load(), NoSocket);
-  EXPECT_TRUE(Disconnected.load());
-  EXPECT_NE(ListenSocket.load(), NoSocket) << "the listening socket stays until CloseConnections";
-  EXPECT_FALSE(SendText("anyone?"));
+  EXPECT_EQ(Session.GameSocket(), NoSocket);
+  EXPECT_TRUE(S.Disconnected.load());
+  EXPECT_NE(Session.ListenSocket(), NoSocket) << "the listening socket stays until Session.CloseConnections";
+  EXPECT_FALSE(Session.SendText("anyone?"));
   EXPECT_TRUE(joiner.SeesClosed());
 }
 
@@ -227,8 +277,8 @@ TEST_F(NetTest, APeerThatVanishesIsReportedOnceAndNothingHalfReceivedIsApplied) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      std::lock_guard<std::mutex> lock(MapLock);
-      OwnMap.Cell(1, 1) = sbsYes;
+      std::lock_guard<std::mutex> lock(S.MapLock);
+      S.OwnMap.Cell(1, 1) = sbsYes;
     }
     const std::size_t before = Timer->Count();
     TRawPeer joiner = HostAndJoin();
@@ -237,15 +287,15 @@ TEST_F(NetTest, APeerThatVanishesIsReportedOnceAndNothingHalfReceivedIsApplied) 
     partial.fill(1);  // a fleet of ships, a shot at (1,1)
     ASSERT_TRUE(joiner.SendBytes(partial.data(), c.extraBytes));
     joiner.Close();
-    ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
+    ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
     ASSERT_TRUE(Timer->WaitForLines(before + 3));
     EXPECT_EQ(LinesFrom(before + 2), (std::vector<std::string>{Texts::ConnectionLost()}));
-    EXPECT_EQ(GameSocket.load(), NoSocket);
-    EXPECT_TRUE(Disconnected.load());
-    EXPECT_FALSE(OpponentReady.load());
+    EXPECT_EQ(Session.GameSocket(), NoSocket);
+    EXPECT_TRUE(S.Disconnected.load());
+    EXPECT_FALSE(S.OpponentReady.load());
     EXPECT_EQ(Beeps.load(), 0);
-    EXPECT_EQ(OwnMap.Cell(1, 1), sbsYes);
-    CloseConnections();  // the listening socket
+    EXPECT_EQ(S.OwnMap.Cell(1, 1), sbsYes);
+    Session.CloseConnections();  // the listening socket
   }
 }
 
@@ -261,16 +311,16 @@ TEST_F(NetTest, CloseConnectionsWakesTheThreadWhereverItWaitsAndNothingIsShown) 
     if (c.joined) {
       joiner = HostAndJoin();
     } else {
-      Port = 0;
-      ASSERT_TRUE(StartServer());
+      S.Port = 0;
+      ASSERT_TRUE(Session.StartServer());
     }
     const std::size_t lines = Timer->Count();
-    ASSERT_EQ(LiveNetworkThreads(), 1);
-    CloseConnections();
-    EXPECT_TRUE(WaitForNetworkThreads(kDeadline));
-    EXPECT_EQ(ListenSocket.load(), NoSocket);
-    EXPECT_EQ(GameSocket.load(), NoSocket);
-    EXPECT_TRUE(Disconnected.load());
+    ASSERT_TRUE(Session.NetworkThreadRunning());
+    Session.CloseConnections();
+    EXPECT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
+    EXPECT_EQ(Session.ListenSocket(), NoSocket);
+    EXPECT_EQ(Session.GameSocket(), NoSocket);
+    EXPECT_TRUE(S.Disconnected.load());
     EXPECT_EQ(Timer->Count(), lines) << "the local player left: no line";
     if (c.joined) {
       EXPECT_TRUE(joiner.SeesClosed());
@@ -283,7 +333,7 @@ TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   TRawHost host;
   TRawPeer peer = JoinRawHost(host);
   EXPECT_EQ(Timer->Count(), 0u);
-  EXPECT_FALSE(Disconnected.load());
+  EXPECT_FALSE(S.Disconnected.load());
   ASSERT_TRUE(peer.Send("TEXT", 1));
   ASSERT_TRUE(peer.Send("Host: hi", 1));
   ASSERT_TRUE(peer.Send("BOMB"));
@@ -292,19 +342,19 @@ TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   shot[1] = 2;
   ASSERT_TRUE(peer.Send(shot));
   ASSERT_TRUE(peer.Send("EXIT"));
-  ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
+  ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{"Host: hi", Texts::OpponentLeft()}));
   EXPECT_EQ(Beeps.load(), 1);
-  EXPECT_TRUE(MyTurn.load()) << "the host missed";
-  EXPECT_EQ(GameSocket.load(), NoSocket);
-  EXPECT_TRUE(Disconnected.load());
+  EXPECT_TRUE(S.MyTurn.load()) << "the host missed";
+  EXPECT_EQ(Session.GameSocket(), NoSocket);
+  EXPECT_TRUE(S.Disconnected.load());
 }
 
 TEST_F(NetTest, CloseConnectionsWakesTheJoinersThread) {
   TRawHost host;
   TRawPeer peer = JoinRawHost(host);
-  CloseConnections();
-  EXPECT_TRUE(WaitForNetworkThreads(kDeadline));
+  Session.CloseConnections();
+  EXPECT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
   EXPECT_TRUE(peer.SeesClosed());
   EXPECT_EQ(Timer->Count(), 0u);
 }

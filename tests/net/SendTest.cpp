@@ -18,33 +18,33 @@ TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
   const std::string name = Utf8ToCp1251("Юнга");
   TRawPeer peer = JoinRawHost(host, name);  // checks the greeting and the name block
 
-  // TEXT: a 300-byte line goes out as its first 256 bytes, which SendBuffer keeps.
+  // TEXT: a 300-byte line goes out as its first 256 bytes, which Session.SendBuffer keeps.
   std::string line(300, 'x');
   for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
-  ASSERT_TRUE(SendText(line));
+  ASSERT_TRUE(Session.SendText(line));
   EXPECT_EQ(peer.Read(), Block("TEXT"));
   const auto text = peer.Read();
   ASSERT_TRUE(text);
   EXPECT_EQ(std::string(text->begin(), text->end()), line.substr(0, 256));
-  EXPECT_EQ(SendBuffer, *text);
+  EXPECT_EQ(Session.SendBuffer, *text);
 
   // MAP: the 100 cells in storage order, then zeros.
   {
-    std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps(OwnMap, EnemyMap);
-    GenerateFleet(OwnMap, 42);
-    OwnMap.Cell(10, 10) = sbsDead;  // any value goes out as it is
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    ClearMaps(S.OwnMap, S.EnemyMap);
+    GenerateFleet(S.OwnMap, 42);
+    S.OwnMap.Cell(10, 10) = sbsDead;  // any value goes out as it is
   }
-  ASSERT_TRUE(SendMap(OwnMap));
+  ASSERT_TRUE(Session.SendMap(S.OwnMap));
   EXPECT_EQ(peer.Read(), Block("MAP"));
   const auto map = peer.Read();
   ASSERT_TRUE(map);
-  EXPECT_EQ(std::memcmp(map->data(), OwnMap.Cells, 100), 0);
+  EXPECT_EQ(std::memcmp(map->data(), S.OwnMap.Cells, 100), 0);
   EXPECT_EQ((*map)[99], sbsDead);
   for (std::size_t i = 100; i < BlockSize; ++i) ASSERT_EQ((*map)[i], 0) << i;
 
   // BOMB (3, 7): the payload is written over the command block.
-  ASSERT_TRUE(SendBomb(3, 7));
+  ASSERT_TRUE(Session.SendBomb(3, 7));
   TBlock bomb{};
   std::memcpy(bomb.data(), "BOMB", 4);
   EXPECT_EQ(peer.Read(), bomb);
@@ -55,21 +55,21 @@ TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
   cell[3] = 0x42;
   EXPECT_EQ(peer.Read(), cell);
 
-  SendExit();
+  Session.SendExit();
   EXPECT_EQ(peer.Read(), Block("EXIT"));
-  EXPECT_EQ(SendBuffer, Block("EXIT"));
+  EXPECT_EQ(Session.SendBuffer, Block("EXIT"));
 }
 
 TEST_F(NetTest, SendersFailWithoutAConnectionAndAfterThePeerHasGone) {
   // Never connected: nothing goes anywhere.
-  EXPECT_FALSE(SendText("x"));
-  EXPECT_FALSE(SendMap(OwnMap));
-  EXPECT_FALSE(SendBomb(1, 1));
-  SendExit();
-  CloseConnections();  // nothing open: only raises Disconnected
-  CloseConnections();
-  EXPECT_TRUE(Disconnected.load());
-  EXPECT_EQ(GameSocket.load(), NoSocket);
+  EXPECT_FALSE(Session.SendText("x"));
+  EXPECT_FALSE(Session.SendMap(S.OwnMap));
+  EXPECT_FALSE(Session.SendBomb(1, 1));
+  Session.SendExit();
+  Session.CloseConnections();  // nothing open: only raises S.Disconnected
+  Session.CloseConnections();
+  EXPECT_TRUE(S.Disconnected.load());
+  EXPECT_EQ(Session.GameSocket(), NoSocket);
 
   // The peer resets the connection: sends fail (no SIGPIPE ends the test),
   // the receive loop ends and says the connection was lost.
@@ -78,12 +78,12 @@ TEST_F(NetTest, SendersFailWithoutAConnectionAndAfterThePeerHasGone) {
   peer.Close();
   ASSERT_TRUE(Timer->WaitForLines(1));
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::ConnectionLost()}));
-  ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
-  EXPECT_EQ(GameSocket.load(), NoSocket);
-  EXPECT_FALSE(SendText("x"));
-  EXPECT_FALSE(SendMap(OwnMap));
-  EXPECT_FALSE(SendBomb(1, 1));
-  SendExit();
+  ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
+  EXPECT_EQ(Session.GameSocket(), NoSocket);
+  EXPECT_FALSE(Session.SendText("x"));
+  EXPECT_FALSE(Session.SendMap(S.OwnMap));
+  EXPECT_FALSE(Session.SendBomb(1, 1));
+  Session.SendExit();
 }
 
 TEST_F(NetTest, ASendOnASocketThePeerHasClosedFailsWithoutSignal) {
@@ -94,14 +94,14 @@ TEST_F(NetTest, ASendOnASocketThePeerHasClosedFailsWithoutSignal) {
   Timer->Pause(true);
   ASSERT_TRUE(peer.Send("TEXT"));
   ASSERT_TRUE(peer.Send("hold on"));
-  ASSERT_TRUE(WaitUntil([] { return MessagePending.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
   peer.Close();
   bool failed = false;
-  for (int i = 0; i < 1000 && !failed; ++i) failed = !SendText("anyone?");
+  for (int i = 0; i < 1000 && !failed; ++i) failed = !Session.SendText("anyone?");
   EXPECT_TRUE(failed);
-  EXPECT_NE(GameSocket.load(), NoSocket);
+  EXPECT_NE(Session.GameSocket(), NoSocket);
   Timer->Pause(false);
-  ASSERT_TRUE(WaitForNetworkThreads(kDeadline));
+  ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{"hold on", Texts::ConnectionLost()}));
 }
 
@@ -149,29 +149,29 @@ TEST(Address, ParsingTable) {
 // connection was made at all.
 TEST_F(NetTest, AnInvalidAddressNeverConnects) {
   TRawHost host;
-  Port = host.Port();
+  S.Port = host.Port();
   for (const char* text : {"", "localhost", "1.2.3", "1.2.3.4.5", "1..2.3", " 127.0.0.1", "127.0.0.1 ", "+127.0.0.1",
                            "127.0.0.256", "0.0.0.0", "0x7f.0.0.1", "255.255.255.255"}) {
     SCOPED_TRACE(text);
-    PeerAddress = text;
-    EXPECT_FALSE(ConnectToServer());
+    S.PeerAddress = text;
+    EXPECT_FALSE(Session.ConnectToServer());
     EXPECT_FALSE(host.HasPending());
-    EXPECT_EQ(LiveNetworkThreads(), 0);
-    EXPECT_TRUE(Disconnected.load());
+    EXPECT_FALSE(Session.NetworkThreadRunning());
+    EXPECT_TRUE(S.Disconnected.load());
   }
-  // Port 0 never connects either.
-  PeerAddress = "127.0.0.1";
-  Port = 0;
-  EXPECT_FALSE(ConnectToServer());
-  // A failed set-up leaves its socket for CloseConnections to close.
-  EXPECT_NE(GameSocket.load(), NoSocket);
-  CloseConnections();
-  EXPECT_EQ(GameSocket.load(), NoSocket);
+  // S.Port 0 never connects either.
+  S.PeerAddress = "127.0.0.1";
+  S.Port = 0;
+  EXPECT_FALSE(Session.ConnectToServer());
+  // A failed set-up leaves its socket for Session.CloseConnections to close.
+  EXPECT_NE(Session.GameSocket(), NoSocket);
+  Session.CloseConnections();
+  EXPECT_EQ(Session.GameSocket(), NoSocket);
 
   // Leading zeros are decimal: this is 127.0.0.1.
-  PeerAddress = "127.000.000.001";
-  Port = host.Port() | 0x10000u;  // only the low 16 bits count
-  EXPECT_TRUE(ConnectToServer());
+  S.PeerAddress = "127.000.000.001";
+  S.Port = host.Port() | 0x10000u;  // only the low 16 bits count
+  EXPECT_TRUE(Session.ConnectToServer());
   EXPECT_TRUE(host.HasPending(kDeadline));
 }
 

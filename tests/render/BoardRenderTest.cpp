@@ -14,18 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <mutex>
 #include <cstdlib>
 #include <future>
 #include <new>
 #include <vector>
 
 #include "BoardRender.h"
-#include "GameState.h"
 
 // Counts operator new on this thread while a drawing runs. Qt's pixmaps,
 // images, pens, brushes and painters all allocate their data through it, so
 // a drawing that makes any of them shows up here.
 namespace {
+
+// The lock that guards the boards drawn here, as a session's MapLock does.
+std::mutex BoardLock;
 thread_local bool CountAllocations = false;
 thread_local long Allocations = 0;
 }  // namespace
@@ -74,9 +77,9 @@ class BoardRenderTest : public testing::Test {
     target.fill(Qt::white);
     QPainter painter(&target);
     if (enemy)
-      DrawEnemyMap(painter, Glyphs, board);
+      DrawEnemyMap(painter, Glyphs, board, BoardLock);
     else
-      DrawOwnMap(painter, Glyphs, board);
+      DrawOwnMap(painter, Glyphs, board, BoardLock);
     return target;
   }
 
@@ -272,7 +275,7 @@ TEST_F(BoardRenderTest, CopiesUnscaledToTheTopLeftOfALargerTarget) {
   target.fill(Qt::white);
   {
     QPainter painter(&target);
-    DrawEnemyMap(painter, Glyphs, board);
+    DrawEnemyMap(painter, Glyphs, board, BoardLock);
   }
   const QImage shown = target.toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(DifferentPixels(shown.copy(0, 0, 250, 250), Render(true, board)), 0);
@@ -284,7 +287,7 @@ TEST_F(BoardRenderTest, CopiesUnscaledToTheTopLeftOfALargerTarget) {
     }
 }
 
-// A paint device that records every copy it receives and whether MapLock was
+// A paint device that records every copy it receives and whether the board lock was
 // free at that moment. The lock is tried from another thread: a thread may not
 // try a mutex it may already hold.
 struct TCopy {
@@ -301,8 +304,8 @@ class TCopyProbeEngine : public QPaintEngine {
   void updateState(const QPaintEngineState&) override {}
   void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override {
     const bool unlocked = std::async(std::launch::async, [] {
-                            if (!MapLock.try_lock()) return false;
-                            MapLock.unlock();
+                            if (!BoardLock.try_lock()) return false;
+                            BoardLock.unlock();
                             return true;
                           }).get();
     Copies.push_back({r, sr, pm.size(), unlocked});
@@ -351,9 +354,9 @@ TEST_F(BoardRenderTest, OneWholeCopyMadeWithTheBoardsUnlocked) {
     {
       QPainter painter(&probe);
       if (enemy)
-        DrawEnemyMap(painter, Glyphs, board);
+        DrawEnemyMap(painter, Glyphs, board, BoardLock);
       else
-        DrawOwnMap(painter, Glyphs, board);
+        DrawOwnMap(painter, Glyphs, board, BoardLock);
     }
     ASSERT_EQ(probe.Engine.Copies.size(), 1u) << (enemy ? "opponent's board" : "own board");
     const TCopy& copy = probe.Engine.Copies[0];
@@ -376,13 +379,13 @@ TEST_F(BoardRenderTest, DrawingAllocatesNothing) {
   QPixmap pixmap(BoardPixels, BoardPixels);
   for (QPaintDevice* target : {static_cast<QPaintDevice*>(&image), static_cast<QPaintDevice*>(&pixmap)}) {
     QPainter painter(target);
-    DrawOwnMap(painter, Glyphs, board);  // first use may set up caches
-    DrawEnemyMap(painter, Glyphs, board);
+    DrawOwnMap(painter, Glyphs, board, BoardLock);  // first use may set up caches
+    DrawEnemyMap(painter, Glyphs, board, BoardLock);
     Allocations = 0;
     CountAllocations = true;
     for (int i = 0; i < 3; ++i) {
-      DrawOwnMap(painter, Glyphs, board);
-      DrawEnemyMap(painter, Glyphs, board);
+      DrawOwnMap(painter, Glyphs, board, BoardLock);
+      DrawEnemyMap(painter, Glyphs, board, BoardLock);
     }
     CountAllocations = false;
     EXPECT_EQ(Allocations, 0);

@@ -1,5 +1,6 @@
-// The program's own texts that core sends, posts or compares, in
-// Windows-1251. They are written in UTF-8 here and converted once, on first use.
+// The program's own lines that the game flow sends, posts, shows or compares,
+// in Windows-1251. They are written in UTF-8 here and converted once, on
+// first use; every such line of the program stands here and nowhere else.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ inline constexpr const char* CmdMap = "MAP";
 inline constexpr const char* CmdBomb = "BOMB";
 inline constexpr const char* CmdExit = "EXIT";
 
-// Chat-log lines posted by the network thread (Windows-1251 bytes).
+// Chat-log lines of the network side (Windows-1251 bytes).
 const std::string& PlayerReady();       // "С вами готов сыграть игрок..."
 const std::string& OpponentLeft();      // "Оппонент вышел из игры."
 const std::string& OpponentOffers();    // "Оппонент предложил начать..."
@@ -22,5 +23,10 @@ const std::string& YouLost();           // "К сожалению вы прои�
 const std::string& LoserPrefix();       // "Хреновый из тебя моряк, "
 const std::string& LoserSuffix();       // "!  :)"
 const std::string& ConnectionLost();    // the line shown when the peer vanishes without EXIT
+
+// Chat-log lines of the local player's own actions.
+const std::string& StartRequested();    // "Отсылаем запрос начать игру..."
+const std::string& AwaitingConsent();   // "Ожидаем согласия..."
+const std::string& SendFailed();        // "Ошибка передачи..."
 
 }  // namespace Texts

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <mutex>
 
 #include "GameTypes.h"
 
@@ -29,11 +30,11 @@ void CreateBoardBitmap();
 void FreeBoardBitmap();
 bool BoardBitmapExists();
 
-// Compose `board` (read under MapLock, released before the copy) and copy the
-// result, opaque and unscaled, to `target` at (0, 0). UI thread only. Before
-// CreateBoardBitmap (or after FreeBoardBitmap) they draw nothing.
-void DrawOwnMap(QPainter& target, const TImageList& glyphs, const TGameMap& board);
-void DrawEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board);
+// Compose `board` (read under `boardLock`, released before the copy) and copy
+// the result, opaque and unscaled, to `target` at (0, 0). UI thread only.
+// Before CreateBoardBitmap (or after FreeBoardBitmap) they draw nothing.
+void DrawOwnMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock);
+void DrawEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock);
 
 // Pixels to cells: column = trunc(X * 10 / 250) + 1, the same for rows. For
 // 0..249 that is X div 25 + 1. Cells to pixels: the cell's left (or top) edge.

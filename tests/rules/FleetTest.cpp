@@ -4,15 +4,15 @@
 #include <cstring>
 #include <random>
 
-#include "../FleetCheck.h"
+#include "FleetCheck.h"
 #include "Fleet.h"
-#include "GameState.h"
 
 namespace {
 
 class FleetTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetGameState(); }
+  TGameMap OwnMap{};
+  TGameMap EnemyMap{};
 };
 
 TEST_F(FleetTest, EverySeedGivesALegalFleet) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GameState.h"
+#include "Mailbox.h"
 #include "TextBlock.h"
 
 namespace {
@@ -16,45 +17,38 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 TEST(GameState, ResetRestoresTheInitialValues) {
-  OwnMap.Cell(3, 3) = sbsYes;
-  EnemyMap.Opened[0][0] = true;
-  MyTurn = OpponentReady = MapSent = GameStarted = OwnBoardDrawn = MessagePending = true;
-  Disconnected = false;
-  PlayerName = "x";
-  PeerAddress = "1.2.3.4";
-  Port = 7;
-  ListenSocket = 3;
-  GameSocket = 4;
-  SendBuffer.fill(1);
-  ReceiveBuffer.fill(2);
+  TGameState S;
+  S.OwnMap.Cell(3, 3) = sbsYes;
+  S.EnemyMap.Opened[0][0] = true;
+  S.MyTurn = S.OpponentReady = S.MapSent = S.GameStarted = S.OwnBoardDrawn = true;
+  S.Disconnected = false;
+  S.PlayerName = "x";
+  S.PeerAddress = "1.2.3.4";
+  S.Port = 7;
 
-  ResetGameState();
+  S.Reset();
 
-  EXPECT_TRUE(Disconnected);  // the only flag that starts raised
-  EXPECT_FALSE(MyTurn || OpponentReady || MapSent || GameStarted || OwnBoardDrawn || MessagePending);
-  EXPECT_TRUE(PlayerName.empty());
-  EXPECT_TRUE(PeerAddress.empty());
-  EXPECT_EQ(Port, 0u);
-  EXPECT_EQ(ListenSocket, NoSocket);
-  EXPECT_EQ(GameSocket, NoSocket);
-  EXPECT_EQ(SendBuffer, TBlock{});
-  EXPECT_EQ(ReceiveBuffer, TBlock{});
+  EXPECT_TRUE(S.Disconnected);  // the only flag that starts raised
+  EXPECT_FALSE(S.MyTurn || S.OpponentReady || S.MapSent || S.GameStarted || S.OwnBoardDrawn);
+  EXPECT_TRUE(S.PlayerName.empty());
+  EXPECT_TRUE(S.PeerAddress.empty());
+  EXPECT_EQ(S.Port, 0u);
   const TGameMap empty{};
-  EXPECT_EQ(std::memcmp(&OwnMap, &empty, sizeof empty), 0);
-  EXPECT_EQ(std::memcmp(&EnemyMap, &empty, sizeof empty), 0);
+  EXPECT_EQ(std::memcmp(&S.OwnMap, &empty, sizeof empty), 0);
+  EXPECT_EQ(std::memcmp(&S.EnemyMap, &empty, sizeof empty), 0);
 }
 
 // The user-interface side of the test: takes lines as the game window's timer
 // does, until `count` lines are in or the deadline passes.
-std::vector<std::string> TakeLines(std::size_t count, std::vector<Clock::time_point>* takenAt,
+std::vector<std::string> TakeLines(TMailbox& mailbox, std::size_t count, std::vector<Clock::time_point>* takenAt,
                                    std::chrono::milliseconds tick) {
   std::vector<std::string> lines;
   const auto deadline = Clock::now() + 20s;
   while (lines.size() < count && Clock::now() < deadline) {
-    TakeChatLine([&](const std::string& text) {
+    mailbox.Take([&](const std::string& text) {
       lines.push_back(text);
       // The buffer is still intact while the line is appended...
-      EXPECT_EQ(BlockToText(ReceiveBuffer), text);
+      EXPECT_EQ(BlockToText(mailbox.ReceiveBuffer), text);
     });
     if (takenAt && takenAt->size() < lines.size()) takenAt->push_back(Clock::now());
     std::this_thread::sleep_for(tick);
@@ -63,17 +57,17 @@ std::vector<std::string> TakeLines(std::size_t count, std::vector<Clock::time_po
 }
 
 TEST(Mailbox, LinesArriveInOrderNoneLostAndTheBufferIsZeroedAfterEach) {
-  ResetGameState();
+  TMailbox mailbox;
   constexpr int kLines = 40;
-  std::thread poster([] {
+  std::thread poster([&mailbox] {
     for (int i = 0; i < kLines; ++i) {
-      PostChatLine("line " + std::to_string(i));
+      EXPECT_TRUE(mailbox.Post("line " + std::to_string(i)));
       // ...and zeroed by the time the poster is released.
-      EXPECT_FALSE(MessagePending.load(std::memory_order_acquire));
-      EXPECT_EQ(ReceiveBuffer, TBlock{});
+      EXPECT_FALSE(mailbox.MessagePending.load(std::memory_order_acquire));
+      EXPECT_EQ(mailbox.ReceiveBuffer, TBlock{});
     }
   });
-  const auto lines = TakeLines(kLines, nullptr, 1ms);
+  const auto lines = TakeLines(mailbox, kLines, nullptr, 1ms);
   poster.join();
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
   for (int i = 0; i < kLines; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)], "line " + std::to_string(i));
@@ -82,16 +76,16 @@ TEST(Mailbox, LinesArriveInOrderNoneLostAndTheBufferIsZeroedAfterEach) {
 // The poster waits in steps of up to 500 ms, but a take wakes it at once:
 // it must be released long before its next 500 ms step would end.
 TEST(Mailbox, PosterIsReleasedWithinATickOfTheTake) {
-  ResetGameState();
+  TMailbox mailbox;
   std::vector<Clock::time_point> released;
   std::thread poster([&] {
     for (int i = 0; i < 5; ++i) {
-      PostChatLine("x");
+      mailbox.Post("x");
       released.push_back(Clock::now());
     }
   });
   std::vector<Clock::time_point> taken;
-  const auto lines = TakeLines(5, &taken, 100ms);  // a real 100 ms timer
+  const auto lines = TakeLines(mailbox, 5, &taken, 100ms);  // a real 100 ms timer
   poster.join();
   ASSERT_EQ(lines.size(), 5u);
   ASSERT_EQ(released.size(), 5u);
@@ -101,40 +95,41 @@ TEST(Mailbox, PosterIsReleasedWithinATickOfTheTake) {
   }
 }
 
-TEST(Mailbox, ReleasingTheWaitsFreesAPosterNobodyServes) {
-  ResetGameState();
+// A connection that closes releases its thread's wait; a new connection
+// drops what the old one left in the slot and accepts posts again.
+TEST(Mailbox, ReleaseFreesAPosterNobodyServesAndOpenStartsAfresh) {
+  TMailbox mailbox;
   std::atomic<bool> done{false};
+  bool delivered = true;
   std::thread poster([&] {
-    PostChatLine("nobody takes this");
+    delivered = mailbox.Post("nobody takes this");
     done = true;
   });
   const auto deadline = Clock::now() + 10s;
-  while (!MessagePending.load() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(MessagePending.load());
+  while (!mailbox.Pending() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(mailbox.Pending());
   EXPECT_FALSE(done.load());
-  ReleaseMailboxWaits();
+  mailbox.Release();
   poster.join();
   EXPECT_TRUE(done.load());
-  ResetGameState();
+  EXPECT_FALSE(delivered);
+  EXPECT_TRUE(mailbox.Pending()) << "a line already posted stays to be taken";
+  EXPECT_FALSE(mailbox.Post("after the close")) << "posts after the release are dropped at once";
+
+  mailbox.Open();
+  EXPECT_FALSE(mailbox.Pending()) << "the old connection's line is gone";
+  EXPECT_EQ(mailbox.ReceiveBuffer, TBlock{});
+  std::thread next([&] { EXPECT_TRUE(mailbox.Post("new game")); });
+  const auto lines = TakeLines(mailbox, 1, nullptr, 1ms);
+  next.join();
+  EXPECT_EQ(lines, (std::vector<std::string>{"new game"}));
 }
 
 TEST(Mailbox, TakingAnEmptyMailboxDoesNothing) {
-  ResetGameState();
+  TMailbox mailbox;
   bool called = false;
-  EXPECT_FALSE(TakeChatLine([&](const std::string&) { called = true; }));
+  EXPECT_FALSE(mailbox.Take([&](const std::string&) { called = true; }));
   EXPECT_FALSE(called);
-}
-
-TEST(Mailbox, AStaleNetworkThreadPostsNothing) {
-  ResetGameState();
-  const std::uint64_t old = BeginNewConnection();
-  BeginNewConnection();  // a newer connection supersedes it
-  std::thread stale([old] {
-    BindThreadToConnection(old);
-    PostChatLine("from an old game");  // returns at once, posts nothing
-  });
-  stale.join();
-  EXPECT_FALSE(MessagePending.load());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The socket layer over POSIX: blocking IPv4 TCP, whole-block sends and
-// receives, a connect that gives up, and descriptors with shared ownership.
+// receives, a connect that gives up, and descriptors with one owner each.
 #include "Socket.h"
 
 #include <arpa/inet.h>
@@ -58,16 +58,27 @@ void SendAtOnce(int socket) {
 
 }  // namespace
 
-TSocket::~TSocket() {
-  if (Handle_ != NoSocket) close(Handle_);
+TSocket& TSocket::operator=(TSocket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    Handle_ = other.Release();
+  }
+  return *this;
 }
 
 void TSocket::Shutdown() const {
   if (Handle_ != NoSocket) shutdown(Handle_, SHUT_RDWR);
 }
 
-void TSocket::ShutdownReceive() const {
-  if (Handle_ != NoSocket) shutdown(Handle_, SHUT_RD);
+void TSocket::Close() {
+  if (Handle_ != NoSocket) close(Handle_);
+  Handle_ = NoSocket;
+}
+
+int TSocket::Release() {
+  const int handle = Handle_;
+  Handle_ = NoSocket;
+  return handle;
 }
 
 int OpenTcpSocket() {
@@ -160,8 +171,24 @@ TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size) {
   return TReadResult::Block;
 }
 
-void ShutdownAndClose(int socket) {
-  if (socket == NoSocket) return;
-  shutdown(socket, SHUT_RDWR);
-  close(socket);
+bool ParseAddress(std::string_view text, std::uint32_t& address) {
+  address = 0;
+  std::uint32_t result = 0;
+  std::size_t start = 0;
+  for (int part = 0; part < 4; ++part) {
+    const std::size_t end = part < 3 ? text.find('.', start) : text.size();
+    if (end == std::string_view::npos) return false;
+    const std::string_view digits = text.substr(start, end - start);
+    if (digits.empty()) return false;
+    std::uint32_t value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return false;  // blanks, signs, letters, a fifth dot
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+      if (value > 255) return false;
+    }
+    result = (result << 8) | value;
+    start = end + 1;
+  }
+  address = result;
+  return true;
 }

@@ -1,10 +1,11 @@
 // Blocks of the wire protocol, built and recognised without a socket.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "Fleet.h"
-#include "GameState.h"
 #include "Protocol.h"
 #include "TextBlock.h"
 
@@ -51,7 +52,7 @@ TEST(Protocol, MapCommandBlockIsTheWordThenZeros) {
 }
 
 TEST(Protocol, MapPayloadIsColumnMajorCellsThenZeros) {
-  ResetGameState();
+  TGameMap OwnMap{};
   OwnMap.Cell(1, 1) = sbsYes;
   OwnMap.Cell(1, 2) = sbsDead;
   OwnMap.Cell(2, 1) = sbsYes;
@@ -105,57 +106,59 @@ TEST(Protocol, BombCoordinatesOutsideTheBoardAreRefused) {
   }
 }
 
-// A whole game written down as the joiner's block stream and read back.
-TEST(Protocol, AWholeGameRoundTripsAsABlockSequence) {
-  ResetGameState();
-  {
-    std::lock_guard<std::mutex> lock(MapLock);
-    ClearMaps(OwnMap, EnemyMap);
-    GenerateFleet(OwnMap, 11);
-  }
-  std::vector<TBlock> stream = {GreetingBlock(), NameBlock("\xC8\xE2\xE0\xED")};  // "Иван"
+// A whole game written down as the joiner's byte stream with the encoders
+// and read back with the decoder, in pieces of any size.
+TEST(Protocol, AWholeGameRoundTripsThroughTheEncoderAndTheDecoder) {
+  TGameMap fleet{};
+  GenerateFleet(fleet, 11);
+  std::vector<TBlock> blocks = {GreetingBlock(), NameBlock("\xC8\xE2\xE0\xED")};  // "Иван"
   std::vector<TMessage> sent;
-  TMessage m;
-  m.command = TCommand::Text;
-  m.text = "\xC8\xE2\xE0\xED: hi";
-  sent.push_back(m);
-  m = TMessage{};
-  m.command = TCommand::Map;
-  std::memcpy(m.cells, OwnMap.Cells, sizeof m.cells);
-  sent.push_back(m);
-  for (int i = 1; i <= 10; ++i) {
-    m = TMessage{};
-    m.command = TCommand::Bomb;
-    m.x = static_cast<std::uint8_t>(i);
-    m.y = static_cast<std::uint8_t>(11 - i);
+  auto add = [&](TCommand command, std::vector<TBlock> wire, TBlock payload = TBlock{}) {
+    for (const TBlock& b : wire) blocks.push_back(b);
+    TMessage m;
+    m.Command = command;
+    m.Payload = payload;
     sent.push_back(m);
+  };
+  add(TCommand::Text, {CommandBlock("TEXT"), TextPayload("\xC8\xE2\xE0\xED: hi")}, TextPayload("\xC8\xE2\xE0\xED: hi"));
+  add(TCommand::Map, {CommandBlock("MAP"), MapPayload(fleet.Cells)}, MapPayload(fleet.Cells));
+  blocks.push_back(TextToBlock("map"));  // an unknown command: dropped
+  for (int i = 1; i <= 10; ++i) {
+    const auto x = static_cast<std::uint8_t>(i), y = static_cast<std::uint8_t>(11 - i);
+    add(TCommand::Bomb, {CommandBlock("BOMB"), BombPayload(x, y)}, BombPayload(x, y));
   }
-  m = TMessage{};
-  m.command = TCommand::Exit;
-  sent.push_back(m);
-  for (const TMessage& msg : sent) {
-    AppendMessage(stream, msg);
-    if (msg.command == TCommand::Map) stream.push_back(TextToBlock("map"));  // dropped on reading
+  add(TCommand::Exit, {CommandBlock("EXIT")});
+  std::vector<std::uint8_t> bytes;
+  for (const TBlock& b : blocks) bytes.insert(bytes.end(), b.begin(), b.end());
+
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{256}, bytes.size()}) {
+    SCOPED_TRACE(piece);
+    TWireDecoder decoder(TWireDecoder::TPhase::Greeting);
+    std::vector<TMessage> read;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      decoder.Feed(bytes.data() + at, std::min(piece, bytes.size() - at), read);
+    ASSERT_EQ(read.size(), sent.size() + 2);
+    EXPECT_EQ(read[0].Command, TCommand::Greeting);
+    EXPECT_EQ(read[1].Command, TCommand::Name);
+    EXPECT_EQ(BlockToText(read[1].Payload), "\xC8\xE2\xE0\xED");
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(read[i + 2].Command, sent[i].Command) << i;
+      EXPECT_EQ(read[i + 2].Payload, sent[i].Payload) << i;
+    }
+    TShipBlokState cells[BoardSize][BoardSize];
+    DecodeMapPayload(read[3].Payload, cells);
+    EXPECT_EQ(std::memcmp(cells, fleet.Cells, sizeof cells), 0);
+    EXPECT_FALSE(decoder.AwaitingPayload());
   }
 
-  std::string name;
-  std::vector<TMessage> read;
-  ASSERT_TRUE(ReadJoinerStream(stream, name, read));
-  EXPECT_EQ(name, "\xC8\xE2\xE0\xED");
-  ASSERT_EQ(read.size(), sent.size());
-  for (std::size_t i = 0; i < sent.size(); ++i) {
-    EXPECT_EQ(read[i].command, sent[i].command) << i;
-    EXPECT_EQ(read[i].text, sent[i].text) << i;
-    EXPECT_EQ(std::memcmp(read[i].cells, sent[i].cells, sizeof read[i].cells), 0) << i;
-    EXPECT_EQ(read[i].x, sent[i].x) << i;
-    EXPECT_EQ(read[i].y, sent[i].y) << i;
-  }
-
-  // A wrong greeting, or a payload cut off by the end of the stream, fails.
-  stream[0] = TextToBlock("Vlm 1.1");
-  EXPECT_FALSE(ReadJoinerStream(stream, name, read));
-  std::vector<TBlock> cut = {GreetingBlock(), NameBlock("a"), CommandBlock("BOMB")};
-  EXPECT_FALSE(ReadJoinerStream(cut, name, read));
+  // A wrong greeting refuses the stream; a payload cut off waits for more.
+  TWireDecoder refused(TWireDecoder::TPhase::Greeting);
+  EXPECT_EQ(refused.FeedBlock(TextToBlock("Vlm 1.1")).Command, TCommand::BadGreeting);
+  EXPECT_EQ(refused.FeedBlock(NameBlock("a")).Command, TCommand::Unknown);
+  EXPECT_EQ(refused.Phase(), TWireDecoder::TPhase::Refused);
+  TWireDecoder cut;
+  EXPECT_EQ(cut.FeedBlock(CommandBlock("BOMB")).Command, TCommand::Unknown);
+  EXPECT_TRUE(cut.AwaitingPayload());
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 
-#include "GameState.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ void Glyph(QPainter& canvas, const TImageList& glyphs, int index, int x, int y) 
   canvas.drawPixmap(CellToPixel(x), CellToPixel(y), glyphs[static_cast<std::size_t>(index)]);
 }
 
-// Composes one board on the bitmap. The caller holds MapLock.
+// Composes one board on the bitmap. The caller holds the board's lock.
 void Compose(QPainter& canvas, const TImageList& glyphs, const TGameMap& board, bool enemy) {
   canvas.fillRect(0, 0, BoardPixels, BoardPixels, canvas.brush());
   // Nine horizontal, then nine vertical dotted lines; none on the outer edges.
@@ -86,10 +85,11 @@ void Compose(QPainter& canvas, const TImageList& glyphs, const TGameMap& board, 
   }
 }
 
-void DrawMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, bool enemy) {
+void DrawMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock,
+             bool enemy) {
   if (!BoardBitmap) return;  // nothing to compose on before CreateBoardBitmap
   {
-    std::lock_guard<std::mutex> lock(MapLock);
+    std::lock_guard<std::mutex> lock(boardLock);
     Compose(BoardBitmap->Canvas, glyphs, board, enemy);
   }
   // The finished picture goes out in one opaque copy, with the boards free again.
@@ -122,12 +122,12 @@ void FreeBoardBitmap() { BoardBitmap.reset(); }
 
 bool BoardBitmapExists() { return BoardBitmap != nullptr; }
 
-void DrawOwnMap(QPainter& target, const TImageList& glyphs, const TGameMap& board) {
-  DrawMap(target, glyphs, board, false);
+void DrawOwnMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock) {
+  DrawMap(target, glyphs, board, boardLock, false);
 }
 
-void DrawEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board) {
-  DrawMap(target, glyphs, board, true);
+void DrawEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock) {
+  DrawMap(target, glyphs, board, boardLock, true);
 }
 
 // trunc(X * 10 / 250) + 1. Integer division truncates towards zero just as the

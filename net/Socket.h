@@ -1,40 +1,42 @@
 // The socket layer: blocking IPv4 TCP over POSIX, the calls the game needs
 // and nothing else. Every block moves whole; no call ever raises SIGPIPE.
 //
-// A descriptor that more than one thread may use is held by a TSocket with
-// shared ownership. It is closed only when its last owner lets go, so its
-// number cannot be handed to a new socket while some thread may still call
-// accept, recv or send on it. Shutdown wakes such a call at once.
+// A descriptor is owned by one TSocket and closed when it goes. Shutdown
+// wakes a call that another thread is blocked in on it, without closing it,
+// so its number cannot be handed to a new socket under that call.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <string_view>
 
-#include "GameState.h"  // NoSocket
+inline constexpr int NoSocket = -1;  // 0 is a valid descriptor here
 
-// One descriptor, closed when the last shared owner lets go.
+// One descriptor, closed when its owner goes.
 class TSocket {
  public:
+  TSocket() = default;
   explicit TSocket(int handle) : Handle_(handle) {}
-  ~TSocket();
+  ~TSocket() { Close(); }
+  TSocket(TSocket&& other) noexcept : Handle_(other.Release()) {}
+  TSocket& operator=(TSocket&& other) noexcept;
   TSocket(const TSocket&) = delete;
   TSocket& operator=(const TSocket&) = delete;
 
   int Handle() const { return Handle_; }
+  bool Valid() const { return Handle_ != NoSocket; }
+  explicit operator bool() const { return Valid(); }
 
   // Ends both directions; a call blocked on the socket in another thread
   // returns (accept fails, recv gives no data). The descriptor stays open.
   void Shutdown() const;
-  // Ends the receiving direction only.
-  void ShutdownReceive() const;
+  void Close();
+  int Release();  // gives up ownership without closing
 
  private:
-  const int Handle_;
+  int Handle_ = NoSocket;
 };
-
-using TSocketPtr = std::shared_ptr<TSocket>;
 
 // A new TCP socket over IPv4 (close-on-exec), or NoSocket.
 int OpenTcpSocket();
@@ -85,5 +87,7 @@ enum class TReadResult {
 // Reads exactly `size` bytes, over short counts and EINTR.
 TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size);
 
-// Shuts a raw descriptor down (both directions) and closes it.
-void ShutdownAndClose(int socket);
+// Dotted IPv4 text to an address in host byte order. Exactly four decimal
+// parts 0..255 (leading zeros are decimal); no blanks, signs or host names.
+// Invalid text gives false and the address 0.0.0.0.
+bool ParseAddress(std::string_view text, std::uint32_t& address);

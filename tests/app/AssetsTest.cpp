@@ -112,8 +112,9 @@ TEST(Assets, GlyphTransparencyIsTheMarginOnly) {
   }
 }
 
-// The colours the board relies on: the middle of each glyph as described.
-TEST(Assets, GlyphColoursAsDescribed) {
+// The colours the board relies on: a steel-blue tile darker towards the
+// bottom, a green bead, a red-orange bead and a light grey-lilac dot.
+TEST(Assets, GlyphColoursInTheirMiddles) {
   auto near = [](QRgb c, int r, int g, int b) {
     return std::abs(qRed(c) - r) <= 20 && std::abs(qGreen(c) - g) <= 20 && std::abs(qBlue(c) - b) <= 20;
   };

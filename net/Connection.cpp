@@ -1,0 +1,118 @@
+// The game connection: sockets, thread and the end of both.
+#include "Connection.h"
+
+#include <sys/socket.h>
+
+#include <system_error>
+#include <utility>
+
+TConnection::TConnection(TMailbox& mailbox, std::string playerName)
+    : Mailbox_(mailbox), PlayerName_(std::move(playerName)) {}
+
+TConnection::~TConnection() { Close(); }
+
+bool TConnection::Listen(std::uint16_t port) {
+  // A failed step leaves the socket here until the connection closes.
+  Listen_ = TSocket(OpenTcpSocket());
+  ListenSocket_ = Listen_.Handle();
+  if (!Listen_) return false;
+  SetReuseAddress(Listen_.Handle());
+  return BindAnyAddress(Listen_.Handle(), port) && ListenOn(Listen_.Handle(), 1);
+}
+
+void TConnection::AdoptListening(int listenSocket) {
+  Listen_ = TSocket(listenSocket);
+  ListenSocket_ = Listen_.Handle();
+}
+
+bool TConnection::Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout) {
+  // A failed connect leaves the socket here until the connection closes.
+  Game_ = TSocket(OpenTcpSocket());
+  GameSocket_ = Game_.Handle();
+  return Game_ && ConnectWithTimeout(Game_.Handle(), address, port, timeout);
+}
+
+bool TConnection::Start(std::function<void(TConnection&)> body) {
+  try {
+    Thread_ = std::thread([this, body = std::move(body)] {
+      body(*this);
+      Finished_ = true;
+    });
+    Started_ = true;
+    return true;
+  } catch (const std::system_error&) {
+    Finished_ = true;
+    return false;
+  }
+}
+
+void TConnection::Close() {
+  if (!Closing_.exchange(true)) {
+    // Every call the thread may be blocked in returns: accept, a read on the
+    // joiner or the game socket, a pause, a wait in the mailbox.
+    const int listen = ListenSocket_.load();
+    if (listen != NoSocket) shutdown(listen, SHUT_RDWR);
+    {
+      std::lock_guard<std::mutex> lock(JoinerLock_);
+      if (Joiner_ != NoSocket) shutdown(Joiner_, SHUT_RDWR);
+      const int game = GameSocket_.exchange(NoSocket);
+      if (game != NoSocket) shutdown(game, SHUT_RDWR);
+    }
+    Mailbox_.Release();
+    { std::lock_guard<std::mutex> lock(PauseLock_); }
+    PauseWake_.notify_all();
+  }
+  if (Thread_.joinable() && Thread_.get_id() != std::this_thread::get_id()) Thread_.join();
+}
+
+bool TConnection::Send(const TBlock& block) const {
+  return SendAll(GameSocket_.load(), block.data(), block.size());
+}
+
+int TConnection::Accept(bool& closed) {
+  TAcceptFailure failure = TAcceptFailure::None;
+  const int joiner = AcceptConnection(Listen_.Handle(), failure);
+  closed = failure == TAcceptFailure::Closed;
+  if (joiner == NoSocket) {
+    if (failure == TAcceptFailure::Pause) Pause(std::chrono::milliseconds(100));
+    return NoSocket;
+  }
+  std::lock_guard<std::mutex> lock(JoinerLock_);
+  Joiner_ = joiner;
+  if (Closing_.load()) shutdown(joiner, SHUT_RDWR);  // Close has been and gone
+  return joiner;
+}
+
+void TConnection::Refuse(int joiner) {
+  {
+    std::lock_guard<std::mutex> lock(JoinerLock_);
+    if (Joiner_ == joiner) Joiner_ = NoSocket;
+  }
+  TSocket(joiner).Shutdown();  // closed as it goes out of scope
+}
+
+void TConnection::Adopt(int joiner) {
+  std::lock_guard<std::mutex> lock(JoinerLock_);
+  Joiner_ = NoSocket;
+  Game_ = TSocket(joiner);
+  if (Closing_.load()) {
+    Game_.Shutdown();
+    return;
+  }
+  GameSocket_ = joiner;
+}
+
+bool TConnection::Read(int socket, TBlock& block) const {
+  return ReceiveAll(socket, block.data(), block.size()) == TReadResult::Block;
+}
+
+void TConnection::Pause(std::chrono::milliseconds pause) {
+  std::unique_lock<std::mutex> lock(PauseLock_);
+  PauseWake_.wait_for(lock, pause, [this] { return Closing_.load(); });
+}
+
+void TConnection::EndGame() {
+  std::lock_guard<std::mutex> lock(JoinerLock_);
+  const int game = GameSocket_.exchange(NoSocket);
+  if (game != NoSocket) shutdown(game, SHUT_RDWR);
+}

@@ -1,0 +1,111 @@
+// One game connection: its sockets, its network thread, its wait in the
+// chat-log mailbox and its own copy of the player's name.
+//
+// The user-interface thread makes the connection, sends on it and closes
+// it; the network thread it starts is the only reader. Closing raises
+// Closing(), shuts every socket down (which wakes a call blocked on it),
+// releases the mailbox and joins the thread, which therefore ends at once.
+// Descriptors are closed only when the connection goes, after the join, so
+// a number is never reused under a call still in progress.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "GameTypes.h"
+#include "Mailbox.h"
+#include "Socket.h"
+
+class TConnection {
+ public:
+  TConnection(TMailbox& mailbox, std::string playerName);
+  ~TConnection();
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+
+  // ---- set-up, user-interface thread ----
+
+  // Host: a listening socket on any local address and `port` (0: the system
+  // picks one), backlog 1. False when a step failed.
+  bool Listen(std::uint16_t port);
+  // Host: takes over a socket that already listens (of any stream family).
+  void AdoptListening(int listenSocket);
+  // Joiner: connects to address:port (host order), giving up after `timeout`.
+  bool Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout);
+
+  // Starts the network thread. False when the system could not start one.
+  bool Start(std::function<void(TConnection&)> body);
+
+  // Shuts everything down, releases the mailbox and joins the thread.
+  // Idempotent; the descriptors stay open until the connection goes.
+  void Close();
+
+  // ---- sending, user-interface thread ----
+
+  // All 256 bytes on the game socket. False when there is none (not yet
+  // accepted, or the connection ended) or the transport failed.
+  bool Send(const TBlock& block) const;
+
+  // ---- the network thread ----
+
+  // Waits for a joiner on the listening socket. The joiner is held where
+  // Close can reach it; NoSocket after a failure, with `closed` true when the
+  // listening socket will never accept again.
+  int Accept(bool& closed);
+  // Lets go of a joiner that Accept returned and that was refused.
+  void Refuse(int joiner);
+  // Makes an accepted joiner the game socket; senders reach it from now on.
+  void Adopt(int joiner);
+  // Reads one whole block from `socket`; false when the peer closed the
+  // connection, a read failed, or the connection is closing.
+  bool Read(int socket, TBlock& block) const;
+  // Reads from the game socket.
+  bool Read(TBlock& block) const { return Read(GameSocket(), block); }
+  // Posts one chat-log line and waits until the user interface took it.
+  // False when the connection was closed meanwhile (the line is dropped).
+  bool Post(const TBlock& block) { return Mailbox_.Post(block); }
+  bool Post(std::string_view text) { return Mailbox_.Post(text); }
+  // Sleeps for `pause`, or less when the connection closes.
+  void Pause(std::chrono::milliseconds pause);
+  // The end of the receive loop: the game socket is shut down (the peer sees
+  // the close) and taken away from the senders.
+  void EndGame();
+
+  // ---- either thread ----
+
+  bool Closing() const { return Closing_.load(); }
+  // The thread has been started and has not returned yet.
+  bool Running() const { return Started_ && !Finished_.load(); }
+  int GameSocket() const { return GameSocket_.load(); }
+  int ListenSocket() const { return ListenSocket_.load(); }
+  // The name the player had when the connection began.
+  const std::string& PlayerName() const { return PlayerName_; }
+
+ private:
+  TMailbox& Mailbox_;
+  const std::string PlayerName_;
+
+  // The descriptors, owned here. The atomics are what the other thread reads;
+  // they hold NoSocket while the descriptor is not (or no longer) in use.
+  TSocket Listen_;
+  TSocket Game_;
+  std::atomic<int> ListenSocket_{NoSocket};
+  std::atomic<int> GameSocket_{NoSocket};
+
+  // A joiner accepted but not yet adopted or refused: Close shuts it down too.
+  std::mutex JoinerLock_;
+  int Joiner_ = NoSocket;
+
+  std::atomic<bool> Closing_{false};
+  bool Started_ = false;  // user-interface thread only
+  std::atomic<bool> Finished_{false};
+  std::mutex PauseLock_;
+  std::condition_variable PauseWake_;
+  std::thread Thread_;
+};

@@ -1,0 +1,102 @@
+// The wire protocol between two copies of the game: the one encoder and the
+// one decoder, as pure functions that tests and the fuzzer call without a
+// socket.
+//
+// Everything on the connection is a block of exactly 256 bytes, both ways;
+// no length prefix, checksum or acknowledgement.
+//
+//   handshake (joiner -> host, once):  text "Vlm 1.0", then text <joiner's name>
+//   messages (both ways, afterwards):  a command block, then its payload if any
+//
+//   command  payload
+//   "TEXT"   text block: one chat line "<name>: <typed text>", Windows-1251
+//   "MAP"    bytes 0..99: the sender's OwnMap.Cells, byte (x-1)*10+(y-1) =
+//            cell (x, y), values 0 water / 1 ship / 2 hit; bytes 100..255: 0
+//   "BOMB"   byte 0: x, byte 1: y (1..10); bytes 2..255 are ignored. A sender
+//            writes x and y over its "BOMB" block, so bytes 2..3 are 'M' 'B'
+//   "EXIT"   none
+//
+// A block is a given word when its text (bytes up to the first 0x00) equals
+// the word byte for byte. Any other command block is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "GameTypes.h"
+
+static_assert(BlockSize == 256);
+static_assert(sizeof(TGameMap::Cells) <= BlockSize);
+
+inline constexpr std::size_t MapPayloadCells = 100;
+
+// ---- encoding: every block as it goes on the wire --------------------------
+
+TBlock CommandBlock(std::string_view word);    // "TEXT", "MAP", "BOMB", "EXIT"
+TBlock GreetingBlock();                        // "Vlm 1.0"
+TBlock NameBlock(std::string_view playerName);  // the joiner's name
+TBlock TextPayload(std::string_view line);     // cut to 256 bytes
+TBlock MapPayload(const TShipBlokState (&cells)[BoardSize][BoardSize]);
+TBlock BombPayload(std::uint8_t x, std::uint8_t y);
+
+// ---- decoding ----------------------------------------------------------------
+
+// True when the block's text equals `word` byte for byte.
+bool BlockIsWord(const TBlock& block, std::string_view word);
+
+enum class TCommand {
+  Greeting,     // handshake: the greeting was right
+  BadGreeting,  // handshake: anything else where the greeting should be
+  Name,         // handshake: the joiner's name (payload)
+  Text,         // payload: the chat line
+  Map,          // payload: the fleet
+  Bomb,         // payload: bytes 0 and 1 are the cell
+  Exit,
+  Unknown,      // a command block with any other text (never yielded)
+};
+
+// Which command a block in command position holds (Text, Map, Bomb, Exit or Unknown).
+TCommand RecogniseCommand(const TBlock& block);
+
+// One whole message, as the receiver acts on it.
+struct TMessage {
+  TCommand Command = TCommand::Unknown;
+  TBlock Payload{};  // Name, Text, Map, Bomb: the payload block as received
+};
+
+// A received MAP payload as board cells. Bytes other than 0, 1 and 2 are
+// taken as water, so nothing downstream ever sees an unknown cell value.
+void DecodeMapPayload(const TBlock& payload, TShipBlokState (&cells)[BoardSize][BoardSize]);
+
+// A received BOMB payload's coordinates, when both lie in 1..10.
+bool DecodeBombPayload(const TBlock& payload, int& x, int& y);
+
+// Turns the bytes of one direction of a connection into whole messages. The
+// host's side of a connection starts in the handshake (greeting, then name);
+// the joiner's side, and a host's once the joiner is accepted, start with
+// messages. Unknown commands are dropped here; a command whose payload has
+// not arrived yet waits for it. After a BadGreeting nothing more is yielded.
+class TWireDecoder {
+ public:
+  enum class TPhase { Greeting, Name, Messages, Refused };
+  explicit TWireDecoder(TPhase phase = TPhase::Messages) : Phase_(phase) {}
+
+  // One whole block: the message it completes, if any (Command Unknown when none).
+  TMessage FeedBlock(const TBlock& block);
+
+  // Any number of bytes: appends every message they complete. Bytes of a
+  // block not yet whole are kept for the next call.
+  void Feed(const std::uint8_t* data, std::size_t size, std::vector<TMessage>& messages);
+
+  TPhase Phase() const { return Phase_; }
+  // True between a command block and its payload.
+  bool AwaitingPayload() const { return Pending_ != TCommand::Unknown; }
+
+ private:
+  TPhase Phase_;
+  TCommand Pending_ = TCommand::Unknown;
+  TBlock Partial_{};
+  std::size_t PartialSize_ = 0;
+};

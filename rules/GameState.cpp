@@ -1,0 +1,19 @@
+// The game state's values at program start.
+#include "GameState.h"
+
+void TGameState::Reset() {
+  {
+    std::lock_guard<std::mutex> lock(MapLock);
+    OwnMap = TGameMap{};
+    EnemyMap = TGameMap{};
+  }
+  MyTurn = false;
+  OpponentReady = false;
+  MapSent = false;
+  GameStarted = false;
+  OwnBoardDrawn = false;
+  Disconnected = true;
+  PlayerName.clear();
+  PeerAddress.clear();
+  Port = 0;
+}

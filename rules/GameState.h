@@ -1,0 +1,43 @@
+// The state of one game as one object: both boards, the turn and game flags,
+// the player's name, the address and port, and the mutex that guards the
+// boards. A session owns one; two sessions (a person and the computer, or the
+// two sides of a test) each have their own.
+//
+// Two threads share it: the user-interface thread and the network thread of
+// the current connection. The rules:
+//  - every flag is an atomic;
+//  - MapLock guards OwnMap and EnemyMap, held only for the board access
+//    itself, never across a send, a mailbox wait or a modal dialog;
+//  - a flag that announces a board change is written after the change;
+//  - PlayerName, PeerAddress and Port belong to the user-interface thread (a
+//    connection takes its own copy of the name when it begins).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "GameTypes.h"
+
+struct TGameState {
+  TGameMap OwnMap{};    // the local fleet and the opponent's shots at it
+  TGameMap EnemyMap{};  // the opponent's fleet as received, and what is known of it
+
+  std::atomic<bool> MyTurn{false};         // the local player may fire now
+  std::atomic<bool> OpponentReady{false};  // the opponent's fleet has arrived
+  std::atomic<bool> MapSent{false};        // the own fleet went out (Start pressed)
+  std::atomic<bool> GameStarted{false};    // both fleets exchanged; shots may be fired
+  std::atomic<bool> OwnBoardDrawn{false};  // own board drawn since the opponent's last shot
+  std::atomic<bool> Disconnected{true};    // no connection is active (starts true)
+
+  std::string PlayerName;   // Windows-1251
+  std::string PeerAddress;  // dotted IPv4 text of the host to join
+  std::uint32_t Port = 0;   // sockets use the low 16 bits
+
+  mutable std::mutex MapLock;  // guards OwnMap and EnemyMap
+
+  // Everything back to its value at program start. No network thread may be
+  // running.
+  void Reset();
+};

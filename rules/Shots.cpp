@@ -1,0 +1,65 @@
+// The shot rules.
+#include "Shots.h"
+
+namespace {
+
+constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};  // +x, -x, +y, -y
+
+bool OnBoard(int v) { return v >= 1 && v <= BoardSize; }
+
+}  // namespace
+
+bool IsShipSunk(const TGameMap& map, int x, int y) {
+  for (const auto& d : kSteps) {
+    for (int i = 1; i <= 3; ++i) {
+      const int u = x + d[0] * i;
+      const int v = y + d[1] * i;
+      if (!OnBoard(u) || !OnBoard(v)) break;
+      const TShipBlokState c = map.Cell(u, v);
+      if (c == sbsNone) break;
+      if (c == sbsYes && !map.Opened[u][v]) return false;
+    }
+  }
+  return true;
+}
+
+void MarkAround(TGameMap& map, int x, int y) {
+  for (int i = x - 1; i <= x + 1; ++i)
+    for (int j = y - 1; j <= y + 1; ++j) map.Opened[i][j] = true;
+}
+
+void MarkAroundSunkShip(TGameMap& map, int x, int y) {
+  MarkAround(map, x, y);
+  for (const auto& d : kSteps) {
+    for (int i = 1; i <= 3; ++i) {
+      const int u = x + d[0] * i;
+      const int v = y + d[1] * i;
+      if (!OnBoard(u) || !OnBoard(v) || map.Cell(u, v) == sbsNone) break;
+      MarkAround(map, u, v);
+    }
+  }
+}
+
+bool AllShipsDead(const TGameMap& map) {
+  int dead = 0;
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y) dead += map.Cell(x, y) == sbsDead;
+  return dead == FleetCells;
+}
+
+TShotResult ResolveShot(TGameMap& enemy, int x, int y) {
+  enemy.Opened[x][y] = true;
+  if (enemy.Cell(x, y) != sbsYes) return TShotResult::Miss;
+  enemy.Cell(x, y) = sbsDead;
+  if (!IsShipSunk(enemy, x, y)) return TShotResult::Hit;
+  MarkAroundSunkShip(enemy, x, y);
+  return AllShipsDead(enemy) ? TShotResult::Won : TShotResult::Sunk;
+}
+
+TIncomingResult ApplyIncomingShot(TGameMap& own, int x, int y) {
+  if (!OnBoard(x) || !OnBoard(y)) return TIncomingResult::Ignored;
+  own.Opened[x][y] = true;
+  if (own.Cell(x, y) != sbsYes) return TIncomingResult::Miss;
+  own.Cell(x, y) = sbsDead;
+  return AllShipsDead(own) ? TIncomingResult::Lost : TIncomingResult::Hit;
+}

@@ -1,0 +1,40 @@
+// The shot rules as pure functions on a board. Each side holds the other's
+// fleet, so a shot is resolved by the shooter against its copy of the
+// opponent's board, and from the coordinates alone by the target against its
+// own board. Callers that share a board with another thread hold its lock.
+#pragma once
+
+#include "GameTypes.h"
+
+// The shooter's side, on the opponent's board.
+enum class TShotResult {
+  Miss,  // water (or anything but an intact ship cell): the turn passes
+  Hit,   // a ship cell, the ship still afloat: the turn stays
+  Sunk,  // the ship's last cell: the ship and the water around it are opened
+  Won,   // the 20th dead cell: sunk, and the game is won
+};
+
+// Opens (x, y), both 1..10 and not opened yet, and resolves it.
+TShotResult ResolveShot(TGameMap& enemy, int x, int y);
+
+// The target's side, on the own board.
+enum class TIncomingResult {
+  Ignored,  // a coordinate outside 1..10: nothing changes
+  Miss,     // the turn comes to the target
+  Hit,      // a ship cell is dead now; the shooter fires again
+  Lost,     // the 20th dead cell: the game is lost
+};
+
+// Records the opponent's shot at (x, y), any bytes 0..255. Only the cell fired
+// at is opened; nothing around a sunk ship is.
+TIncomingResult ApplyIncomingShot(TGameMap& own, int x, int y);
+
+// True when no intact, unopened cell of the ship through (x, y) is left.
+// Walks up to three cells each way, over dead cells, stopping at water.
+bool IsShipSunk(const TGameMap& map, int x, int y);
+// Opens the ship through (x, y) and every cell around it.
+void MarkAroundSunkShip(TGameMap& map, int x, int y);
+// Opens the 3x3 block around (x, y); the border of Opened takes the overhang.
+void MarkAround(TGameMap& map, int x, int y);
+// True when exactly 20 cells are sbsDead.
+bool AllShipsDead(const TGameMap& map);
