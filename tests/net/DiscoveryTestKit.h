@@ -1,0 +1,76 @@
+// Helpers for the discovery tests: the guard that keeps every datagram of
+// these tests inside a private network namespace, the namespace's UDP send
+// counter, a raw datagram sender and waits with a deadline.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+
+namespace disctest {
+
+using namespace std::chrono_literals;
+
+// The networks tools/netns-run.sh makes.
+enum class TTestNetwork {
+  LoopbackOnly,  // lo alone
+  VethPair,      // lo and v0 (10.77.0.1/24) <-> v1 (10.77.0.2/24), both ends here
+};
+
+// Which of the two networks this process runs in, or nothing with the
+// reason in `why` when it is anything else: the machine's own namespace,
+// another interface, a veth end whose peer is elsewhere, ...
+std::optional<TTestNetwork> DetectTestNetwork(std::string& why);
+
+// The network main() found; the fixtures check theirs.
+TTestNetwork CurrentTestNetwork();
+void SetCurrentTestNetwork(TTestNetwork network);
+
+// UDP datagrams this network namespace has sent so far (Udp OutDatagrams of
+// /proc/self/net/snmp); nothing else in a fresh namespace sends any.
+std::uint64_t UdpDatagramsSent();
+
+// Sends one datagram from `fromAddress` (any port) to `toAddress`:`port`,
+// addresses in dotted text. False when it could not be sent.
+bool SendDatagram(std::span<const std::uint8_t> bytes, const char* fromAddress,
+                  const char* toAddress, std::uint16_t port);
+
+// Sets an interface's IFF_UP flag.
+bool SetInterfaceUp(const char* name, bool up);
+
+// Polls `condition` until it holds or the deadline passes (a hang fails fast,
+// a loaded sanitizer build does not fail at all).
+template <class F>
+bool WaitUntil(F condition, std::chrono::milliseconds limit = 15s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// Tests that need the veth pair, and tests that need loopback alone: each
+// fails at once when run in the other network.
+class DiscoveryVeth : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CurrentTestNetwork(), TTestNetwork::VethPair)
+        << "run through tools/netns-run.sh --veth";
+  }
+};
+
+class DiscoveryLoopbackOnly : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CurrentTestNetwork(), TTestNetwork::LoopbackOnly)
+        << "run through tools/netns-run.sh without --veth";
+  }
+};
+
+}  // namespace disctest
