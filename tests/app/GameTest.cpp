@@ -110,6 +110,16 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   ASSERT_TRUE(WaitFor([&] { return State().MyTurn.load(); }));
   ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
 
+  // Each incoming shot makes the timer paint the own board again (paints
+  // counted as they happen: a grab would paint afresh by itself).
+  int paints = 0;
+  const auto counter = QObject::connect(FormPrepareGame->PaintBox1, &TPaintBox::Painted, [&] { ++paints; });
+  ++wx;
+  while (OwnCells()[static_cast<std::size_t>((wx - 1) * 10 + wy - 1)] != sbsNone) ++wx;
+  ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(wx), static_cast<std::uint8_t>(wy)));
+  EXPECT_TRUE(WaitFor([&] { return paints > 0; })) << "the own board was not redrawn after the shot";
+  QObject::disconnect(counter);
+
   // The own board shows the hit: glyph 2 is drawn where the ship cell was.
   const QImage board = FormPrepareGame->PaintBox1->grab().toImage();
   EXPECT_NE(board.pixelColor((sx - 1) * 25 + 12, (sy - 1) * 25 + 12), QColor(0, 0, 136));

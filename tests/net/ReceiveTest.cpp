@@ -1,9 +1,12 @@
 // The receiving side against a raw-socket peer on loopback: the host's
 // greeting check and announcement, every message of the receive loop, and
 // how the loop ends.
+#include <sys/ioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "Cp1251.h"
 #include "NetTestKit.h"
@@ -170,26 +173,64 @@ TEST_F(NetTest, TheTwentiethHitPostsTheTwoLossLinesThenBeeps) {
   EXPECT_EQ(S.OwnMap.Cell(3, 10), sbsDead);
 }
 
-// A shot that is on its way while the local player leaves belongs to no
-// game: the own board stays as it was left, also once the next game begins.
-TEST_F(NetTest, AShotArrivingAsThePlayerLeavesChangesNothing) {
+// A shot the network thread has already read when the local player leaves
+// belongs to no game: the own board stays as it was left. The boards are held
+// until the thread has read the whole shot, so it is applied only after the
+// connection began to close.
+TEST_F(NetTest, AShotReadAsThePlayerLeavesChangesNothing) {
   TRawPeer joiner = HostAndJoin();
-  // The thread is held in the mailbox by a line nobody takes; the shot
-  // waits behind it on the wire.
-  Timer->Pause(true);
-  ASSERT_TRUE(joiner.SendChat("hold"));
-  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  std::unique_lock<std::mutex> boards(S.MapLock);
   ASSERT_TRUE(joiner.SendBomb(4, 4));
-  Session.Leave();
-  S.Port = 0;
-  ASSERT_TRUE(Session.StartServer());
-  Timer->Pause(false);
-  TRawPeer next = ConnectTo(HostPort());
-  ASSERT_TRUE(next.Greet("Next"));
-  ASSERT_TRUE(Timer->WaitForLines(2));
+  const int game = Session.GameSocket();
+  ASSERT_TRUE(WaitUntil([&] {
+    int unread = -1;
+    return ioctl(game, FIONREAD, &unread) == 0 && unread == 0;
+  })) << "the thread must read the shot";
+  std::thread leaving([&] { Session.Leave(); });  // waits for the thread, which waits for the boards
+  ASSERT_TRUE(WaitUntil([&] { return S.Disconnected.load(); }));
+  EXPECT_EQ(joiner.Read(), Block("EXIT"));
+  boards.unlock();
+  leaving.join();
   std::lock_guard<std::mutex> lock(S.MapLock);
   EXPECT_FALSE(S.OwnMap.Opened[4][4]);
   EXPECT_EQ(Beeps.load(), 0);
+}
+
+// Start pressed while the opponent's fleet is announced but its line still
+// waits in the mailbox: the press starts the game, and so does the line once
+// taken, with the same words on both paths.
+TEST_F(NetTest, StartPressedWhileTheOpponentsOfferWaitsInTheMailbox) {
+  TRawPeer joiner = HostAndJoin();
+  const std::size_t before = Timer->Count();
+  Session.Generate(3);
+  Timer->Pause(true);
+  TCells fleet{};
+  fleet[0] = sbsYes;
+  ASSERT_TRUE(joiner.SendMap(fleet));
+  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  ASSERT_TRUE(S.OpponentReady.load());
+  const TActionOutcome start = Session.PressStart();
+  EXPECT_TRUE(start.Sent);
+  EXPECT_EQ(start.Lines, (std::vector<std::string>{Texts::StartRequested(), Texts::GameBegun()}));
+  EXPECT_TRUE(S.GameStarted.load());
+  Timer->Pause(false);
+  ASSERT_TRUE(Timer->WaitForLines(before + 2));
+  EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
+  EXPECT_EQ(joiner.ReadText(), "MAP");
+}
+
+// A joiner that greets and never sends its name: the greeting line shows,
+// nothing else, and leaving still ends the thread at once.
+TEST_F(NetTest, AJoinerThatGreetsAndNeverNamesItselfHoldsNothingUp) {
+  S.Port = 0;
+  ASSERT_TRUE(Session.StartServer());
+  TRawPeer joiner = ConnectTo(HostPort());
+  ASSERT_TRUE(joiner.Send("Vlm 1.0"));
+  ASSERT_TRUE(Timer->WaitForLines(1));
+  EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::PlayerReady()}));
+  Session.Leave();
+  EXPECT_FALSE(Session.NetworkThreadRunning());
+  EXPECT_EQ(Timer->Count(), 1u);
 }
 
 TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnlyAfterTheLocalStart) {
