@@ -97,6 +97,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   BitBtn4->setDefault(true);
   Memo1 = Memo(this, "Memo1", 280, 24, 288, 192, QPalette::ToolTipBase);
   Memo1->setReadOnly(true);
+  Memo1->setMaximumBlockCount(ChatLogLines);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setFocusPolicy(Qt::StrongFocus);
   Panel2 = RaisedPanel(this, "Panel2", 576, 8);

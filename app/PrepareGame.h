@@ -32,6 +32,9 @@ class TFormPrepareGame : public QWidget {
   static constexpr int NarrowWidth = 574;
   static constexpr int FullWidth = 850;
   static constexpr int ClientHeight = 330;
+  // The chat log keeps this many of the newest lines, so a flood of lines
+  // from a peer cannot grow the program without bound.
+  static constexpr int ChatLogLines = 5000;
 
   // Controls, in tab order, then the rest.
   QPushButton* BitBtn1;  // "Отмена"

@@ -17,12 +17,15 @@ bool TConnection::Listen(std::uint16_t port) {
   ListenSocket_ = Listen_.Handle();
   if (!Listen_) return false;
   SetReuseAddress(Listen_.Handle());
-  return BindAnyAddress(Listen_.Handle(), port) && ListenOn(Listen_.Handle(), 1);
+  if (!BindAnyAddress(Listen_.Handle(), port) || !ListenOn(Listen_.Handle(), 1)) return false;
+  ListeningPort_ = LocalPort(Listen_.Handle());
+  return true;
 }
 
 void TConnection::AdoptListening(int listenSocket) {
   Listen_ = TSocket(listenSocket);
   ListenSocket_ = Listen_.Handle();
+  ListeningPort_ = LocalPort(Listen_.Handle());
 }
 
 bool TConnection::Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout) {
@@ -66,7 +69,7 @@ void TConnection::Close() {
 }
 
 bool TConnection::Send(const TBlock& block) const {
-  return SendAll(GameSocket_.load(), block.data(), block.size());
+  return SendAll(GameSocket_.load(), block.data(), block.size(), SendTimeout);
 }
 
 int TConnection::Accept(bool& closed) {
@@ -104,6 +107,17 @@ void TConnection::Adopt(int joiner) {
 
 bool TConnection::Read(int socket, TBlock& block) const {
   return ReceiveAll(socket, block.data(), block.size()) == TReadResult::Block;
+}
+
+bool TConnection::Read(int socket, TBlock& block, std::chrono::steady_clock::time_point deadline) const {
+  return ReceiveAll(socket, block.data(), block.size(), deadline) == TReadResult::Block;
+}
+
+void TConnection::StopListening() {
+  // Shut down, a listening socket refuses every later connect at once; the
+  // descriptor itself is closed with the connection.
+  const int listen = ListenSocket_.exchange(NoSocket);
+  if (listen != NoSocket) shutdown(listen, SHUT_RDWR);
 }
 
 void TConnection::Pause(std::chrono::milliseconds pause) {

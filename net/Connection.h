@@ -22,6 +22,13 @@
 #include "Mailbox.h"
 #include "Socket.h"
 
+// A block the transport has not taken within this long fails like any
+// failed send, so a peer that stops reading never freezes the player.
+inline constexpr std::chrono::seconds SendTimeout{5};
+// A joiner must deliver its greeting and its name within this long, or it
+// is refused like a wrong greeting and the host goes on accepting.
+inline constexpr std::chrono::seconds GreetingTimeout{10};
+
 class TConnection {
  public:
   TConnection(TMailbox& mailbox, std::string playerName);
@@ -65,6 +72,10 @@ class TConnection {
   // Reads one whole block from `socket`; false when the peer closed the
   // connection, a read failed, or the connection is closing.
   bool Read(int socket, TBlock& block) const;
+  // The same, giving up at `deadline`.
+  bool Read(int socket, TBlock& block, std::chrono::steady_clock::time_point deadline) const;
+  // Host: a joiner has been accepted; nobody else can connect from now on.
+  void StopListening();
   // Reads from the game socket.
   bool Read(TBlock& block) const { return Read(GameSocket(), block); }
   // Posts one chat-log line and waits until the user interface took it.
@@ -84,6 +95,8 @@ class TConnection {
   bool Running() const { return Started_ && !Finished_.load(); }
   int GameSocket() const { return GameSocket_.load(); }
   int ListenSocket() const { return ListenSocket_.load(); }
+  // The port the host listens, or listened, on (0 for a joiner).
+  std::uint16_t ListeningPort() const { return ListeningPort_; }
   // The name the player had when the connection began.
   const std::string& PlayerName() const { return PlayerName_; }
 
@@ -97,6 +110,7 @@ class TConnection {
   TSocket Game_;
   std::atomic<int> ListenSocket_{NoSocket};
   std::atomic<int> GameSocket_{NoSocket};
+  std::uint16_t ListeningPort_ = 0;
 
   // A joiner accepted but not yet adopted or refused: Close shuts it down too.
   std::mutex JoinerLock_;

@@ -2,6 +2,7 @@
 // thread that applies what the opponent sends.
 #include "Session.h"
 
+#include <chrono>
 #include <utility>
 
 #include "Connection.h"
@@ -101,10 +102,7 @@ int TSession::GameSocket() const { return Connection_ ? Connection_->GameSocket(
 
 int TSession::ListenSocket() const { return Connection_ ? Connection_->ListenSocket() : NoSocket; }
 
-std::uint16_t TSession::ListeningPort() const {
-  const int listen = ListenSocket();
-  return listen == NoSocket ? 0 : LocalPort(listen);
-}
+std::uint16_t TSession::ListeningPort() const { return Connection_ ? Connection_->ListeningPort() : 0; }
 
 bool TSession::NetworkThreadRunning() const { return Connection_ && Connection_->Running(); }
 
@@ -268,25 +266,30 @@ void TSession::ServerThread(TConnection& connection) {
       if (closed) break;  // shut down: it never accepts again
       continue;
     }
+    // The greeting and the name must both arrive in time: a stray or silent
+    // client is closed without a word, exactly like a wrong greeting, and
+    // the next joiner may come.
     decoder = TWireDecoder(TWireDecoder::TPhase::Greeting);
+    const auto deadline = std::chrono::steady_clock::now() + GreetingTimeout;
     TBlock greeting{};
-    if (!connection.Read(joiner, greeting) || decoder.FeedBlock(greeting).Command != TCommand::Greeting) {
-      connection.Refuse(joiner);  // closed without a word; the next joiner may come
+    TBlock name{};
+    if (!connection.Read(joiner, greeting, deadline) || decoder.FeedBlock(greeting).Command != TCommand::Greeting ||
+        !connection.Read(joiner, name, deadline)) {
+      connection.Refuse(joiner);
       continue;
     }
     connection.Adopt(joiner);
+    connection.StopListening();  // one joiner per game: a later one is refused at once
     connection.Post(Texts::PlayerReady());
-    // The joiner's name is the next line. A name that never comes leaves the
-    // zeros that the user interface put into the mailbox: an empty line.
-    TBlock name{};
-    if (!connection.Read(name)) name.fill(0);
-    connection.Post(decoder.FeedBlock(name).Payload);
+    connection.Post(decoder.FeedBlock(name).Payload);  // the joiner's name is the next line
     searching = false;
   }
   if (searching) {
-    // Closed while waiting for a joiner: nothing to read, nothing to say.
     connection.EndGame();
-    if (!connection.Closing()) State.Disconnected = true;
+    if (connection.Closing()) return;  // closed while waiting for a joiner: nothing to say
+    // The listening socket failed for good: say so instead of waiting silently.
+    State.Disconnected = true;
+    connection.Post(Texts::ConnectionLost());
     return;
   }
   ReceiveLoop(connection, decoder);

@@ -83,7 +83,7 @@ class TSession {
 
   int GameSocket() const;     // NoSocket when none
   int ListenSocket() const;   // NoSocket when none
-  std::uint16_t ListeningPort() const;  // 0 when not listening
+  std::uint16_t ListeningPort() const;  // the port hosted on; 0 when not hosting
   bool NetworkThreadRunning() const;
 
   // ---- senders ----

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -154,6 +155,55 @@ bool SendAll(int socket, const std::uint8_t* data, std::size_t size) {
     sent += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+namespace {
+
+// Waits until `socket` is ready for `events` or `deadline` passes.
+bool WaitReady(int socket, short events, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{socket, events, 0};
+    const int n = poll(&p, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1000)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+bool SendAll(int socket, const std::uint8_t* data, std::size_t size, std::chrono::milliseconds timeout) {
+  if (socket == NoSocket) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::size_t sent = 0;
+  while (sent < size) {
+    const ssize_t n = send(socket, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitReady(socket, POLLOUT, deadline)) return false;
+  }
+  return true;
+}
+
+TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size,
+                       std::chrono::steady_clock::time_point deadline) {
+  if (socket == NoSocket) return TReadResult::Failed;
+  std::size_t got = 0;
+  while (got < size) {
+    if (!WaitReady(socket, POLLIN, deadline)) return TReadResult::Failed;
+    const ssize_t n = recv(socket, data + got, size - got, MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return TReadResult::Failed;
+    }
+    if (n == 0) return TReadResult::NoData;
+    got += static_cast<std::size_t>(n);
+  }
+  return TReadResult::Block;
 }
 
 TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size) {

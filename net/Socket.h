@@ -76,6 +76,10 @@ bool ConnectWithTimeout(int socket, std::uint32_t address, std::uint16_t port,
 // Hands all `size` bytes to the transport, over short counts and EINTR.
 // False when the connection is gone or the socket is NoSocket.
 bool SendAll(int socket, const std::uint8_t* data, std::size_t size);
+// The same, but gives up (false) when the transport has not taken all the
+// bytes within `timeout`: a peer that stops reading never holds the sender
+// longer than that.
+bool SendAll(int socket, const std::uint8_t* data, std::size_t size, std::chrono::milliseconds timeout);
 
 // The outcome of reading one whole block.
 enum class TReadResult {
@@ -86,6 +90,9 @@ enum class TReadResult {
 
 // Reads exactly `size` bytes, over short counts and EINTR.
 TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size);
+// The same, but gives up (Failed) when the bytes have not all arrived by `deadline`.
+TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size,
+                       std::chrono::steady_clock::time_point deadline);
 
 // Dotted IPv4 text to an address in host byte order. Exactly four decimal
 // parts 0..255 (leading zeros are decimal); no blanks, signs or host names.

@@ -212,3 +212,18 @@ TEST(TextBoundary, ChatInputHoldsAtMost255Characters) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flood of lines: the chat log keeps the newest ones, in order.
+TEST(ChatLog, KeepsTheNewestLinesInOrder) {
+  TFormPrepareGame f(GameSession());
+  const int total = TFormPrepareGame::ChatLogLines + 1500;
+  for (int i = 0; i < total; ++i) f.Memo1->AppendLine(QString::number(i));
+  const QStringList lines = f.Memo1->Text().split(u'\n');
+  ASSERT_EQ(lines.size(), TFormPrepareGame::ChatLogLines);
+  EXPECT_EQ(lines.front(), QString::number(total - TFormPrepareGame::ChatLogLines));
+  EXPECT_EQ(lines.back(), QString::number(total - 1));
+}
+
+}  // namespace

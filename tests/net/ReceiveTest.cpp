@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Cp1251.h"
+#include "Connection.h"
 #include "NetTestKit.h"
 #include "Texts.h"
 
@@ -219,18 +220,30 @@ TEST_F(NetTest, StartPressedWhileTheOpponentsOfferWaitsInTheMailbox) {
   EXPECT_EQ(joiner.ReadText(), "MAP");
 }
 
-// A joiner that greets and never sends its name: the greeting line shows,
-// nothing else, and leaving still ends the thread at once.
-TEST_F(NetTest, AJoinerThatGreetsAndNeverNamesItselfHoldsNothingUp) {
+// A stray client that greets and never names itself is refused once its
+// time is up, without a word; a real joiner who came meanwhile is announced.
+TEST_F(NetTest, ASilentJoinerIsRefusedAfterItsTimeAndTheNextOneIsAnnounced) {
   S.Port = 0;
   ASSERT_TRUE(Session.StartServer());
-  TRawPeer joiner = ConnectTo(HostPort());
-  ASSERT_TRUE(joiner.Send("Vlm 1.0"));
-  ASSERT_TRUE(Timer->WaitForLines(1));
-  EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::PlayerReady()}));
-  Session.Leave();
-  EXPECT_FALSE(Session.NetworkThreadRunning());
-  EXPECT_EQ(Timer->Count(), 1u);
+  TRawPeer silent = ConnectTo(HostPort());
+  ASSERT_TRUE(silent.Send("Vlm 1.0"));
+  TRawPeer real = ConnectTo(HostPort());  // waits in the queue behind the silent one
+  ASSERT_TRUE(real.Greet("Real"));
+  EXPECT_TRUE(silent.SeesClosed(GreetingTimeout + kDeadline)) << "the silent joiner is closed";
+  ASSERT_TRUE(Timer->WaitForLines(2));
+  EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::PlayerReady(), "Real"}));
+  ASSERT_TRUE(Session.SendText("hi"));
+  EXPECT_EQ(real.ReadText(), "TEXT");
+}
+
+// One joiner per game: once one is accepted the host listens no more, so a
+// third player's connect is refused at once instead of hanging unserved.
+TEST_F(NetTest, AThirdPlayersConnectIsRefusedDuringAGame) {
+  TRawPeer joiner = HostAndJoin();
+  EXPECT_EQ(Session.ListenSocket(), NoSocket);
+  TRawPeer third;
+  EXPECT_FALSE(third.Connect(HostPort()));
+  EXPECT_EQ(errno, ECONNREFUSED);
 }
 
 TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnlyAfterTheLocalStart) {
@@ -296,7 +309,7 @@ TEST_F(NetTest, ExitIsShownAndEndsTheConnection) {
   EXPECT_EQ(LinesFrom(2), (std::vector<std::string>{Texts::OpponentLeft()}));
   EXPECT_EQ(Session.GameSocket(), NoSocket);
   EXPECT_TRUE(S.Disconnected.load());
-  EXPECT_NE(Session.ListenSocket(), NoSocket) << "the listening socket stays until Session.CloseConnections";
+  EXPECT_EQ(Session.ListenSocket(), NoSocket) << "the host stopped listening when the joiner came";
   EXPECT_FALSE(Session.SendText("anyone?"));
   EXPECT_TRUE(joiner.SeesClosed());
 }

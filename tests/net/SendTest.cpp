@@ -6,6 +6,7 @@
 
 #include "Cp1251.h"
 #include "Fleet.h"
+#include "Connection.h"
 #include "NetTestKit.h"
 #include "Texts.h"
 
@@ -143,6 +144,20 @@ TEST(Address, ParsingTable) {
     EXPECT_EQ(ParseAddress(c.text, address), c.valid) << '"' << c.text << '"';
     EXPECT_EQ(address, c.address) << '"' << c.text << '"';
   }
+}
+
+// A peer that stops reading: once the transport is full, a send gives up
+// within its bound instead of holding the player, and leaving still works.
+TEST_F(NetTest, ASendToAPeerThatNeverReadsFailsWithinItsBound) {
+  TRawPeer joiner = HostAndJoin();
+  const std::string line(250, 'x');
+  const auto start = Clock::now();
+  bool failed = false;
+  for (int i = 0; i < 200000 && !failed; ++i) failed = !Session.SendText(line);
+  EXPECT_TRUE(failed) << "the buffers never filled";
+  EXPECT_LT(Clock::now() - start, SendTimeout + kDeadline) << "the send was not bounded";
+  Session.Leave();
+  EXPECT_FALSE(Session.NetworkThreadRunning());
 }
 
 // 0.0.0.0 would reach this machine: a raw host on loopback shows whether any
