@@ -1,9 +1,10 @@
-# Velmora: `make run` to play, `make test` to run every test.
+# Velmora: `make run` to play, `make test` to run every test, `make package`
+# for the Debian package.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package clean
 
 all: build
 
@@ -24,6 +25,10 @@ test: build
 
 bench: build
 	@bash tools/run-benchmarks.sh $(BUILD)
+
+# $(BUILD)/velmora_VERSION_ARCH.deb, checked as tools/check-package.sh tells.
+package: build
+	@bash tools/check-package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

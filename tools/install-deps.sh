@@ -10,6 +10,10 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
   clang libclang-rt-14-dev
 )
+# Loaded by the program at run time: Qt's Russian texts of its dialogs.
+packages+=(qt6-translations-l10n)
+# Checking the installed files and building the Debian package.
+packages+=(desktop-file-utils appstream man-db dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do
