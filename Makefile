@@ -1,9 +1,10 @@
-# Velmora: `make run` to play, `make test` to run every test.
+# Velmora: `make run` to play, `make test` to run every test, `make package`
+# for the Debian package.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: all deps test-deps configure build run test bench clean
+.PHONY: all deps test-deps configure build run test bench package clean
 
 all: build
 
@@ -37,6 +38,10 @@ bench: test-deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bash tools/run-benchmarks.sh $(BUILD)
+
+# $(BUILD)/velmora_VERSION_ARCH.deb, checked as tools/check-package.sh tells.
+package: build
+	@bash tools/check-package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QThread>
+#include <QTranslator>
 
 #include <memory>
 
@@ -20,6 +22,19 @@ void SetUpApplication() {
   QFont font = QApplication::font();
   font.setPixelSize(11);
   QApplication::setFont(font);
+  LoadQtTranslations();
+}
+
+bool LoadQtTranslations() {
+  // The program speaks Russian whatever the system's language, so Qt's own
+  // texts are Russian too.
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return false;
+  }
+  return true;
 }
 
 void BeepWithSystem() {

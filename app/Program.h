@@ -8,8 +8,14 @@ class TSession;
 
 // Application-wide settings the window layouts were made for: a font of
 // 11 pixels (8 points at 96 dots per inch), so that every caption fits its
-// control. Needs the application object.
+// control; and Qt's Russian texts of its standard dialogs. Needs the
+// application object.
 void SetUpApplication();
+
+// Loads Qt's own Russian translation of its standard dialogs and buttons
+// ("ОК", "Отмена") from the system's Qt translations. False when the file is
+// not there: the buttons then keep their English texts.
+bool LoadQtTranslations();
 
 // The system's default beep, from any thread (a network thread's beep is
 // handed to the user-interface thread).

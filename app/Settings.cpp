@@ -1,13 +1,16 @@
-// Reading and writing the settings file "ini.txt".
+// Reading and writing the settings file "ini.txt", and where it lives.
 #include "Settings.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Cp1251.h"
@@ -17,7 +20,13 @@ namespace {
 constexpr const char* CommentLine = "//Configures (gamer name;ip;port)";
 constexpr const char* LineEnd = "\r\n";
 
-std::string Quoted() { return std::string("«") + SettingsFileName + "»"; }
+std::filesystem::path& FilePath() {
+  static std::filesystem::path path = SettingsFileName;
+  return path;
+}
+
+// The file as the player knows it: «ini.txt», or the whole path of another.
+std::string Quoted() { return "«" + FilePath().string() + "»"; }
 
 [[noreturn]] void Fail(const std::string& what, int error) {
   std::string text = what + " " + Quoted();
@@ -87,14 +96,54 @@ class TFileCloser {
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Creates the missing folders on the way to the file, each private to the
+// user as the configuration folders are meant to be.
+void MakeParentFolders(const std::filesystem::path& file) {
+  const std::filesystem::path parent = file.parent_path();
+  if (parent.empty()) return;
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : parent) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    Fail("Не могу создать папку «" + made.string() + "» для файла настроек", errno);
+  }
+}
+
+std::filesystem::path HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  const passwd* entry = ::getpwuid(::getuid());
+  if (entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0') return entry->pw_dir;
+  return {};
+}
+
 }  // namespace
+
+void UseSettingsFile(std::filesystem::path path) { FilePath() = std::move(path); }
+
+const std::filesystem::path& SettingsFilePath() { return FilePath(); }
+
+std::filesystem::path UserSettingsFile() {
+  std::filesystem::path config;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // Relative values are to be ignored, like unset ones.
+  if (xdg != nullptr && *xdg == '/') {
+    config = xdg;
+  } else {
+    const std::filesystem::path home = HomeFolder();
+    // No home folder at all: the working folder is the only place left.
+    if (home.empty()) return SettingsFileName;
+    config = home / ".config";
+  }
+  return config / "velmora" / SettingsFileName;
+}
 
 bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) {
   name.clear();
   address.clear();
 
   std::error_code ec;
-  const auto status = std::filesystem::status(SettingsFileName, ec);
+  const auto status = std::filesystem::status(FilePath(), ec);
   if (status.type() == std::filesystem::file_type::not_found) return false;
   if (status.type() == std::filesystem::file_type::directory) return false;  // not a file
   if (ec) Fail("Не могу открыть файл настроек", ec.value());
@@ -103,7 +152,7 @@ bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) 
     throw TSettingsError("Файл настроек " + Quoted() + " — не обычный файл");
   }
 
-  const int fd = ::open(SettingsFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) Fail("Не могу открыть файл настроек", errno);
   TFileCloser closer(fd);
   TLineReader reader(fd);
@@ -142,8 +191,9 @@ bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) 
 }
 
 void SaveSettings(const std::string& name, const std::string& address, std::uint32_t Port) {
+  MakeParentFolders(FilePath());
   errno = 0;
-  std::ofstream out(SettingsFileName, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
   if (!out.is_open()) Fail("Не могу записать файл настроек", errno);
   out << CommentLine << LineEnd << name << LineEnd << address << LineEnd << std::to_string(Port)
       << LineEnd;

@@ -1,13 +1,27 @@
-// The player settings file "ini.txt" in the current directory: a comment
-// line, the player's name, the last address and the port, each ended by
-// CR LF. Texts are stored as they are held (Windows-1251 bytes).
+// The player settings file "ini.txt": a comment line, the player's name, the
+// last address and the port, each ended by CR LF. Texts are stored as they
+// are held (Windows-1251 bytes). It lives in the current directory, or, for a
+// start from the desktop menu, in the per-user configuration folder.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 inline constexpr const char* SettingsFileName = "ini.txt";
+
+// The file that LoadSettings and SaveSettings use: "ini.txt" (in the current
+// directory) until UseSettingsFile names another. Set at start-up, before any
+// window reads it.
+void UseSettingsFile(std::filesystem::path path);
+const std::filesystem::path& SettingsFilePath();
+
+// The settings file of a start from the desktop menu, whose working folder is
+// not the player's business: $XDG_CONFIG_HOME/velmora/ini.txt, or
+// $HOME/.config/velmora/ini.txt when XDG_CONFIG_HOME is unset, empty or not
+// an absolute path. Only works out the path; SaveSettings creates the folder.
+std::filesystem::path UserSettingsFile();
 
 // The port used when there is no settings file yet; it is then written into
 // the new file. No well-known service uses it.
@@ -20,13 +34,14 @@ class TSettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads the name, the address and the port. False, with name and address
-// empty and Port untouched, when no file "ini.txt" exists (a directory of that
-// name counts as no file). Throws TSettingsError when the file cannot be read
-// or its port is not an unsigned 32-bit number; name and address keep what
-// was read before the error, and Port is 0.
+// Reads the name, the address and Port. False, with name and address empty
+// and Port untouched, when the settings file does not exist (a directory of
+// that name counts as no file). Throws TSettingsError when the file cannot be
+// read or its port is not an unsigned 32-bit number; name and address keep
+// what was read before the error, and Port is 0.
 bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port);
 
-// Creates or empties "ini.txt" and writes the comment line, the name, the
-// address and Port. Throws TSettingsError when the file cannot be written.
+// Creates or empties the settings file and writes the comment line, the
+// name, the address and Port. A missing folder on the way to it is created
+// (mode 0700). Throws TSettingsError when the file cannot be written.
 void SaveSettings(const std::string& name, const std::string& address, std::uint32_t Port);

@@ -1,14 +1,19 @@
 // Velmora: a sea battle for two over the local network. Program start.
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "CommandLine.h"
 #include "Main.h"
 #include "Program.h"
+#include "Settings.h"
 
 namespace {
 
@@ -67,10 +72,25 @@ class TShownReporter : public QObject {
   }
 };
 
+std::vector<std::string> Arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+// The name of the desktop entry and of the icon (packaging/).
+const char* const DesktopId = "io.github.velmora.Velmora";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 0) ProgramPath = argv[0];
+  // The usage needs no display; every other option is judged once Qt has
+  // taken its own out of argv.
+  if (ParseCommandLine(Arguments(argc, argv)).Help) {
+    std::fputs(UsageText(ProgramPath).c_str(), stdout);
+    return 0;
+  }
   if (!HaveDisplay()) {
     std::fprintf(stderr, "velmora: no display (DISPLAY and WAYLAND_DISPLAY are empty).\n");
     std::fprintf(stderr, XvfbHint, ProgramPath);
@@ -80,7 +100,20 @@ int main(int argc, char** argv) {
   QtHandler = qInstallMessageHandler(&StartUpMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(QtHandler);
+  const TCommandLine options = ParseCommandLine(Arguments(argc, argv));
+  if (!options.Unknown.empty()) {
+    std::fprintf(stderr, "velmora: unknown argument '%s'\n", options.Unknown.c_str());
+    std::fputs(UsageText(ProgramPath).c_str(), stderr);
+    return 2;
+  }
+  // A start from the menu keeps its settings out of the working folder,
+  // which is then usually the home folder.
+  if (options.Menu) UseSettingsFile(UserSettingsFile());
+
   QApplication::setApplicationName(QStringLiteral("Velmora"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
+  // Found once the package has put the icon into the icon theme.
+  QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(DesktopId)));
   // The main window ends the program when it closes; the game window, hidden
   // or refusing to close, never keeps it alive nor ends it.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -10,12 +10,15 @@ packages=(
   g++ cmake ninja-build make pkg-config
   qt6-base-dev libgl-dev
 )
+# Loaded by the program at run time: Qt's Russian texts of its dialogs.
+packages+=(qt6-translations-l10n)
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
     clang libclang-rt-14-dev
     iproute2 util-linux
+    desktop-file-utils appstream man-db dpkg-dev
   )
 fi
 

@@ -1,12 +1,15 @@
 // Draws the game's pictures and writes them as 24-bit PNG files: the splash
 // picture (500 x 286), the victory picture (255 x 203) and the four 25 x 25
-// board glyphs. Usage: make-assets <output folder>
+// board glyphs; and the program's icon for the desktop, as SVG and as PNG
+// with transparency at 48, 64, 128 and 256 pixels, into icons/ beside them.
+// Usage: make-assets <output folder>
 //
 // Every run gives the same bytes: the noise is a hash of the pixel position,
 // any randomness comes from a fixed seed, and the text is drawn as outlines of
 // the DejaVu Sans files loaded by path, never from whatever fonts the system
 // happens to offer.
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -933,12 +936,249 @@ QImage DrawVictory() {
   return image;
 }
 
+// ---- the program's icon -------------------------------------------------------
+//
+// A corner of the board: a blue tile with 4 x 4 cells, two misses, a ship of
+// four with a hit on its third cell, and the cross-hair on the fourth. The
+// shapes are listed once, on a 256-unit square, and both the SVG file and
+// the PNG files are made from that list, so they cannot drift apart. Only
+// solid colours and vertical linear gradients, which every SVG reader
+// draws the same.
+
+constexpr double IconUnits = 256.0;
+
+struct TIconShape {
+  QPainterPath Path;
+  QGradientStops Fill;  // empty: not filled; one stop: a plain colour
+  QColor Stroke;        // invalid: no outline
+  double StrokeWidth = 0.0;
+};
+
+// A fill running from the top of the shape to its bottom.
+QGradientStops Vertical(std::initializer_list<std::pair<double, QColor>> stops) {
+  QGradientStops result;
+  for (const auto& stop : stops) result.append(stop);
+  return result;
+}
+
+QGradientStops Plain(QColor colour) { return {{0.0, colour}}; }
+
+std::vector<TIconShape> IconShapes() {
+  std::vector<TIconShape> shapes;
+  auto add = [&](QPainterPath path, QGradientStops fill, QColor stroke = QColor(), double width = 0.0) {
+    shapes.push_back({std::move(path), std::move(fill), stroke, width});
+  };
+  auto roundRect = [](double x, double y, double w, double h, double r) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(x, y, w, h), r, r);
+    return path;
+  };
+  auto circle = [](double cx, double cy, double r) {
+    QPainterPath path;
+    path.addEllipse(QPointF(cx, cy), r, r);
+    return path;
+  };
+  // Cell (col, row) of the 4 x 4 board.
+  auto cellX = [](int col) { return 28.0 + 52.0 * col; };
+
+  // The tile: deep water, lighter at the top.
+  add(roundRect(12, 12, 232, 232, 44),
+      Vertical({{0.0, QColor(74, 142, 206)}, {0.55, QColor(33, 92, 156)}, {1.0, QColor(14, 48, 92)}}),
+      QColor(8, 30, 60), 4.0);
+  // The cells, faintly lighter than the water.
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      add(roundRect(cellX(col), cellX(row), 44, 44, 8), Plain(QColor(255, 255, 255, 38)));
+    }
+  }
+  // Two misses: dark dots.
+  for (auto [col, row] : {std::pair{1, 0}, std::pair{0, 3}}) {
+    add(circle(cellX(col) + 22, cellX(row) + 22, 7), Plain(QColor(10, 28, 54)));
+  }
+  // The ship of four along the third row.
+  add(roundRect(cellX(0) + 2, cellX(2) + 3, 52 * 3 + 40, 38, 19),
+      Vertical({{0.0, QColor(150, 226, 128)}, {0.5, QColor(70, 170, 58)}, {1.0, QColor(28, 100, 22)}}),
+      QColor(16, 60, 12), 3.0);
+  // The hit: a burning red bead on the third cell.
+  add(circle(cellX(2) + 22, cellX(2) + 22, 17),
+      Vertical({{0.0, QColor(255, 176, 110)}, {0.45, QColor(232, 78, 30)}, {1.0, QColor(140, 24, 0)}}),
+      QColor(90, 14, 0), 3.0);
+  // The cross-hair over the fourth: a ring and four ticks, white on a dark rim.
+  const double cx = cellX(3) + 22;
+  const double cy = cellX(2) + 22;
+  QPainterPath ring;
+  ring.addEllipse(QPointF(cx, cy), 20, 20);
+  QPainterPath ticks;
+  for (auto [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+    ticks.moveTo(cx + dx * 10.0, cy + dy * 10.0);
+    ticks.lineTo(cx + dx * 30.0, cy + dy * 30.0);
+  }
+  for (const QPainterPath& part : {ring, ticks}) add(part, {}, QColor(8, 30, 60), 11.0);
+  for (const QPainterPath& part : {ring, ticks}) add(part, {}, QColor(255, 255, 255), 5.0);
+  return shapes;
+}
+
+void PaintIcon(QPainter& p, const std::vector<TIconShape>& shapes) {
+  for (const TIconShape& shape : shapes) {
+    if (shape.Fill.size() == 1) {
+      p.setBrush(shape.Fill.front().second);
+    } else if (!shape.Fill.isEmpty()) {
+      const QRectF box = shape.Path.boundingRect();
+      QLinearGradient gradient(0, box.top(), 0, box.bottom());
+      gradient.setStops(shape.Fill);
+      p.setBrush(gradient);
+    } else {
+      p.setBrush(Qt::NoBrush);
+    }
+    if (shape.Stroke.isValid()) {
+      p.setPen(QPen(shape.Stroke, shape.StrokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    } else {
+      p.setPen(Qt::NoPen);
+    }
+    p.drawPath(shape.Path);
+  }
+}
+
+QImage DrawIcon(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / IconUnits, size / IconUnits);
+  PaintIcon(p, IconShapes());
+  p.end();
+  return image;
+}
+
+// Numbers in the SVG text: at most two decimals, no locale.
+QString Number(double v) {
+  QString text = QString::number(v, 'f', 2);
+  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString SvgColour(QColor c) { return c.name(QColor::HexRgb); }
+
+QString SvgOpacity(const char* attribute, QColor c) {
+  if (c.alpha() == 255) return {};
+  return QStringLiteral(" %1=\"%2\"").arg(QLatin1String(attribute), Number(c.alphaF()));
+}
+
+QString SvgPathData(const QPainterPath& path) {
+  QStringList parts;
+  QPointF start;  // of the current subpath
+  QPointF last;
+  // A subpath that ends where it began is closed, so that its outline joins
+  // there as it does when Qt draws it.
+  auto endSubpath = [&] {
+    if (!parts.isEmpty() && last == start) parts << QStringLiteral("Z");
+  };
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        endSubpath();
+        parts << QStringLiteral("M%1 %2").arg(Number(e.x), Number(e.y));
+        start = last = e;
+        break;
+      case QPainterPath::LineToElement:
+        parts << QStringLiteral("L%1 %2").arg(Number(e.x), Number(e.y));
+        last = e;
+        break;
+      case QPainterPath::CurveToElement: {
+        // A cubic curve: this element is the first control point, the next
+        // two data elements hold the second one and the end point.
+        const QPainterPath::Element c2 = path.elementAt(i + 1);
+        const QPainterPath::Element end = path.elementAt(i + 2);
+        parts << QStringLiteral("C%1 %2 %3 %4 %5 %6")
+                     .arg(Number(e.x), Number(e.y), Number(c2.x), Number(c2.y), Number(end.x), Number(end.y));
+        last = end;
+        i += 2;
+        break;
+      }
+      case QPainterPath::CurveToDataElement:
+        break;
+    }
+  }
+  endSubpath();
+  return parts.join(QLatin1Char(' '));
+}
+
+QString IconSvg() {
+  const std::vector<TIconShape> shapes = IconShapes();
+  QString defs;
+  QString body;
+  int gradients = 0;
+  for (const TIconShape& shape : shapes) {
+    QString fill = QStringLiteral(" fill=\"none\"");
+    if (shape.Fill.size() == 1) {
+      const QColor c = shape.Fill.front().second;
+      fill = QStringLiteral(" fill=\"%1\"").arg(SvgColour(c)) + SvgOpacity("fill-opacity", c);
+    } else if (!shape.Fill.isEmpty()) {
+      const QRectF box = shape.Path.boundingRect();
+      const QString id = QStringLiteral("g%1").arg(++gradients);
+      defs += QStringLiteral("    <linearGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"%2\" "
+                             "x2=\"0\" y2=\"%3\">\n")
+                  .arg(id, Number(box.top()), Number(box.bottom()));
+      for (const QGradientStop& stop : shape.Fill) {
+        defs += QStringLiteral("      <stop offset=\"%1\" stop-color=\"%2\"%3/>\n")
+                    .arg(Number(stop.first), SvgColour(stop.second), SvgOpacity("stop-opacity", stop.second));
+      }
+      defs += QStringLiteral("    </linearGradient>\n");
+      fill = QStringLiteral(" fill=\"url(#%1)\"").arg(id);
+    }
+    QString stroke;
+    if (shape.Stroke.isValid()) {
+      stroke = QStringLiteral(" stroke=\"%1\"").arg(SvgColour(shape.Stroke)) +
+               SvgOpacity("stroke-opacity", shape.Stroke) +
+               QStringLiteral(" stroke-width=\"%1\" stroke-linecap=\"round\" stroke-linejoin=\"round\"")
+                   .arg(Number(shape.StrokeWidth));
+    }
+    // Qt fills paths by the odd-even rule unless told otherwise.
+    body += QStringLiteral("  <path d=\"%1\"%2%3 fill-rule=\"evenodd\"/>\n").arg(SvgPathData(shape.Path), fill, stroke);
+  }
+  return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+                        "viewBox=\"0 0 256 256\">\n"
+                        "  <title>Velmora</title>\n"
+                        "  <defs>\n") +
+         defs + QStringLiteral("  </defs>\n") + body + QStringLiteral("</svg>\n");
+}
+
 // ---- output ----------------------------------------------------------------
 
 bool Save(const QImage& image, const QDir& folder, const QString& name) {
   const QString path = folder.filePath(name);
   // 24-bit RGB, no alpha channel.
   if (!image.convertToFormat(QImage::Format_RGB888).save(path, "PNG")) {
+    std::fprintf(stderr, "make-assets: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+// The icon keeps its transparent corners.
+bool SaveIcons(const QDir& folder) {
+  const QString sub = folder.filePath(QStringLiteral("icons"));
+  if (!QDir().mkpath(sub)) {
+    std::fprintf(stderr, "make-assets: cannot create %s\n", qPrintable(sub));
+    return false;
+  }
+  const QDir icons(sub);
+  for (int size : {48, 64, 128, 256}) {
+    const QString path = icons.filePath(QStringLiteral("velmora-%1.png").arg(size));
+    if (!DrawIcon(size).convertToFormat(QImage::Format_ARGB32).save(path, "PNG")) {
+      std::fprintf(stderr, "make-assets: cannot write %s\n", qPrintable(path));
+      return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+  }
+  const QString path = icons.filePath(QStringLiteral("velmora.svg"));
+  QFile svg(path);
+  const QByteArray text = IconSvg().toUtf8();
+  if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(text) != text.size() || !svg.flush()) {
     std::fprintf(stderr, "make-assets: cannot write %s\n", qPrintable(path));
     return false;
   }
@@ -969,6 +1209,6 @@ int main(int argc, char** argv) {
                        folder, QStringLiteral("glyph2.png")) &&
                   Save(DrawGlyph3(), folder, QStringLiteral("glyph3.png")) &&
                   Save(DrawSplash(), folder, QStringLiteral("splash.png")) &&
-                  Save(DrawVictory(), folder, QStringLiteral("victory.png"));
+                  Save(DrawVictory(), folder, QStringLiteral("victory.png")) && SaveIcons(folder);
   return ok ? 0 : 1;
 }

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Checks an installed Velmora: the program, the desktop entry, the icons, the
+# AppStream metadata and the manual page are where desktops look for them,
+# nothing else is there, and the entry and metadata pass the validators that
+# desktops and software centres use.
+#   check-install.sh tree PREFIX    check what is installed under PREFIX
+#   check-install.sh install BUILD  `cmake --install` BUILD into a scratch
+#                                   folder and check that
+set -euo pipefail
+
+id=io.github.velmora.Velmora
+
+fail() {
+  echo "check-install: $*" >&2
+  exit 1
+}
+
+# The width and height of a PNG file, from its header.
+png_size() {
+  local bytes
+  bytes=$(od -An -tu1 -j16 -N8 "$1" | tr -s ' \n' ' ')
+  read -r w0 w1 w2 w3 h0 h1 h2 h3 <<<"$bytes"
+  echo "$(( (w0 << 24) | (w1 << 16) | (w2 << 8) | w3 ))x$(( (h0 << 24) | (h1 << 16) | (h2 << 8) | h3 ))"
+}
+
+check_tree() {
+  local prefix=$1
+  [ -d "$prefix" ] || fail "no folder $prefix"
+  local expected=(
+    bin/velmora
+    share/applications/$id.desktop
+    share/metainfo/$id.metainfo.xml
+    share/icons/hicolor/scalable/apps/$id.svg
+  )
+  local size
+  for size in 48 64 128 256; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
+  done
+  # The manual page may come compressed.
+  local man=share/man/man6/velmora.6
+  [ -f "$prefix/$man.gz" ] && man=$man.gz
+  expected+=("$man")
+
+  local file
+  for file in "${expected[@]}"; do
+    [ -f "$prefix/$file" ] || fail "missing $prefix/$file"
+  done
+  [ -x "$prefix/bin/velmora" ] || fail "$prefix/bin/velmora is not executable"
+
+  # Nothing else: no test programs, headers or libraries of the build.
+  local found wanted
+  found=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
+  wanted=$(printf '%s\n' "${expected[@]}" | sort)
+  if [ "$found" != "$wanted" ]; then
+    echo "check-install: files under $prefix differ from the expected ones:" >&2
+    diff <(echo "$wanted") <(echo "$found") >&2 || true
+    exit 1
+  fi
+
+  for size in 48 64 128 256; do
+    file=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+    [ "$(png_size "$file")" = "${size}x${size}" ] || fail "$file is $(png_size "$file"), not ${size}x${size}"
+  done
+  grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "the scalable icon is no SVG"
+
+  # The menu entry starts the installed program as a menu start, with the
+  # installed icon.
+  local entry=$prefix/share/applications/$id.desktop
+  grep -qx 'Exec=velmora --menu' "$entry" || fail "$entry: Exec is not 'velmora --menu'"
+  grep -qx "Icon=$id" "$entry" || fail "$entry: Icon is not $id"
+  grep -qx 'Categories=Game;BoardGame;' "$entry" || fail "$entry: Categories"
+  grep -q '^Name\[ru\]=' "$entry" && grep -q '^Comment\[ru\]=' "$entry" || fail "$entry: no Russian name or comment"
+
+  desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+  appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" ||
+    fail "appstreamcli rejects the metadata"
+
+  # The manual page formats without a warning.
+  local warnings
+  warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/$man" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "manual page warnings: $warnings"
+  MANWIDTH=80 man -E UTF-8 -l "$prefix/$man" 2>/dev/null | grep -q 'XDG_CONFIG_HOME/velmora/ini.txt' ||
+    fail "the manual page does not tell where the settings file of a menu start is"
+
+  echo "check-install: $prefix holds the program, entry, icons, metadata and manual page"
+}
+
+case "${1:-}" in
+  tree)
+    [ $# -eq 2 ] || fail "usage: $0 tree PREFIX"
+    check_tree "$2"
+    ;;
+  install)
+    [ $# -eq 2 ] || fail "usage: $0 install BUILD"
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    cmake --install "$2" --prefix "$scratch/usr" >/dev/null
+    check_tree "$scratch/usr"
+    ;;
+  *)
+    fail "usage: $0 tree PREFIX | install BUILD"
+    ;;
+esac
