@@ -66,6 +66,15 @@ void SaveSettingsOrReport(QWidget* parent, const std::string& name, const std::s
   }
 }
 
+// The sockets use the port's low 16 bits. Port 0 would make the host listen
+// on a port nobody is told, and a join fail: refused before any dialog or
+// socket, with nothing written.
+bool PortUsable(QWidget* parent, std::uint32_t port) {
+  if ((port & 0xFFFFu) != 0) return true;
+  ShowMessage(parent, PortZeroMessage(QString::fromStdString(SettingsFilePath().string()), port));
+  return false;
+}
+
 }  // namespace
 
 TFormMain::TFormMain(TSession& session, QWidget* parent)
@@ -137,6 +146,7 @@ void TFormMain::BitBtn1Click() {
     state.PlayerName = "Mr.Unknown";
     state.Port = DefaultPort;
   }
+  if (!PortUsable(this, state.Port)) return;
   if (!AskPlayerName()) return;
   if (!Session_.StartServer()) {
     Session_.CloseConnections();  // a half-made set-up leaves no socket behind
@@ -160,6 +170,7 @@ void TFormMain::BitBtn2Click() {
     address = "255.255.255.255";
     state.Port = DefaultPort;
   }
+  if (!PortUsable(this, state.Port)) return;
   if (!InputQuery(this, QStringLiteral("Ввод адреса:"),
                   QStringLiteral("Введите, пожалуйста,IP компъютера оппонента:"), address)) {
     return;

@@ -55,3 +55,10 @@ int ChatInputLength(const QString& text) {
 QString CannotHostMessage() { return QStringLiteral("Не могу создать сервер!"); }
 
 QString CannotJoinMessage() { return QStringLiteral("Не могу создать клиента!"); }
+
+QString PortZeroMessage(const QString& settingsFile, std::uint32_t port) {
+  return QStringLiteral("В файле настроек «%1» на четвёртой строке указан порт %2, а на нём играть нельзя. "
+                        "Укажите там номер порта от 1 до 65535.")
+      .arg(settingsFile)
+      .arg(port);
+}

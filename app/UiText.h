@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,3 +30,7 @@ int ChatInputLength(const QString& text);
 // The message boxes of the main window when a connection cannot be set up.
 QString CannotHostMessage();  // "Не могу создать сервер!"
 QString CannotJoinMessage();  // "Не могу создать клиента!"
+
+// The message box when the settings file's port is 0 once its low 16 bits
+// are taken (0, 65536, ...): no game can be hosted or joined on it.
+QString PortZeroMessage(const QString& settingsFile, std::uint32_t port);

@@ -67,6 +67,11 @@ QStringList LogLines() {
   return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
+std::uint16_t FreePort() {
+  testsupport::TRawPeer probe;
+  return probe.Listen();  // closed again as the probe goes
+}
+
 std::string ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -224,7 +229,7 @@ void AppTest::TearDown() {
 }
 
 void AppTest::HostAndJoin(TPeer& peer, const char* name, const char* peerName) {
-  WriteFile("ini.txt", W((std::string("//\r\n") + name + "\r\n\r\n0\r\n").c_str()));
+  WriteFile("ini.txt", W((std::string("//\r\n") + name + "\r\n\r\n" + std::to_string(FreePort()) + "\r\n").c_str()));
   {
     TDialogScript script;
     script.Then(TDialogScript::AcceptInput(U(name)));

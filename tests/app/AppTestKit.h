@@ -57,6 +57,9 @@ void TypeText(QWidget* widget, const QString& text);
 // The chat log as lines.
 QStringList LogLines();
 
+// A loopback port that was free a moment ago, for a settings file.
+std::uint16_t FreePort();
+
 // The contents of a file, byte for byte ("" when missing).
 std::string ReadFile(const char* path);
 void WriteFile(const char* path, std::string_view bytes);

@@ -90,7 +90,8 @@ TEST_F(FlowTest, JoinWithoutSettingsOffersTheDefaultsAndFailsToConnect) {
 }
 
 TEST_F(FlowTest, HostWritesTheSettingsAndGreetsTheJoiner) {
-  WriteFile("ini.txt", W("anything\r\n Вася \r\n10.0.0.7\r\n0\r\n"));
+  const std::string port = std::to_string(FreePort());
+  WriteFile("ini.txt", W("anything\r\n Вася \r\n10.0.0.7\r\n") + port + "\r\n");
   TDialogScript script;
   script.Then([](QWidget* dialog) {
     // What the player types reaches the game as Windows-1251.
@@ -113,7 +114,7 @@ TEST_F(FlowTest, HostWritesTheSettingsAndGreetsTheJoiner) {
   EXPECT_TRUE(State().MyTurn.load());
   EXPECT_EQ(State().PlayerName, W("Пётр"));
   // The address as read; the port as read.
-  EXPECT_EQ(ReadFile("ini.txt"), W("//Configures (gamer name;ip;port)\r\nПётр\r\n10.0.0.7\r\n0\r\n"));
+  EXPECT_EQ(ReadFile("ini.txt"), W("//Configures (gamer name;ip;port)\r\nПётр\r\n10.0.0.7\r\n") + port + "\r\n");
 
   TPeer peer;
   ASSERT_TRUE(peer.ConnectToGame());
@@ -179,6 +180,30 @@ TEST_F(FlowTest, SetUpFailuresShowTheirMessageAndWriteNothing) {
   EXPECT_EQ(ReadFile("ini.txt"), settings);
 }
 
+// Port 0 once its low 16 bits are taken would host where nobody is told, or
+// join nowhere: refused before any dialog or socket, naming the file and its
+// line, and the file stays as it was.
+TEST_F(FlowTest, PortZeroIsRefusedBeforeAnyDialogOrSocket) {
+  for (const char* port : {"0", "65536", "131072"}) {
+    const std::string settings = std::string("//\r\nn\r\n127.0.0.1\r\n") + port + "\r\n";
+    WriteFile("ini.txt", settings);
+    for (QPushButton* button : {FormMain->BitBtn1, FormMain->BitBtn2}) {
+      SCOPED_TRACE(std::string(port) + (button == FormMain->BitBtn1 ? " host" : " join"));
+      TDialogScript script;
+      script.Then(TDialogScript::AcceptMessage());
+      QTest::mouseClick(button, Qt::LeftButton);
+      ASSERT_EQ(script.Seen().size(), 1u);
+      EXPECT_EQ(script.Seen()[0].Kind, "message");
+      EXPECT_TRUE(script.Seen()[0].Label.contains(U("«ini.txt»"))) << script.Seen()[0].Label.toStdString();
+      EXPECT_TRUE(script.Seen()[0].Label.contains(U("четвёртой строке")));
+      EXPECT_EQ(GameSession().ListenSocket(), NoSocket);
+      EXPECT_EQ(GameSession().GameSocket(), NoSocket);
+      ExpectStillInMainWindow();
+    }
+    EXPECT_EQ(ReadFile("ini.txt"), settings);
+  }
+}
+
 TEST_F(FlowTest, UnreadableSettingsEndTheActionBeforeAnyDialog) {
   WriteFile("ini.txt", "//\r\nn\r\na\r\n-38517\r\n");
   for (QPushButton* button : {FormMain->BitBtn1, FormMain->BitBtn2}) {
@@ -201,8 +226,7 @@ TEST_F(FlowTest, UnwritableSettingsAreReportedAndTheTurnIsStillSet) {
   for (const bool host : {true, false}) {
     SCOPED_TRACE(host ? "host" : "join");
     TPeer peer;
-    std::uint16_t port = 0;
-    if (!host) port = peer.Listen();
+    const std::uint16_t port = host ? FreePort() : peer.Listen();
     WriteFile("ini.txt", "//\r\nn\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n");
     State().MyTurn = !host;
 

@@ -214,8 +214,8 @@ TEST_F(MenuStartFlowTest, HostReadsAndWritesTheConfigurationFolder) {
   UseSettingsFile(UserSettingsFile());
   const fs::path file = root / "cfg" / "velmora" / "ini.txt";
   fs::create_directories(file.parent_path());
-  // Port 0: the host listens on any free port.
-  WriteFile(file.c_str(), "//Configures (gamer name;ip;port)\r\n" + W("Вася") + "\r\n10.0.0.7\r\n0\r\n");
+  const std::string port = std::to_string(apptest::FreePort());
+  WriteFile(file.c_str(), "//Configures (gamer name;ip;port)\r\n" + W("Вася") + "\r\n10.0.0.7\r\n" + port + "\r\n");
   {
     apptest::TDialogScript script;
     script.Then([](QWidget* dialog) {
@@ -230,7 +230,7 @@ TEST_F(MenuStartFlowTest, HostReadsAndWritesTheConfigurationFolder) {
   }
   UseSettingsFile(SettingsFileName);
   ASSERT_TRUE(FormPrepareGame->isVisible());
-  EXPECT_EQ(ReadFile(file.c_str()), "//Configures (gamer name;ip;port)\r\n" + W("Петя") + "\r\n10.0.0.7\r\n0\r\n");
+  EXPECT_EQ(ReadFile(file.c_str()), "//Configures (gamer name;ip;port)\r\n" + W("Петя") + "\r\n10.0.0.7\r\n" + port + "\r\n");
   EXPECT_FALSE(fs::exists(root / "ini.txt"));
 }
 
