@@ -14,6 +14,7 @@
 #include "Main.h"
 #include "Program.h"
 #include "Settings.h"
+#include "SignalLeave.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   SetUpApplication();
   InstallHooks();
   CreateForms();
+  LeaveOnSignals(GameSession());
 
   const char* report = std::getenv("VELMORA_REPORT_SHOWN");
   if (report != nullptr && *report == '1') {
@@ -131,5 +133,6 @@ int main(int argc, char** argv) {
 
   const int code = app.exec();
   DestroyForms();
+  if (const int signal = EndingSignal(); signal != 0) EndBySignal(signal);
   return code;
 }

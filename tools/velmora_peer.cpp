@@ -14,6 +14,7 @@
 //   INCOMING <x> <y> HIT|MISS             the opponent's shot at the own fleet
 //   WIN | LOST              the 20th hit, on either side
 //   TIMEOUT | EXIT          the time ran out | this side left (sent EXIT)
+//   SIGNAL <n>              SIGTERM, SIGHUP or SIGINT came: this side leaves (EXIT)
 //   BOARD own|enemy <100 digits>          the cells at the end, x-major
 //   RESULT WIN|LOST|NONE
 //
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +72,10 @@ std::mutex WakeMutex;
 std::condition_variable WakeCv;
 std::atomic<bool> WakeRequested{false};
 std::atomic<bool> Won{false};
+// SIGTERM, SIGHUP or SIGINT received; the main loop leaves within one tick.
+std::atomic<int> EndingSignal{0};
+
+void OnSignal(int signal) { EndingSignal = signal; }
 
 void OnWake() {
   WakeRequested = true;
@@ -107,6 +113,11 @@ class TPeer {
     while (!Finished) {
       if (Clock::now() > deadline) {
         Print("TIMEOUT");
+        Leave();
+        break;
+      }
+      if (EndingSignal.load() != 0) {  // logout, shutdown or Ctrl+C: leave like Cancel
+        Print("SIGNAL " + std::to_string(EndingSignal.load()));
         Leave();
         break;
       }
@@ -394,6 +405,13 @@ TOptions ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const TOptions options = ParseOptions(argc, argv);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, &OnSignal);
   TPeer peer(options);
-  return peer.Run();
+  const int code = peer.Run();
+  if (const int signal = EndingSignal.load(); signal != 0) {
+    // Ended by the signal, as the usual status says, once the peer was told.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return code;
 }
