@@ -1,7 +1,10 @@
 // The main window: start of a game as host or as joiner.
 #include "Main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -9,8 +12,10 @@
 #include <QPushButton>
 
 #include <exception>
+#include <memory>
 
 #include "BoardRender.h"
+#include "ConnectingDialog.h"
 #include "FormTools.h"
 #include "PaintBox.h"
 #include "Pictures.h"
@@ -136,6 +141,40 @@ bool TFormMain::AskPlayerName() {
                     Session_.State.PlayerName);
 }
 
+// Keeps the program alive while the connect is under way: events go on, and
+// a connect that takes longer than a moment shows where it connects to and
+// lets the player give up (the connection is then closed). False when the
+// player gave up.
+bool TFormMain::AwaitConnect(const std::string& address) {
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!Session_.ConnectPending()) loop.quit();
+  });
+  std::unique_ptr<TConnectingDialog> dialog;
+  bool gaveUp = false;
+  QTimer::singleShot(250, &loop, [&] {
+    if (!Session_.ConnectPending()) return;
+    dialog = std::make_unique<TConnectingDialog>(ToUi(address), this);
+    QObject::connect(dialog.get(), &QDialog::rejected, &loop, [&] {
+      gaveUp = true;
+      loop.quit();
+    });
+    dialog->show();
+  });
+  // Until the dialog shows, nothing in the window may start a second action.
+  setEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  poll.start();
+  loop.exec();
+  QApplication::restoreOverrideCursor();
+  setEnabled(true);
+  dialog.reset();
+  if (gaveUp) Session_.CloseConnections();
+  return !gaveUp;
+}
+
 void TFormMain::BitBtn1Click() {
   TGameState& state = Session_.State;
   std::string address;
@@ -177,7 +216,9 @@ void TFormMain::BitBtn2Click() {
   }
   state.PeerAddress = address;
   if (!AskPlayerName()) return;
-  if (!Session_.ConnectToServer()) {
+  const bool started = Session_.BeginConnect();
+  if (started && !AwaitConnect(address)) return;  // the player gave up
+  if (!started || !Session_.FinishConnect()) {
     Session_.CloseConnections();  // no socket, and no thread on a half-made connection, stays behind
     ShowMessage(this, CannotJoinMessage());
     return;

@@ -36,6 +36,7 @@ class TFormMain : public QWidget {
 
  private:
   bool AskPlayerName();
+  bool AwaitConnect(const std::string& address);
 
   TSession& Session_;
 };

@@ -28,11 +28,28 @@ void TConnection::AdoptListening(int listenSocket) {
   ListeningPort_ = LocalPort(Listen_.Handle());
 }
 
-bool TConnection::Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout) {
-  // A failed connect leaves the socket here until the connection closes.
+void TConnection::StartConnect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout) {
+  // The socket is made here, so that Close can reach it (a shutdown ends a
+  // connect under way); a failed connect leaves it until the connection goes.
   Game_ = TSocket(OpenTcpSocket());
   GameSocket_ = Game_.Handle();
-  return Game_ && ConnectWithTimeout(Game_.Handle(), address, port, timeout);
+  if (!Game_) {
+    ConnectProgress_ = TConnectProgress::Failed;
+    return;
+  }
+  const int socket = Game_.Handle();
+  try {
+    Thread_ = std::thread([this, socket, address, port, timeout] {
+      const bool connected = ConnectWithTimeout(socket, address, port, timeout) && !Closing_.load();
+      ConnectProgress_ = connected ? TConnectProgress::Connected : TConnectProgress::Failed;
+    });
+  } catch (const std::system_error&) {
+    ConnectProgress_ = TConnectProgress::Failed;
+  }
+}
+
+void TConnection::EndConnect() {
+  if (Thread_.joinable()) Thread_.join();
 }
 
 bool TConnection::Start(std::function<void(TConnection&)> body) {

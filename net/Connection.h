@@ -43,8 +43,15 @@ class TConnection {
   bool Listen(std::uint16_t port);
   // Host: takes over a socket that already listens (of any stream family).
   void AdoptListening(int listenSocket);
-  // Joiner: connects to address:port (host order), giving up after `timeout`.
-  bool Connect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout);
+  // Joiner: starts connecting to address:port (host order) on the
+  // connection's thread, which gives up after `timeout`; Close gives up at
+  // once. The user interface stays free meanwhile and polls the progress.
+  enum class TConnectProgress { Pending, Connected, Failed };
+  void StartConnect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout);
+  TConnectProgress ConnectProgress() const { return ConnectProgress_.load(); }
+  // Waits for the connecting thread to end (at once when the progress is no
+  // longer Pending); Start may follow.
+  void EndConnect();
 
   // Starts the network thread. False when the system could not start one.
   bool Start(std::function<void(TConnection&)> body);
@@ -116,6 +123,7 @@ class TConnection {
   std::mutex JoinerLock_;
   int Joiner_ = NoSocket;
 
+  std::atomic<TConnectProgress> ConnectProgress_{TConnectProgress::Pending};
   std::atomic<bool> Closing_{false};
   bool Started_ = false;  // user-interface thread only
   std::atomic<bool> Finished_{false};

@@ -80,6 +80,12 @@ bool TSession::Serve() {
 }
 
 bool TSession::ConnectToServer() {
+  if (!BeginConnect()) return false;
+  Connection_->EndConnect();
+  return FinishConnect();
+}
+
+bool TSession::BeginConnect() {
   CloseConnections();
   Mailbox.Open();
   Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
@@ -87,8 +93,18 @@ bool TSession::ConnectToServer() {
   // systems: it is never connected to.
   std::uint32_t address = 0;
   if (!ParseAddress(State.PeerAddress, address) || address == 0) return false;
-  if (!Connection_->Connect(address, static_cast<std::uint16_t>(State.Port & 0xFFFFu), ConnectTimeout)) return false;
+  Connection_->StartConnect(address, static_cast<std::uint16_t>(State.Port & 0xFFFFu), ConnectTimeout);
+  return true;
+}
 
+bool TSession::ConnectPending() const {
+  return Connection_ && Connection_->ConnectProgress() == TConnection::TConnectProgress::Pending;
+}
+
+bool TSession::FinishConnect() {
+  if (!Connection_) return false;
+  Connection_->EndConnect();
+  if (Connection_->ConnectProgress() != TConnection::TConnectProgress::Connected) return false;
   State.Disconnected = false;
   SendBuffer = GreetingBlock();
   SendBlock();  // not examined: the name block decides

@@ -76,8 +76,17 @@ class TSession {
   // The same with a socket that already listens (tools and tests).
   bool ServeListeningSocket(int listenSocket);
   // Connects to State.PeerAddress, sends the greeting and the name, and
-  // starts the joiner's thread. True when the name block went out.
+  // starts the joiner's thread. True when the name block went out. Blocks
+  // for as long as the connect takes (up to ConnectTimeout).
   bool ConnectToServer();
+  // The same in steps, for a user interface that stays alive meanwhile:
+  // BeginConnect starts the connect (false when the address is no address);
+  // ConnectPending tells whether it is still under way; FinishConnect then
+  // does the rest (false when the connect failed or the name did not go
+  // out). CloseConnections gives up at any point.
+  bool BeginConnect();
+  bool ConnectPending() const;
+  bool FinishConnect();
   // Raises Disconnected, closes the connection and ends its thread.
   void CloseConnections();
 

@@ -1,6 +1,10 @@
 // Hosting and joining from the main window: the dialogs and what they offer,
 // the cancels, the failures, the settings written, the turn set.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +16,9 @@
 #include <sys/stat.h>
 
 #include "AppTestKit.h"
+#include "ConnectingDialog.h"
+
+#include <QLabel>
 #include "Program.h"
 #include "Main.h"
 #include "Session.h"
@@ -202,6 +209,41 @@ TEST_F(FlowTest, PortZeroIsRefusedBeforeAnyDialogOrSocket) {
     }
     EXPECT_EQ(ReadFile("ini.txt"), settings);
   }
+}
+
+// Joining a host that does not answer (its accept queue is full): the
+// program stays alive, shows where it connects to, and the player can give
+// up; then nothing more happens and the main window is back.
+TEST_F(FlowTest, AConnectThatGetsNoAnswerCanBeGivenUp) {
+  TPeer host;
+  const std::uint16_t port = host.Listen(0);
+  std::vector<int> queued;
+  bool full = false;
+  for (int i = 0; i < 10 && !full; ++i) {  // the queue holds a few, depending on the system
+    queued.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const sockaddr_in to = testsupport::Loopback(port);
+    connect(queued.back(), reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    pollfd p{queued.back(), POLLOUT, 0};
+    full = poll(&p, 1, 300) == 0;
+  }
+  ASSERT_TRUE(full);
+  const std::string settings = "//\r\nn\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n";
+  WriteFile("ini.txt", settings);
+  TDialogScript script;
+  script.Then(TDialogScript::AcceptInput()).Then(TDialogScript::AcceptInput()).Then([](QWidget* dialog) {
+    auto* connecting = qobject_cast<TConnectingDialog*>(dialog);
+    ASSERT_NE(connecting, nullptr);
+    EXPECT_TRUE(connecting->Label1->text().contains(U("127.0.0.1")));
+    EXPECT_TRUE(GameSession().ConnectPending());
+    QTest::mouseClick(connecting->BitBtn1, Qt::LeftButton);
+  });
+  QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(script.Seen().size(), 3u) << "no message after giving up";
+  EXPECT_FALSE(GameSession().ConnectPending());
+  ExpectStillInMainWindow();
+  EXPECT_EQ(ReadFile("ini.txt"), settings);
+  for (const int s : queued) close(s);
 }
 
 TEST_F(FlowTest, UnreadableSettingsEndTheActionBeforeAnyDialog) {

@@ -190,6 +190,30 @@ TEST_F(NetTest, AnInvalidAddressNeverConnects) {
   EXPECT_TRUE(host.HasPending(kDeadline));
 }
 
+// A host whose accept queue is full answers nothing: the connect stays under
+// way without holding the caller, and giving up ends it at once, long
+// before the connect's own time-out.
+TEST_F(NetTest, AConnectUnderWayCanBeGivenUp) {
+  TRawHost host(0);
+  std::vector<int> queued;
+  bool full = false;
+  for (int i = 0; i < 10 && !full; ++i) {  // the queue holds a few, depending on the system
+    queued.push_back(OpenTcpSocket());
+    full = !ConnectWithTimeout(queued.back(), 0x7F000001, host.Port(), 300ms);
+  }
+  ASSERT_TRUE(full);
+  S.PeerAddress = "127.0.0.1";
+  S.Port = host.Port();
+  const auto start = Clock::now();
+  ASSERT_TRUE(Session.BeginConnect());
+  EXPECT_TRUE(Session.ConnectPending()) << "the connect returned at once";
+  Session.CloseConnections();
+  EXPECT_FALSE(Session.ConnectPending());
+  EXPECT_LT(Clock::now() - start, ConnectTimeout) << "giving up waited for the connect's own time-out";
+  EXPECT_FALSE(Session.FinishConnect());
+  for (const int s : queued) close(s);
+}
+
 TEST(Socket, AConnectThatGetsNoAnswerGivesUpAndLeavesTheSocketBlocking) {
   // A listener with a full queue drops further attempts without a word, as
   // an address where nobody answers does.
