@@ -54,11 +54,18 @@ wid=$(xdotool search --onlyvisible --name '^Velmora$' | head -n 1)
 
 # "Предложить поиграть" lies at 16, 296 (133 x 30); the name dialog takes Enter.
 xdotool mousemove --window "$wid" 82 311 click 1
-dialog() { xdotool search --onlyvisible --name '^Имя игрока$' >/dev/null 2>&1; }
-wait_for 10 dialog || fail "no name dialog"
-xdotool key --window "$(xdotool search --onlyvisible --name '^Имя игрока$' | head -n 1)" Return
+# The dialog's window may still be replaced while it opens: Enter goes to
+# whichever one is there, until the game window shows.
 game() { xdotool search --onlyvisible --name '^Новая игра$' >/dev/null 2>&1; }
-wait_for 10 game || fail "no game window"
+answer_name() {
+  game && return 0
+  local id
+  id=$(xdotool search --onlyvisible --name '^Имя игрока$' 2>/dev/null | head -n 1)
+  [ -n "$id" ] && xdotool key --window "$id" Return 2>/dev/null
+  sleep 0.2
+  game
+}
+wait_for 10 answer_name || fail "no game window after the name dialog"
 written=$(od -c ini.txt)
 
 "$peer" --join 127.0.0.1 --port "$port" --name Guest --tick 10 --timeout 30 >"$work/peer.txt" 2>&1 &
