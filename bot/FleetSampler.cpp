@@ -10,14 +10,7 @@
 // left out only when no fleet through it can agree with the board, which
 // keeps the estimate exact and saves draws that would die later.
 //
-// The generator's step probabilities: the four-cell ship takes each of its
-// 140 places with 1/140. A three- or two-cell ship draws an orientation
-// (1/2) and a start (1 in Starts*10), then scans forward in that orientation
-// to the first free start, so a free start is reached from itself and from
-// every blocked start in the run just before it (cyclically). A one-cell
-// ship redraws until it lands on a free cell, so it is uniform over them.
-// A generation that restarts because a scan found no room is not modelled;
-// that happens far less than once in a million fleets.
+// The generator's step probabilities come from GeneratorModel.
 //
 // The uniform prior gives every legal fleet the same probability; over
 // ordered placements that is 1/UniformOrderedFleets for each, so a step
@@ -89,35 +82,16 @@ bool TFleetSampler::Feasible(TCellMask covered, int nextShip) const {
   return true;
 }
 
-double TFleetSampler::StepChance(int len, int placement, TCellMask busy, int freeCells) const {
-  if (prior_ == TPrior::Uniform) return 1.0;
-  if (len == 4) return 1.0 / 140.0;
-  if (len == 1) return 1.0 / freeCells;
-  // The free start is reached from itself and from the blocked starts just
-  // before it in scan order.
-  const auto places = TPlacements::Get().Of(len);
-  const int starts = TPlacements::Starts(len) * BoardSize;
-  const int base = placement >= starts ? starts : 0;
-  const int t = placement - base;
-  int run = 0;
-  for (int k = 1; k < starts; ++k) {
-    const int u = t - k < 0 ? t - k + starts : t - k;
-    if (!(places[static_cast<std::size_t>(base + u)].ends & busy)) break;
-    ++run;
-  }
-  return (run + 1) / (2.0 * starts);
-}
-
 TWeightedFleet TFleetSampler::Draw(TBotRandom& random) {
   const TPlacements& table = TPlacements::Get();
   TCellMask busy = 0;
   TCellMask fleet = 0;
   double weight = 1.0;
+  TFleetSlots slots{};
 
   for (int s = 0; s < ShipCount; ++s) {
     const int len = ShipLengths[static_cast<std::size_t>(s)];
     const auto places = table.Of(len);
-    const int freeCells = len == 1 ? CountCells(AllCells & ~busy) : 0;
 
     int feasibleWithoutCover = -1;
     double total = 0;
@@ -131,22 +105,23 @@ TWeightedFleet TFleetSampler::Draw(TBotRandom& random) {
         if (feasibleWithoutCover < 0) feasibleWithoutCover = Feasible(fleet, s + 1) ? 1 : 0;
         if (!feasibleWithoutCover) continue;
       }
-      total += StepChance(len, i, busy, freeCells);
+      total += prior_ == TPrior::Uniform ? 1.0 : GeneratorStepChance(len, i, busy);
       options_.push_back(TOption{i, total});
     }
-    if (options_.empty()) return TWeightedFleet{fleet, 0.0};
+    if (options_.empty()) return TWeightedFleet{fleet, 0.0, slots};
 
     const double u = random.Unit() * total;
     const auto it = std::upper_bound(options_.begin(), options_.end(), u,
                                      [](double v, const TOption& o) { return v < o.p; });
     const TOption& pick = it == options_.end() ? options_.back() : *it;
     const TPlacement& chosen = places[static_cast<std::size_t>(pick.placement)];
+    slots[static_cast<std::size_t>(s)] = pick.placement;
     fleet |= chosen.cells;
     busy |= chosen.halo;
     weight *= total;
   }
   if (prior_ == TPrior::Uniform) weight /= UniformOrderedFleets;
-  return TWeightedFleet{fleet, weight};
+  return TWeightedFleet{fleet, weight, slots};
 }
 
 }  // namespace bot

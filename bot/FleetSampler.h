@@ -9,6 +9,7 @@
 
 #include "BotRandom.h"
 #include "CellMask.h"
+#include "GeneratorModel.h"
 #include "KnownBoard.h"
 
 namespace bot {
@@ -34,6 +35,7 @@ struct TFleetConstraints {
 struct TWeightedFleet {
   TCellMask cells = 0;
   double weight = 0;
+  TFleetSlots slots{};
 };
 
 class TFleetSampler {
@@ -43,19 +45,20 @@ class TFleetSampler {
   // One draw. Returns a fleet with weight 0 when the draw ran into a dead end.
   TWeightedFleet Draw(TBotRandom& random);
 
+  // The places of a ship of `len` cells that agree with the board on their
+  // own (no water, no hit touched from outside, not fully hit unless sunk).
+  const std::vector<int>& Candidates(int len) const { return candidates_[len]; }
+
  private:
   struct TOption {
     int placement;
     double p;  // running sum
   };
   bool Feasible(TCellMask covered, int nextShip) const;
-  double StepChance(int len, int placement, TCellMask busy, int freeCells) const;
 
   TPrior prior_;
   const TFleetConstraints& c_;
-  // Per length, the places that agree with the board whatever the other
-  // ships do: no water, no hit touched from outside, not fully hit unless sunk.
-  std::vector<int> candidates_[5];
+  std::vector<int> candidates_[5];  // per length, see Candidates
   std::vector<TOption> options_;
 };
 

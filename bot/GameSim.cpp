@@ -12,8 +12,9 @@ TGameRecord PlayGame(TStrategy& strategy, const TGameMap& fleet, int maxShots) {
   for (auto& row : map.Opened)
     for (bool& o : row) o = false;
   TKnownBoard board;
+  TKnownBoard recorded;
   TGameRecord record;
-  while (record.shots < maxShots) {
+  while (record.shots < maxShots && board.Unknown()) {
     const auto start = std::chrono::steady_clock::now();
     const TCell shot = strategy.NextShot(board);
     record.moveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -26,11 +27,9 @@ TGameRecord PlayGame(TStrategy& strategy, const TGameMap& fleet, int maxShots) {
       return record;
     }
     ++record.shots;
-    board.RecordShot(shot.x, shot.y, ResolveShot(map, shot.x, shot.y));
-    if (!(board == TKnownBoard::FromOpened(map))) {
-      record.fault = "known board differs from the opened cells";
-      return record;
-    }
+    recorded.RecordShot(shot.x, shot.y, ResolveShot(map, shot.x, shot.y));
+    board = TKnownBoard::FromOpened(map);
+    if (!(recorded == board)) record.recordMatches = false;
     if (DeadCells(map) == FleetCells) {
       record.finished = true;
       return record;

@@ -1,9 +1,9 @@
 // The hard level.
 //
-// The fleets drawn for one game are kept from shot to shot: a new
-// observation only removes those that contradict it, and the survivors stay
-// a weighted sample of the narrower posterior with unchanged weights. New
-// draws, made against the board as it now stands, top the sample up.
+// The fleets of the sample are kept from shot to shot: a fleet from the
+// posterior of the last board that also agrees with the new board is a
+// fleet from the new posterior, so a new observation only removes those
+// that contradict it. The chains then add the fleets of their new steps.
 #include "HardStrategy.h"
 
 #include <algorithm>
@@ -13,36 +13,25 @@
 
 namespace bot {
 
-THardStrategy::THardStrategy(std::uint64_t seed, THardOptions options) : random_(seed), options_(options) {}
+THardStrategy::THardStrategy(std::uint64_t seed, THardOptions options)
+    : random_(seed), options_(options), chains_(options.chains, options.generatorShare) {}
 
-void THardStrategy::Refill(TFleetSet& set, const TFleetConstraints& constraints) {
-  TFleetSampler sampler(set.prior, constraints);
-  for (int n = 0; n < options_.maxDrawsPerMove && static_cast<int>(set.fleets.size()) < options_.targetFleets;
-       ++n) {
-    const TWeightedFleet f = sampler.Draw(random_);
-    set.draws += 1;
-    if (f.weight > 0) set.fleets.push_back(f);
-  }
-}
-
-void THardStrategy::Update(const TKnownBoard& board) {
+bool THardStrategy::Update(const TKnownBoard& board) {
   const bool continues = started_ && (last_.Hits() & ~board.Hits()) == 0 && (last_.Water() & ~board.Water()) == 0;
+  const TFleetConstraints constraints(board);
   if (!continues) {
-    generator_.fleets.clear();
-    generator_.draws = 0;
-    uniform_.fleets.clear();
-    uniform_.draws = 0;
+    chains_.Reset();
+    fleets_.clear();
+  } else if (!(board == last_)) {
+    std::erase_if(fleets_, [&](TCellMask f) { return !constraints.Admits(f); });
   }
   started_ = true;
-  const TFleetConstraints constraints(board);
-  for (TFleetSet* set : {&generator_, &uniform_}) {
-    const double share = set->prior == TPrior::Generator ? options_.generatorShare : 1 - options_.generatorShare;
-    if (share <= 0) continue;
-    if (continues && !(board == last_))
-      std::erase_if(set->fleets, [&](const TWeightedFleet& f) { return !constraints.Admits(f.cells); });
-    Refill(*set, constraints);
-  }
   last_ = board;
+  TFleetSampler sampler(options_.generatorShare > 0 ? TPrior::Generator : TPrior::Uniform, constraints);
+  const bool found = chains_.Run(constraints, sampler, random_, options_.stepsPerMove, fleets_);
+  if (fleets_.size() > static_cast<std::size_t>(options_.keptFleets))
+    fleets_.erase(fleets_.begin(), fleets_.end() - options_.keptFleets);
+  return found || !fleets_.empty();
 }
 
 TCell THardStrategy::Fallback(const TKnownBoard& board) {
@@ -53,33 +42,23 @@ TCell THardStrategy::Fallback(const TKnownBoard& board) {
 
 TCell THardStrategy::NextShot(const TKnownBoard& board) {
   const TCellMask unknown = board.Unknown();
-  if (!unknown) return TCell{};
-  Update(board);
-
   chance_.fill(0);
-  double total = 0;
-  for (const TFleetSet* set : {&generator_, &uniform_}) {
-    const double share = set->prior == TPrior::Generator ? options_.generatorShare : 1 - options_.generatorShare;
-    if (share <= 0 || set->draws == 0) continue;
-    const double scale = share / set->draws;
-    for (const TWeightedFleet& f : set->fleets) {
-      const double w = f.weight * scale;
-      total += w;
-      for (TCellMask m = f.cells & unknown; m; m &= m - 1) chance_[static_cast<std::size_t>(LowestCell(m))] += w;
-    }
-  }
-  if (total <= 0) return Fallback(board);
-  for (double& c : chance_) c /= total;
+  if (!unknown) return TCell{};
+  if (!Update(board) || fleets_.empty()) return Fallback(board);
 
-  double best = -1;
+  std::array<int, BoardCells> count{};
+  for (const TCellMask f : fleets_)
+    for (TCellMask m = f & unknown; m; m &= m - 1) ++count[static_cast<std::size_t>(LowestCell(m))];
+  int best = -1;
   TCellMask bestCells = 0;
   for (TCellMask m = unknown; m; m &= m - 1) {
     const int i = LowestCell(m);
-    const double c = chance_[static_cast<std::size_t>(i)];
-    if (c > best + 1e-12) {
-      best = c;
+    const int n = count[static_cast<std::size_t>(i)];
+    chance_[static_cast<std::size_t>(i)] = static_cast<double>(n) / static_cast<double>(fleets_.size());
+    if (n > best) {
+      best = n;
       bestCells = CellBit(i);
-    } else if (c >= best - 1e-12) {
+    } else if (n == best) {
       bestCells |= CellBit(i);
     }
   }

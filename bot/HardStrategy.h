@@ -8,15 +8,20 @@
 #include <vector>
 
 #include "BotRandom.h"
-#include "FleetSampler.h"
+#include "FleetChains.h"
 #include "Strategy.h"
 
 namespace bot {
 
 struct THardOptions {
-  int targetFleets = 3000;     // weighted fleets kept per prior
-  int maxDrawsPerMove = 3000;  // draws per prior and move, at most
-  double generatorShare = 1.0; // prior = share * generator + (1 - share) * uniform
+  int chains = 32;              // Markov chains over fleets
+  int stepsPerMove = 4000;      // chain steps per shot, all chains together
+  int keptFleets = 20000;       // fleets kept from shot to shot, at most
+  // Prior = share * generator + (1 - share) * uniform over legal fleets. The
+  // uniform part costs nothing against generated fleets (the posterior soon
+  // leans to the generator when the fleet is one of its own) and gains
+  // about a shot against fleets placed any other way.
+  double generatorShare = 0.5;
 };
 
 class THardStrategy : public TStrategy {
@@ -27,23 +32,19 @@ class THardStrategy : public TStrategy {
   // The probability of a ship cell in each cell (index CellIndex), as worked
   // out for the last shot; 0 on known cells.
   const std::array<double, BoardCells>& Chances() const { return chance_; }
+  // The number of fleets behind the last shot.
+  int Fleets() const { return static_cast<int>(fleets_.size()); }
 
  private:
-  struct TFleetSet {
-    TPrior prior;
-    std::vector<TWeightedFleet> fleets;
-    double draws = 0;  // every draw made for this game, dead or alive
-  };
-  void Update(const TKnownBoard& board);
-  void Refill(TFleetSet& set, const TFleetConstraints& constraints);
+  bool Update(const TKnownBoard& board);
   TCell Fallback(const TKnownBoard& board);
 
   TBotRandom random_;
   THardOptions options_;
+  TFleetChains chains_;
   bool started_ = false;
   TKnownBoard last_;
-  TFleetSet generator_{TPrior::Generator, {}, 0};
-  TFleetSet uniform_{TPrior::Uniform, {}, 0};
+  std::vector<TCellMask> fleets_;  // an unweighted sample of the posterior
   std::array<double, BoardCells> chance_{};
 };
 

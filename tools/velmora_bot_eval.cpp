@@ -51,7 +51,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: velmora-bot --evaluate GAMES --level easy|normal|hard --fleets generator|uniform\n"
                "                   --seed S [--threads N]\n"
-               "       hard-level tuning: --hard-fleets N --hard-draws N --hard-share X\n");
+               "       hard-level tuning: --hard-chains N --hard-steps N --hard-kept N --hard-share X\n");
 }
 
 bool ParseNumber(std::string_view text, long min, long max, long& out) {
@@ -107,12 +107,15 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
     } else if (arg == "--threads") {
       if (!ParseNumber(value, 1, 64, n)) return bad("expects 1..64");
       o.threads = static_cast<int>(n);
-    } else if (arg == "--hard-fleets") {
-      if (!ParseNumber(value, 1, 1000000, n)) return bad("expects 1..1000000");
-      o.hard.targetFleets = static_cast<int>(n);
-    } else if (arg == "--hard-draws") {
-      if (!ParseNumber(value, 1, 1000000, n)) return bad("expects 1..1000000");
-      o.hard.maxDrawsPerMove = static_cast<int>(n);
+    } else if (arg == "--hard-chains") {
+      if (!ParseNumber(value, 1, 1000, n)) return bad("expects 1..1000");
+      o.hard.chains = static_cast<int>(n);
+    } else if (arg == "--hard-steps") {
+      if (!ParseNumber(value, 1, 10000000, n)) return bad("expects 1..10000000");
+      o.hard.stepsPerMove = static_cast<int>(n);
+    } else if (arg == "--hard-kept") {
+      if (!ParseNumber(value, 1, 10000000, n)) return bad("expects 1..10000000");
+      o.hard.keptFleets = static_cast<int>(n);
     } else if (arg == "--hard-share") {
       const std::string s(value);
       char* end = nullptr;
