@@ -43,7 +43,7 @@ struct TOptions {
   TFleetKind fleets = TFleetKind::Generator;
   std::uint64_t seed = 1;
   int threads = 1;
-  // Tuning of the hard level (0 or below: the default).
+  // Tuning of the hard level, for measurements (--hard-*).
   bot::THardOptions hard;
 };
 
