@@ -1,0 +1,57 @@
+// The computer player's source of randomness: xoshiro256** seeded through
+// SplitMix64, with its own bounded draws, so that a game replays the same on
+// every standard library.
+#pragma once
+
+#include <cstdint>
+
+namespace bot {
+
+class TBotRandom {
+ public:
+  using result_type = std::uint64_t;
+  explicit TBotRandom(std::uint64_t seed = 0) { Seed(seed); }
+
+  void Seed(std::uint64_t seed) {
+    for (auto& s : state_) {
+      std::uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      s = z ^ (z >> 31);
+    }
+  }
+
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return ~result_type{0}; }
+
+  result_type operator()() {
+    const std::uint64_t result = Rotl(state_[1] * 5, 7) * 9;
+    const std::uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = Rotl(state_[3], 45);
+    return result;
+  }
+
+  // A uniform integer in 0..n-1 (n >= 1), without modulo bias (Lemire).
+  int Below(int n) {
+    const auto range = static_cast<std::uint64_t>(n);
+    for (;;) {
+      __extension__ const unsigned __int128 m = static_cast<unsigned __int128>((*this)()) * range;
+      const auto low = static_cast<std::uint64_t>(m);
+      if (low >= range || low >= (0 - range) % range) return static_cast<int>(m >> 64);
+    }
+  }
+
+  // A uniform real in [0, 1).
+  double Unit() { return static_cast<double>((*this)() >> 11) * 0x1.0p-53; }
+
+ private:
+  static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+  std::uint64_t state_[4] = {};
+};
+
+}  // namespace bot
