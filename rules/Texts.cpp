@@ -22,6 +22,8 @@ VELMORA_TEXT(ConnectionLost, "Связь с оппонентом потерян�
 VELMORA_TEXT(StartRequested, "Отсылаем запрос начать игру...")
 VELMORA_TEXT(AwaitingConsent, "Ожидаем согласия...")
 VELMORA_TEXT(SendFailed, "Ошибка передачи...")
+VELMORA_TEXT(ComputerName, "Компьютер")
+VELMORA_TEXT(ComputerGreeting, "Привет! Удачной охоты.")
 
 #undef VELMORA_TEXT
 

@@ -29,4 +29,8 @@ const std::string& StartRequested();    // "Отсылаем запрос нач
 const std::string& AwaitingConsent();   // "Ожидаем согласия..."
 const std::string& SendFailed();        // "Ошибка передачи..."
 
+// The computer opponent: its name, and the one line it greets with.
+const std::string& ComputerName();      // "Компьютер"
+const std::string& ComputerGreeting();  // "Привет! Удачной охоты."
+
 }  // namespace Texts

@@ -1,5 +1,13 @@
-// velmora-bot: the computer player from the command line. For now it
-// measures the shooting levels in memory:
+// velmora-bot: the computer player from the command line. It plays a game
+// against any copy of the game on the LAN, as host or as joiner:
+//
+//   velmora-bot --host [--port P] [--level L] [--pace MS] [--seed S] [--timeout S]
+//   velmora-bot --join ADDRESS [--port P] [--level L] [--pace MS] [--seed S] [--timeout S]
+//
+// printing one event a line (LISTENING port, LINE chat line, FIRE x y outcome)
+// and at the end RESULT WIN|LOST|NONE; --pace is the pause before each shot
+// (default a random 500..1000 ms). It also measures the shooting levels in
+// memory:
 //
 //   velmora-bot --evaluate GAMES --level easy|normal|hard
 //               --fleets generator|uniform --seed S [--threads N]
@@ -12,6 +20,9 @@
 // Exit status 0, or 1 when a game went wrong (reported on stderr), 2 on a
 // bad command line.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +36,8 @@
 #include <vector>
 
 #include "BotRandom.h"
+#include "ComputerPlayer.h"
+#include "Cp1251.h"
 #include "Fleet.h"
 #include "GameSim.h"
 #include "HardStrategy.h"
@@ -33,7 +46,7 @@
 
 namespace {
 
-enum class TMode { None, Evaluate };
+enum class TMode { None, Evaluate, Host, Join };
 enum class TFleetKind { Generator, Uniform };
 
 struct TOptions {
@@ -43,13 +56,20 @@ struct TOptions {
   TFleetKind fleets = TFleetKind::Generator;
   std::uint64_t seed = 1;
   int threads = 1;
+  // Playing.
+  std::string address;
+  std::uint32_t port = 38517;
+  long paceMs = -1;  // -1: a human pace
+  long timeoutS = 600;
   // Tuning of the hard level, for measurements (--hard-*).
   bot::THardOptions hard;
 };
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: velmora-bot --evaluate GAMES --level easy|normal|hard --fleets generator|uniform\n"
+               "usage: velmora-bot (--host | --join ADDRESS) [--port P] [--level easy|normal|hard]\n"
+               "                   [--pace MS] [--seed S] [--timeout S]\n"
+               "       velmora-bot --evaluate GAMES --level easy|normal|hard --fleets generator|uniform\n"
                "                   --seed S [--threads N]\n"
                "       hard-level tuning: --hard-chains N --hard-steps N --hard-kept N --hard-share X\n");
 }
@@ -77,6 +97,10 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
       std::fprintf(stderr, "velmora-bot: %s: %s\n", std::string(arg).c_str(), what);
       return std::nullopt;
     };
+    if (arg == "--host") {
+      o.mode = TMode::Host;
+      continue;
+    }
     if (!hasValue) return bad("needs a value");
     ++i;
     if (arg == "--evaluate") {
@@ -104,6 +128,18 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
       if (s.empty() || s[0] == '-' || *end != '\0' || errno != 0) return bad("expects an unsigned number");
       o.seed = v;
       haveSeed = true;
+    } else if (arg == "--join") {
+      o.mode = TMode::Join;
+      o.address = std::string(value);
+    } else if (arg == "--port") {
+      if (!ParseNumber(value, 0, 4294967295L, n)) return bad("expects 0..4294967295");
+      o.port = static_cast<std::uint32_t>(n);
+    } else if (arg == "--pace") {
+      if (!ParseNumber(value, 0, 60000, n)) return bad("expects 0..60000 milliseconds");
+      o.paceMs = n;
+    } else if (arg == "--timeout") {
+      if (!ParseNumber(value, 1, 86400, n)) return bad("expects 1..86400 seconds");
+      o.timeoutS = n;
     } else if (arg == "--threads") {
       if (!ParseNumber(value, 1, 64, n)) return bad("expects 1..64");
       o.threads = static_cast<int>(n);
@@ -201,6 +237,68 @@ int Evaluate(const TOptions& o) {
 
 }  // namespace
 
+// Prints one event line at once (the output is read by people and scripts).
+void Print(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+const char* OutcomeWord(TShotOutcome outcome) {
+  switch (outcome) {
+    case TShotOutcome::Miss: return "MISS";
+    case TShotOutcome::Hit: return "HIT";
+    case TShotOutcome::Sunk: return "SUNK";
+    case TShotOutcome::Won: return "WIN";
+    default: return "REFUSED";
+  }
+}
+
+std::atomic<int> EndingSignal{0};
+void OnSignal(int signal) { EndingSignal = signal; }
+
+// One game against another copy, until it is over, the other side leaves,
+// the time runs out, or a signal asks to leave.
+int Play(const TOptions& o) {
+  bot::TComputerOptions options;
+  options.Level = o.level;
+  options.Seed = o.seed;
+  if (o.paceMs >= 0) options.PaceMin = options.PaceMax = std::chrono::milliseconds(o.paceMs);
+  if (o.paceMs == 0) options.StartDelay = std::chrono::milliseconds(0);
+  options.OnLine = [](const std::string& line) { Print("LINE " + Cp1251ToUtf8(line)); };
+  options.OnShot = [](int x, int y, TShotOutcome outcome) {
+    Print("FIRE " + std::to_string(x) + " " + std::to_string(y) + " " + OutcomeWord(outcome));
+  };
+  bot::TComputerPlayer player(options);
+  if (o.mode == TMode::Host) {
+    if (!player.Host(o.port)) {
+      Print("FAILED host");
+      return 1;
+    }
+    Print("LISTENING " + std::to_string(player.ListeningPort()));
+  } else {
+    if (!player.Join(o.address, static_cast<std::uint16_t>(o.port & 0xFFFFu))) {
+      Print("FAILED join");
+      return 1;
+    }
+    Print("CONNECTED");
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeoutS);
+  while (!player.Finished() && EndingSignal.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    player.WaitFinished(std::chrono::milliseconds(100));
+  if (!player.Finished()) Print(EndingSignal.load() != 0 ? "SIGNAL " + std::to_string(EndingSignal.load()) : "TIMEOUT");
+  player.Stop();  // EXIT to the other side when still connected
+  const bot::TComputerResult result = player.Result();
+  Print(std::string("RESULT ") +
+        (result == bot::TComputerResult::Won ? "WIN" : result == bot::TComputerResult::Lost ? "LOST" : "NONE") +
+        " shots " + std::to_string(player.Shots()));
+  if (const int signal = EndingSignal.load(); signal != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::optional<TOptions> options = ParseOptions(argc, argv);
   if (!options) {
@@ -209,6 +307,10 @@ int main(int argc, char** argv) {
   }
   switch (options->mode) {
     case TMode::Evaluate: return Evaluate(*options);
+    case TMode::Host:
+    case TMode::Join:
+      for (const int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, &OnSignal);
+      return Play(*options);
     case TMode::None: break;
   }
   Usage();

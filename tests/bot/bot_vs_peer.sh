@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The headless computer player against the headless peer over loopback, in
+# both roles: each game ends with one winner, and both sides agree on it.
+#
+#   bot_vs_peer.sh <velmora-bot> <velmora-peer>
+set -euo pipefail
+bot=${1:?usage: bot_vs_peer.sh <velmora-bot> <velmora-peer>}
+peer=${2:?usage: bot_vs_peer.sh <velmora-bot> <velmora-peer>}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.out; do echo "--- $f" >&2; cat "$f" >&2; done
+  exit 1
+}
+wait_for() {
+  for _ in $(seq 400); do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+result() { awk '/^RESULT /{print $2}' "$1"; }
+
+# One game: $1 a name, $2 the level, $3 "bot" or "peer" for the host.
+play() {
+  local game=$1 level=$2 hostSide=$3
+  local botOut=$work/$game-bot.out peerOut=$work/$game-peer.out
+  if [ "$hostSide" = bot ]; then
+    "$bot" --host --port 0 --level "$level" --pace 0 --timeout 60 >"$botOut" 2>&1 &
+    pids+=("$!"); local botPid=$!
+    wait_for grep -q '^LISTENING ' "$botOut" || fail "$game: the computer never listened"
+    "$peer" --join 127.0.0.1 --port "$(awk '/^LISTENING /{print $2}' "$botOut")" --auto --tick 5 --timeout 60 >"$peerOut" 2>&1 &
+    pids+=("$!"); local peerPid=$!
+  else
+    "$peer" --host --port 0 --auto --tick 5 --timeout 60 >"$peerOut" 2>&1 &
+    pids+=("$!"); local peerPid=$!
+    wait_for grep -q '^LISTENING ' "$peerOut" || fail "$game: the peer never listened"
+    "$bot" --join 127.0.0.1 --port "$(awk '/^LISTENING /{print $2}' "$peerOut")" --level "$level" --pace 0 --timeout 60 >"$botOut" 2>&1 &
+    pids+=("$!"); local botPid=$!
+  fi
+  wait "$botPid" || fail "$game: the computer ended with an error"
+  wait "$peerPid" || fail "$game: the peer ended with an error"
+  local b p
+  b=$(result "$botOut")
+  p=$(result "$peerOut")
+  { [ "$b" = WIN ] && [ "$p" = LOST ]; } || { [ "$b" = LOST ] && [ "$p" = WIN ]; } ||
+    fail "$game: the sides disagree (computer $b, peer $p)"
+  grep -q "^LINE $(printf 'Компьютер'): " "$peerOut" || fail "$game: the computer did not greet"
+  echo "$game: computer $b ($(grep -c '^FIRE ' "$botOut") shots)"
+}
+
+play hard-hosts hard bot
+play easy-joins easy peer
+play normal-joins normal peer
