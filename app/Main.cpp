@@ -11,10 +11,12 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
 #include "BoardRender.h"
+#include "ComputerPlayer.h"
 #include "ConnectingDialog.h"
 #include "FormTools.h"
 #include "PaintBox.h"
@@ -89,7 +91,7 @@ TFormMain::TFormMain(TSession& session, QWidget* parent)
       Session_(session) {
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(QStringLiteral("Velmora"));
-  setFixedSize(499, 338);
+  setFixedSize(ClientWidth, ClientHeight);
 
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
@@ -102,12 +104,17 @@ TFormMain::TFormMain(TSession& session, QWidget* parent)
                    QStringLiteral("Войти в игру"), 192, 128);
   BitBtn3 = Button(this, "BitBtn3", StockIcon(QStyle::SP_DialogCloseButton, QStyle::SP_DialogCloseButton),
                    QStringLiteral("Выйти"), 352, 133);
+  BitBtn4 = Button(this, "BitBtn4", StockIcon(QStyle::SP_ComputerIcon, QStyle::SP_DesktopIcon),
+                   QStringLiteral("Играть с компьютером"), 16, 183);
+  BitBtn4->move(16, 334);
   setTabOrder(BitBtn1, BitBtn2);
   setTabOrder(BitBtn2, BitBtn3);
+  setTabOrder(BitBtn3, BitBtn4);
 
   connect(BitBtn1, &QPushButton::clicked, this, &TFormMain::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TFormMain::BitBtn2Click);
   connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+  connect(BitBtn4, &QPushButton::clicked, this, &TFormMain::BitBtn4Click);
 
   FormCreate();
 }
@@ -117,6 +124,7 @@ TFormMain::~TFormMain() { FormDestroy(); }
 void TFormMain::FormCreate() { CreateBoardBitmap(); }
 
 void TFormMain::FormDestroy() {
+  Computer_.reset();
   Session_.CloseConnections();
   FreeBoardBitmap();
 }
@@ -176,6 +184,7 @@ bool TFormMain::AwaitConnect(const std::string& address) {
 }
 
 void TFormMain::BitBtn1Click() {
+  Computer_.reset();  // a computer of an earlier game has left already
   TGameState& state = Session_.State;
   std::string address;
   state.PlayerName.clear();
@@ -199,6 +208,7 @@ void TFormMain::BitBtn1Click() {
 }
 
 void TFormMain::BitBtn2Click() {
+  Computer_.reset();
   TGameState& state = Session_.State;
   std::string address;
   state.PlayerName.clear();
@@ -228,4 +238,47 @@ void TFormMain::BitBtn2Click() {
   FormPrepareGame->PaintBox2->setCursor(Qt::WaitCursor);  // the joiner waits for the host's shot
   SaveSettingsOrReport(FormPrepareGame, state.PlayerName, address, state.Port);
   state.MyTurn = false;
+}
+
+// A game against the computer: the level, then the name as when hosting. The
+// player hosts on the loopback address (so the player fires first, and
+// nothing of this game is reachable from the network) and the computer joins
+// through a session of its own. The settings file is only read, for the name:
+// nothing of the LAN changed, so it is not written.
+void TFormMain::BitBtn4Click() {
+  Computer_.reset();
+  const QStringList levels = {QStringLiteral("Лёгкий"), QStringLiteral("Средний"), QStringLiteral("Сложный")};
+  bool ok = false;
+  const QString level = QInputDialog::getItem(this, QStringLiteral("Игра с компьютером"),
+                                              QStringLiteral("Выберите уровень:"), levels, ComputerLevel_, false, &ok);
+  if (!ok) return;
+  ComputerLevel_ = static_cast<int>(std::max<qsizetype>(0, levels.indexOf(level)));
+
+  TGameState& state = Session_.State;
+  std::string address;
+  std::uint32_t port = 0;
+  state.PlayerName.clear();
+  bool loaded = false;
+  if (!LoadSettingsOrReport(this, state.PlayerName, address, port, loaded)) return;
+  if (!loaded) state.PlayerName = "Mr.Unknown";
+  if (!AskPlayerName()) return;
+
+  bot::TComputerOptions options;
+  options.Level = ComputerLevel_ == 0 ? bot::TBotLevel::Easy
+                  : ComputerLevel_ == 2 ? bot::TBotLevel::Hard
+                                        : bot::TBotLevel::Normal;
+  options.PaceMin = ComputerPaceMin;
+  options.PaceMax = ComputerPaceMax;
+  if (ComputerPaceMax.count() == 0) options.StartDelay = std::chrono::milliseconds(0);
+  options.Seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  auto computer = std::make_unique<bot::TComputerPlayer>(options);
+  if (!Session_.StartLocalServer() || !computer->Join("127.0.0.1", Session_.ListeningPort())) {
+    Session_.CloseConnections();
+    ShowMessage(this, CannotHostMessage());
+    return;
+  }
+  Computer_ = std::move(computer);
+  hide();
+  FormPrepareGame->show();
+  state.MyTurn = true;  // the player hosts, and fires first
 }

@@ -6,9 +6,16 @@
 
 #include <QWidget>
 
+#include <chrono>
+#include <memory>
+#include <string>
+
 class QLabel;
 class QPushButton;
 class TSession;
+namespace bot {
+class TComputerPlayer;
+}
 
 class TFormMain : public QWidget {
   Q_OBJECT
@@ -21,6 +28,17 @@ class TFormMain : public QWidget {
   QPushButton* BitBtn1;  // "Предложить поиграть"
   QPushButton* BitBtn2;  // "Войти в игру"
   QPushButton* BitBtn3;  // "Выйти"
+  QPushButton* BitBtn4;  // "Играть с компьютером"
+
+  // The window's client size: the splash, the row of the three buttons and
+  // the row of the computer game's button below them.
+  static constexpr int ClientWidth = 499;
+  static constexpr int ClientHeight = 376;
+
+  // The computer's pause before each shot, a random length in this range
+  // (tests set it to zero).
+  std::chrono::milliseconds ComputerPaceMin{500};
+  std::chrono::milliseconds ComputerPaceMax{1000};
 
   void setVisible(bool visible) override;
 
@@ -30,6 +48,7 @@ class TFormMain : public QWidget {
  public slots:
   void BitBtn1Click();  // host
   void BitBtn2Click();  // join
+  void BitBtn4Click();  // a game against the computer
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -39,6 +58,9 @@ class TFormMain : public QWidget {
   bool AwaitConnect(const std::string& address);
 
   TSession& Session_;
+  // The computer of the last game against it; it leaves when the player does.
+  std::unique_ptr<bot::TComputerPlayer> Computer_;
+  int ComputerLevel_ = 1;  // the level chosen last in this run: 0, 1 or 2
 };
 
 // The program's main window, created first at start-up; closing it ends the program.

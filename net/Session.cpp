@@ -65,6 +65,12 @@ bool TSession::StartServer() {
   return Serve();
 }
 
+bool TSession::StartLocalServer() {
+  TSocket listen(OpenTcpSocket());
+  if (!listen || !BindLoopback(listen.Handle(), 0) || !ListenOn(listen.Handle(), 1)) return false;
+  return ServeListeningSocket(listen.Release());
+}
+
 bool TSession::ServeListeningSocket(int listenSocket) {
   CloseConnections();
   if (listenSocket == NoSocket) return false;

@@ -73,6 +73,9 @@ class TSession {
 
   // Listens on the low 16 bits of State.Port and starts the host's thread.
   bool StartServer();
+  // Hosts a game for a player on this machine only (the computer): listens
+  // on the loopback address, on a port the system picks, never announced.
+  bool StartLocalServer();
   // The same with a socket that already listens (tools and tests).
   bool ServeListeningSocket(int listenSocket);
   // Connects to State.PeerAddress, sends the greeting and the name, and

@@ -92,6 +92,11 @@ bool SetReuseAddress(int socket) {
   return setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
 }
 
+bool BindLoopback(int socket, std::uint16_t port) {
+  const sockaddr_in a = MakeAddress(INADDR_LOOPBACK, port);
+  return bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
 bool BindAnyAddress(int socket, std::uint16_t port) {
   const sockaddr_in a = MakeAddress(INADDR_ANY, port);
   return bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;

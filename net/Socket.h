@@ -47,6 +47,8 @@ bool SetReuseAddress(int socket);
 
 // Binds to any local address and the given port (0: the system picks one).
 bool BindAnyAddress(int socket, std::uint16_t port);
+// Binds to the loopback address only: nothing beyond this machine can connect.
+bool BindLoopback(int socket, std::uint16_t port);
 
 bool ListenOn(int socket, int backlog);
 

@@ -72,17 +72,19 @@ void ExpectTitleBar(QWidget* window, bool minimise, bool stayOnTop) {
 TEST(Layout, MainWindow) {
   TFormMain& f = *FormMain;
   EXPECT_EQ(f.windowTitle(), "Velmora");
-  EXPECT_EQ(f.size(), QSize(499, 338));
+  // One row taller than the three buttons need, for the computer game's.
+  EXPECT_EQ(f.size(), QSize(499, 376));
   ExpectTitleBar(&f, true, false);
   ExpectPlaces({{f.Image1, 0, 0, 505, 288, nullptr},
                 {f.BitBtn1, 16, 296, 133, 30, "Предложить поиграть"},
                 {f.BitBtn2, 192, 296, 128, 30, "Войти в игру"},
-                {f.BitBtn3, 352, 296, 133, 30, "Выйти"}});
+                {f.BitBtn3, 352, 296, 133, 30, "Выйти"},
+                {f.BitBtn4, 16, 334, 183, 30, "Играть с компьютером"}});
   EXPECT_EQ(f.Image1->pixmap().size(), QSize(500, 286)) << "the splash picture";
   EXPECT_TRUE(f.BitBtn1->icon().isNull());
   EXPECT_FALSE(f.BitBtn2->icon().isNull());
   EXPECT_FALSE(f.BitBtn3->icon().isNull());
-  EXPECT_EQ(TabChain(f.BitBtn1, 3), (std::vector<QWidget*>{f.BitBtn1, f.BitBtn2, f.BitBtn3}));
+  EXPECT_EQ(TabChain(f.BitBtn1, 4), (std::vector<QWidget*>{f.BitBtn1, f.BitBtn2, f.BitBtn3, f.BitBtn4}));
 
   f.show();
   EXPECT_EQ(f.focusWidget(), f.BitBtn1);

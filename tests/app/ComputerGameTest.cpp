@@ -1,0 +1,107 @@
+// A game against the computer from the main window: the level choice, the
+// name, and a whole game played with the mouse against the computer, which
+// fires at once (pace 0), to its end.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+
+#include "AppTestKit.h"
+#include "Main.h"
+#include "PrepareGame.h"
+#include "Program.h"
+#include "Session.h"
+#include "Shots.h"
+
+namespace {
+
+using namespace apptest;
+using ComputerGameTest = AppTest;
+
+// The next cell of the opponent's board nobody knows yet, row by row.
+bool NextUnknownCell(int& x, int& y) {
+  std::lock_guard<std::mutex> lock(State().MapLock);
+  for (y = 1; y <= 10; ++y)
+    for (x = 1; x <= 10; ++x)
+      if (!State().EnemyMap.Opened[x][y]) return true;
+  return false;
+}
+
+bool GameOver() {
+  std::lock_guard<std::mutex> lock(State().MapLock);
+  return AllShipsDead(State().EnemyMap) || AllShipsDead(State().OwnMap);
+}
+
+TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
+  FormMain->ComputerPaceMin = FormMain->ComputerPaceMax = std::chrono::milliseconds(0);
+  {
+    TDialogScript script;
+    script
+        .Then([](QWidget* dialog) {
+          auto* input = qobject_cast<QInputDialog*>(dialog);
+          ASSERT_NE(input, nullptr);
+          EXPECT_EQ(input->comboBoxItems(), QStringList({U("Лёгкий"), U("Средний"), U("Сложный")}));
+          EXPECT_EQ(input->textValue(), U("Средний")) << "the first choice offered";
+          input->setTextValue(U("Сложный"));
+          input->accept();
+        })
+        .Then(TDialogScript::AcceptInput(U("Ира")));
+    QTest::mouseClick(FormMain->BitBtn4, Qt::LeftButton);
+    ASSERT_TRUE(script.Done());
+    EXPECT_EQ(script.Seen()[1].Title, U("Имя игрока"));
+  }
+  ASSERT_TRUE(FormPrepareGame->isVisible());
+  EXPECT_TRUE(State().MyTurn.load()) << "the player fires first";
+  EXPECT_NE(GameSession().ListeningPort(), 38517) << "never the port of the settings file";
+  ASSERT_TRUE(WaitFor([] { return LogLines().size() >= 3; }));
+  EXPECT_EQ(LogLines().mid(0, 3), QStringList({U("С вами готов сыграть игрок..."), U("Компьютер"),
+                                               U("Компьютер: Привет! Удачной охоты.")}));
+
+  QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
+  QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
+  ASSERT_TRUE(WaitFor([] { return State().GameStarted.load(); }));
+
+  auto victory = std::make_unique<TDialogScript>();
+  victory->Then(TDialogScript::CloseVictory());
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        int x = 0, y = 0;
+        if (State().MyTurn.load() && NextUnknownCell(x, y)) ClickEnemyCell(x, y);
+        return GameOver();
+      },
+      std::chrono::seconds(60)));
+  {
+    std::lock_guard<std::mutex> lock(State().MapLock);
+    if (AllShipsDead(State().EnemyMap)) {
+      EXPECT_TRUE(victory->Done()) << "the winner sees the victory dialog";
+    } else {
+      EXPECT_TRUE(AllShipsDead(State().OwnMap));
+    }
+  }
+  if (!victory->Done()) {
+    EXPECT_TRUE(WaitFor([] { return LogLines().contains(U("К сожалению вы проиграли...")); }));
+  }
+  victory.reset();
+  EXPECT_FALSE(QFile::exists("ini.txt")) << "a game against the computer writes no settings";
+
+  // Cancel leaves as always; the level is remembered for the next game.
+  QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+  EXPECT_TRUE(FormMain->isVisible());
+  TDialogScript again;
+  again.Then([](QWidget* dialog) {
+    auto* input = qobject_cast<QInputDialog*>(dialog);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->textValue(), U("Сложный"));
+    input->reject();
+  });
+  QTest::mouseClick(FormMain->BitBtn4, Qt::LeftButton);
+  EXPECT_TRUE(again.Done());
+  EXPECT_TRUE(FormMain->isVisible());
+}
+
+}  // namespace
