@@ -6,25 +6,8 @@
 set -euo pipefail
 bot=${1:?usage: bot_vs_peer.sh <velmora-bot> <velmora-peer>}
 peer=${2:?usage: bot_vs_peer.sh <velmora-bot> <velmora-peer>}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.out; do echo "--- $f" >&2; cat "$f" >&2; done
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 400); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
+# shellcheck source=../support/testlib.sh
+source "$(dirname "$0")/../support/testlib.sh"
 result() { awk '/^RESULT /{print $2}' "$1"; }
 
 # One game: $1 a name, $2 the level, $3 "bot" or "peer" for the host.
@@ -34,13 +17,13 @@ play() {
   if [ "$hostSide" = bot ]; then
     "$bot" --host --port 0 --level "$level" --pace 0 --timeout 60 >"$botOut" 2>&1 &
     pids+=("$!"); local botPid=$!
-    wait_for grep -q '^LISTENING ' "$botOut" || fail "$game: the computer never listened"
+    wait_for 20 grep -q '^LISTENING ' "$botOut" || fail "$game: the computer never listened"
     "$peer" --join 127.0.0.1 --port "$(awk '/^LISTENING /{print $2}' "$botOut")" --auto --tick 5 --timeout 60 >"$peerOut" 2>&1 &
     pids+=("$!"); local peerPid=$!
   else
     "$peer" --host --port 0 --auto --tick 5 --timeout 60 >"$peerOut" 2>&1 &
     pids+=("$!"); local peerPid=$!
-    wait_for grep -q '^LISTENING ' "$peerOut" || fail "$game: the peer never listened"
+    wait_for 20 grep -q '^LISTENING ' "$peerOut" || fail "$game: the peer never listened"
     "$bot" --join 127.0.0.1 --port "$(awk '/^LISTENING /{print $2}' "$peerOut")" --level "$level" --pace 0 --timeout 60 >"$botOut" 2>&1 &
     pids+=("$!"); local botPid=$!
   fi

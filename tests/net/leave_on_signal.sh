@@ -6,41 +6,21 @@
 #   leave_on_signal.sh <velmora-peer>
 set -euo pipefail
 peer=${1:?usage: leave_on_signal.sh <velmora-peer>}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.out; do echo "--- $f" >&2; cat "$f" >&2; done
-  exit 1
-}
-
-# Polls a command for up to 20 s.
-wait_for() {
-  for _ in $(seq 400); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
+# shellcheck source=../support/testlib.sh
+source "$(dirname "$0")/../support/testlib.sh"
 
 for signal in TERM HUP INT; do
   host=$work/$signal-host.out join=$work/$signal-join.out
   "$peer" --host --port 0 --name Host --tick 10 --timeout 60 >"$host" 2>&1 &
   hostPid=$!
   pids+=("$hostPid")
-  wait_for grep -q '^LISTENING ' "$host" || fail "$signal: the host never listened"
+  wait_for 20 grep -q '^LISTENING ' "$host" || fail "$signal: the host never listened"
   port=$(awk '/^LISTENING /{print $2}' "$host")
   "$peer" --join 127.0.0.1 --port "$port" --name Guest --tick 10 --timeout 60 >"$join" 2>&1 &
   joinPid=$!
   pids+=("$joinPid")
   # Mid-game: both fleets have gone out.
-  wait_for grep -q '^GAMESTARTED' "$host" || fail "$signal: the game never started"
+  wait_for 20 grep -q '^GAMESTARTED' "$host" || fail "$signal: the game never started"
   kill -s "$signal" "$hostPid"
   set +e
   wait "$hostPid"
@@ -49,7 +29,7 @@ for signal in TERM HUP INT; do
   number=$(kill -l "$signal")
   [ "$code" -eq $((128 + number)) ] || fail "$signal: the host ended with $code, not by the signal"
   grep -q "^SIGNAL $number" "$host" || fail "$signal: the host did not notice the signal"
-  wait_for grep -q '^LINE Оппонент вышел из игры\.' "$join" || fail "$signal: the opponent was not told"
+  wait_for 20 grep -q '^LINE Оппонент вышел из игры\.' "$join" || fail "$signal: the opponent was not told"
   wait "$joinPid" || true
   echo "$signal: the opponent read that the host left; the host ended by SIG$signal"
 done

@@ -6,19 +6,8 @@
 #   two_peers.sh <velmora-peer>
 set -euo pipefail
 peer=${1:?usage: two_peers.sh <velmora-peer>}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.out; do echo "--- $f" >&2; cat "$f" >&2; done
-  exit 1
-}
+# shellcheck source=../support/testlib.sh
+source "$(dirname "$0")/../support/testlib.sh"
 
 # One game. $1: a name for it; the rest of the words in $2 and $3 go to the
 # host and the joiner.
