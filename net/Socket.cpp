@@ -97,6 +97,11 @@ bool BindAnyAddress(int socket, std::uint16_t port) {
   return bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
 }
 
+bool BindLoopback(int socket, std::uint16_t port) {
+  const sockaddr_in a = MakeAddress(INADDR_LOOPBACK, port);
+  return bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
 bool ListenOn(int socket, int backlog) { return listen(socket, backlog) == 0; }
 
 std::uint16_t LocalPort(int socket) {

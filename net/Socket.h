@@ -47,6 +47,8 @@ bool SetReuseAddress(int socket);
 
 // Binds to any local address and the given port (0: the system picks one).
 bool BindAnyAddress(int socket, std::uint16_t port);
+// The same on 127.0.0.1 alone: reachable from this machine only.
+bool BindLoopback(int socket, std::uint16_t port);
 
 bool ListenOn(int socket, int backlog);
 

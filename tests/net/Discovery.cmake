@@ -6,6 +6,7 @@ add_executable(net_discovery_tests
   ${CMAKE_CURRENT_LIST_DIR}/DiscoveryAnnouncementTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiscoveryAddressTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiscoveryFinderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiscoverySessionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiscoveryTestKit.cpp
 )
 target_link_libraries(net_discovery_tests PRIVATE velmora_net velmora_test_main velmora_warnings)
