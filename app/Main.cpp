@@ -12,6 +12,8 @@
 
 #include "BoardRender.h"
 #include "FormTools.h"
+#include "LocalAddresses.h"
+#include "Memo.h"
 #include "PaintBox.h"
 #include "Pictures.h"
 #include "PrepareGame.h"
@@ -145,6 +147,10 @@ void TFormMain::BitBtn1Click() {
   }
   hide();
   FormPrepareGame->show();
+  // Where the opponent finds this game: the window's own line, never sent,
+  // written after the window has cleared its log and before any line of the
+  // network thread can be taken.
+  FormPrepareGame->Memo1->AppendLine(QString::fromStdString(HostAddressLine(Session_.ListeningPort())));
   SaveSettingsOrReport(FormPrepareGame, state.PlayerName, address, state.Port);
   state.MyTurn = true;  // the host fires first
 }

@@ -30,6 +30,7 @@
 #include "PrepareGame.h"
 #include "Program.h"
 #include "Session.h"
+#include "TestNetwork.h"
 #include "TextBlock.h"
 #include "WinFormUnit.h"
 
@@ -65,6 +66,12 @@ std::string W(const char* utf8) { return Utf8ToCp1251(utf8); }
 QStringList LogLines() {
   const QString text = FormPrepareGame->Memo1->Text();
   return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+QString HostAddressText(std::uint16_t port) {
+  const bool veth = testsupport::CurrentTestNetwork() == testsupport::TTestNetwork::VethPair;
+  return U("Ваш адрес для соперника: ") + (veth ? "10.77.0.1, 10.77.0.2" : "127.0.0.1") + U(", порт ") +
+         QString::number(port);
 }
 
 std::string ReadFile(const char* path) {
@@ -234,8 +241,9 @@ void AppTest::HostAndJoin(TPeer& peer, const char* name, const char* peerName) {
   ASSERT_TRUE(FormPrepareGame->isVisible());
   ASSERT_TRUE(peer.ConnectToGame());
   ASSERT_TRUE(peer.Greet(W(peerName)));
-  ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 2; })) << LogLines().join('|').toStdString();
-  EXPECT_EQ(LogLines(), QStringList({U("С вами готов сыграть игрок..."), U(peerName)}));
+  ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 3; })) << LogLines().join('|').toStdString();
+  EXPECT_EQ(LogLines(), QStringList({HostAddressText(GameSession().ListeningPort()),
+                                     U("С вами готов сыграть игрок..."), U(peerName)}));
 }
 
 void AppTest::JoinAndAccept(TPeer& peer, const char* name) {

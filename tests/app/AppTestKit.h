@@ -57,6 +57,10 @@ void TypeText(QWidget* widget, const QString& text);
 // The chat log as lines.
 QStringList LogLines();
 
+// The host's own first line of the log, with the addresses of the test
+// network the program runs in (127.0.0.1 alone, or the veth pair's two).
+QString HostAddressText(std::uint16_t port);
+
 // The contents of a file, byte for byte ("" when missing).
 std::string ReadFile(const char* path);
 void WriteFile(const char* path, std::string_view bytes);
@@ -128,7 +132,7 @@ class AppTest : public ::testing::Test {
 
   // The host flow with a settings file holding `name` and port 0, answered
   // with `name`, and a peer that joins and greets as `peerName`. Waits for
-  // the two greeting lines.
+  // the two greeting lines, which follow the host's address line.
   void HostAndJoin(TPeer& peer, const char* name = "Петя", const char* peerName = "Игрок");
   // The join flow against a listening peer; waits for the greeting.
   void JoinAndAccept(TPeer& peer, const char* name = "Коля");
