@@ -12,6 +12,7 @@
 
 #include "BoardRender.h"
 #include "FormTools.h"
+#include "JoinDialog.h"
 #include "LocalAddresses.h"
 #include "Memo.h"
 #include "PaintBox.h"
@@ -34,7 +35,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QIcon& icon, const 
   return button;
 }
 
-// One of the two input dialogs: the text entered, or false when cancelled.
+// The name dialog: the text entered, or false when cancelled.
 bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, std::string& value) {
   bool ok = false;
   const QString text =
@@ -166,8 +167,10 @@ void TFormMain::BitBtn2Click() {
     address = "255.255.255.255";
     state.Port = DefaultPort;
   }
-  if (!InputQuery(this, QStringLiteral("Ввод адреса:"),
-                  QStringLiteral("Введите, пожалуйста,IP компъютера оппонента:"), address)) {
+  // The address dialog also lists the games announced on the LAN.
+  if (!JoinAddressQuery(this, QStringLiteral("Ввод адреса:"),
+                        QStringLiteral("Введите, пожалуйста,IP компъютера оппонента:"),
+                        static_cast<std::uint16_t>(state.Port & 0xFFFFu), address)) {
     return;
   }
   state.PeerAddress = address;

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "Cp1251.h"
+#include "JoinDialog.h"
 #include "Main.h"
 #include "Memo.h"
 #include "PaintBox.h"
@@ -69,9 +70,8 @@ QStringList LogLines() {
 }
 
 QString HostAddressText(std::uint16_t port) {
-  const bool veth = testsupport::CurrentTestNetwork() == testsupport::TTestNetwork::VethPair;
-  return U("Ваш адрес для соперника: ") + (veth ? "10.77.0.1, 10.77.0.2" : "127.0.0.1") + U(", порт ") +
-         QString::number(port);
+  EXPECT_EQ(testsupport::CurrentTestNetwork(), testsupport::TTestNetwork::LoopbackOnly);
+  return U("Ваш адрес для соперника: 127.0.0.1, порт ") + QString::number(port);
 }
 
 std::string ReadFile(const char* path) {
@@ -153,6 +153,10 @@ void TDialogScript::Poll() {
     seen.Kind = "input";
     seen.Label = input->labelText();
     seen.Text = input->textValue();
+  } else if (auto* join = qobject_cast<TJoinDialog*>(dialog)) {
+    seen.Kind = "input";
+    seen.Label = join->LabelText();
+    seen.Text = join->Address();
   } else if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
     seen.Kind = "message";
     seen.Label = box->text();
@@ -176,6 +180,11 @@ void TDialogScript::Poll() {
 
 TDialogScript::TStep TDialogScript::AcceptInput(std::optional<QString> text) {
   return [text](QWidget* dialog) {
+    if (auto* join = qobject_cast<TJoinDialog*>(dialog)) {
+      if (text) join->SetAddress(*text);
+      join->accept();
+      return;
+    }
     auto* input = qobject_cast<QInputDialog*>(dialog);
     ASSERT_NE(input, nullptr);
     if (text) input->setTextValue(*text);
@@ -185,8 +194,8 @@ TDialogScript::TStep TDialogScript::AcceptInput(std::optional<QString> text) {
 
 TDialogScript::TStep TDialogScript::RejectInput() {
   return [](QWidget* dialog) {
-    auto* input = qobject_cast<QInputDialog*>(dialog);
-    ASSERT_NE(input, nullptr);
+    auto* input = qobject_cast<QDialog*>(dialog);
+    ASSERT_TRUE(qobject_cast<QInputDialog*>(dialog) != nullptr || qobject_cast<TJoinDialog*>(dialog) != nullptr);
     input->reject();
   };
 }

@@ -57,8 +57,7 @@ void TypeText(QWidget* widget, const QString& text);
 // The chat log as lines.
 QStringList LogLines();
 
-// The host's own first line of the log, with the addresses of the test
-// network the program runs in (127.0.0.1 alone, or the veth pair's two).
+// The host's own first line of the log in the loopback-only test network.
 QString HostAddressText(std::uint16_t port);
 
 // The contents of a file, byte for byte ("" when missing).
@@ -88,7 +87,7 @@ class TPeer : public testsupport::TRawPeer {
 
 // One modal dialog as the script saw it.
 struct TSeenDialog {
-  QString Kind;   // "input", "message", "victory" or "other"
+  QString Kind;   // "input" (the name or the address dialog), "message", "victory" or "other"
   QString Title;
   QString Label;  // the prompt or the message text
   QString Text;   // the input field's text as offered
@@ -104,7 +103,8 @@ class TDialogScript {
   ~TDialogScript();
 
   TDialogScript& Then(TStep step);
-  // Common steps.
+  // Common steps. The input steps answer the name dialog (QInputDialog) and
+  // the address dialog (TJoinDialog) alike.
   static TStep AcceptInput(std::optional<QString> text = std::nullopt);
   static TStep RejectInput();
   static TStep AcceptMessage();
