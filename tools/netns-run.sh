@@ -13,9 +13,10 @@
 #
 # As root this uses `unshare -n`; otherwise `unshare -rn` (a user namespace
 # in which the caller is root, so it may create the veth pair). It nests: run
-# inside such a namespace it makes a fresh one again. A program that needs an
-# X server must have it started inside the same namespace (xvfb-run inside
-# the command): X's abstract unix sockets belong to the network namespace.
+# inside such a namespace it makes a fresh one again. X's abstract unix
+# sockets belong to the network namespace: an X server started outside is
+# reached through its socket file in /tmp/.X11-unix alone, so the tests start
+# their Xvfb inside (xvfb-run within the command).
 set -euo pipefail
 
 usage() {
