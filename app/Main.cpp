@@ -19,6 +19,9 @@
 #include "ComputerPlayer.h"
 #include "ConnectingDialog.h"
 #include "FormTools.h"
+#include "JoinDialog.h"
+#include "LocalAddresses.h"
+#include "Memo.h"
 #include "PaintBox.h"
 #include "Pictures.h"
 #include "PrepareGame.h"
@@ -39,7 +42,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QIcon& icon, const 
   return button;
 }
 
-// One of the two input dialogs: the text entered, or false when cancelled.
+// The name dialog: the text entered, or false when cancelled.
 bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, std::string& value) {
   bool ok = false;
   const QString text =
@@ -203,6 +206,10 @@ void TFormMain::BitBtn1Click() {
   }
   hide();
   FormPrepareGame->show();
+  // Where the opponent finds this game: the window's own line, never sent,
+  // written after the window has cleared its log and before any line of the
+  // network thread can be taken.
+  FormPrepareGame->Memo1->AppendLine(QString::fromStdString(HostAddressLine(Session_.ListeningPort())));
   SaveSettingsOrReport(FormPrepareGame, state.PlayerName, address, state.Port);
   state.MyTurn = true;  // the host fires first
 }
@@ -220,8 +227,10 @@ void TFormMain::BitBtn2Click() {
     state.Port = DefaultPort;
   }
   if (!PortUsable(this, state.Port)) return;
-  if (!InputQuery(this, QStringLiteral("Ввод адреса:"),
-                  QStringLiteral("Введите, пожалуйста,IP компъютера оппонента:"), address)) {
+  // The address dialog also lists the games announced on the LAN.
+  if (!JoinAddressQuery(this, QStringLiteral("Ввод адреса:"),
+                        QStringLiteral("Введите, пожалуйста,IP компъютера оппонента:"),
+                        static_cast<std::uint16_t>(state.Port & 0xFFFFu), address)) {
     return;
   }
   state.PeerAddress = address;
@@ -272,7 +281,7 @@ void TFormMain::BitBtn4Click() {
   if (ComputerPaceMax.count() == 0) options.StartDelay = std::chrono::milliseconds(0);
   options.Seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   auto computer = std::make_unique<bot::TComputerPlayer>(options);
-  if (!Session_.StartLocalServer() || !computer->Join("127.0.0.1", Session_.ListeningPort())) {
+  if (!Session_.StartServerLocal() || !computer->Join("127.0.0.1", Session_.ListeningPort())) {
     Session_.CloseConnections();
     ShowMessage(this, CannotHostMessage());
     return;

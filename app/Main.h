@@ -1,7 +1,8 @@
 // TFormMain, the main window: the splash picture and the buttons to offer a
 // game (host), to join one and to leave the program. Hosting and joining read
-// the settings file, ask for the name (and the address), open the connection
-// and hand over to the game window.
+// the settings file, ask for the name (and the address, in a dialog that
+// lists the games on the LAN), open the connection and hand over to the game
+// window.
 #pragma once
 
 #include <QWidget>

@@ -35,6 +35,7 @@
 #include "PaintBox.h"
 #include "PrepareGame.h"
 #include "Program.h"
+#include "TestNetwork.h"
 
 namespace {
 
@@ -194,6 +195,9 @@ BENCHMARK(BM_ClickUntilOtherBoardRepainted)->UseManualTime()->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Its host announces itself like the game's: only inside a private network
+  // namespace (tools/run-benchmarks.sh puts it in one).
+  if (!testsupport::EnterTestNetwork(argv[0])) return 2;
   EnsureDisplay(argc, argv);
   Self = argv[0][0] == '/' ? argv[0] : BuildRoot() + "/bench/bench_app_shot";
   QApplication app(argc, argv);

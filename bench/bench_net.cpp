@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Session.h"
+#include "TestNetwork.h"
 
 namespace {
 
@@ -145,4 +146,13 @@ BENCHMARK(BM_ChatSendTextToTaken)->UseManualTime()->Iterations(3000)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Its hosts announce themselves like the game's: it runs only inside a
+// private network namespace (tools/run-benchmarks.sh puts it in one).
+int main(int argc, char** argv) {
+  if (!testsupport::EnterTestNetwork(argv[0])) return 2;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -55,6 +55,7 @@ void TSession::CloseConnections() {
   State.Disconnected = true;  // first, so a thread woken by the close finds it raised
   if (Connection_) Connection_->Close();
   Connection_.reset();
+  Announcer_.Stop();  // after the network thread, which may stop it too, has ended
 }
 
 bool TSession::StartServer() {
@@ -62,13 +63,12 @@ bool TSession::StartServer() {
   Mailbox.Open();
   Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
   if (!Connection_->Listen(static_cast<std::uint16_t>(State.Port & 0xFFFFu))) return false;
-  return Serve();
-}
-
-bool TSession::StartLocalServer() {
-  TSocket listen(OpenTcpSocket());
-  if (!listen || !BindLoopback(listen.Handle(), 0) || !ListenOn(listen.Handle(), 1)) return false;
-  return ServeListeningSocket(listen.Release());
+  // Announcing is optional: where it cannot start, the address line and
+  // typing the address still bring the joiner.
+  Announcer_.Start(Connection_->ListeningPort(), Connection_->PlayerName());
+  if (Serve()) return true;
+  Announcer_.Stop();
+  return false;
 }
 
 bool TSession::ServeListeningSocket(int listenSocket) {
@@ -78,6 +78,13 @@ bool TSession::ServeListeningSocket(int listenSocket) {
   Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
   Connection_->AdoptListening(listenSocket);
   return Serve();
+}
+
+bool TSession::StartServerLocal() {
+  CloseConnections();
+  TSocket listening(OpenTcpSocket());
+  if (!listening || !BindLoopback(listening.Handle(), 0) || !ListenOn(listening.Handle(), 1)) return false;
+  return ServeListeningSocket(listening.Release());
 }
 
 bool TSession::Serve() {
@@ -302,11 +309,13 @@ void TSession::ServerThread(TConnection& connection) {
     }
     connection.Adopt(joiner);
     connection.StopListening();  // one joiner per game: a later one is refused at once
+    Announcer_.Stop();           // the game is no longer on offer
     connection.Post(Texts::PlayerReady());
     connection.Post(decoder.FeedBlock(name).Payload);  // the joiner's name is the next line
     searching = false;
   }
   if (searching) {
+    Announcer_.Stop();
     connection.EndGame();
     if (connection.Closing()) return;  // closed while waiting for a joiner: nothing to say
     // The listening socket failed for good: say so instead of waiting silently.

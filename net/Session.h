@@ -8,7 +8,8 @@
 // actions below; each returns an outcome that the caller shows. The network
 // thread applies what arrives to the state and posts every chat-log line
 // through the mailbox, which the user-interface side takes. Whatever must be
-// heard or seen goes through the hooks.
+// heard or seen goes through the hooks. A host that listens on the LAN
+// announces its game there until a joiner is accepted.
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Announcer.h"
 #include "GameState.h"
 #include "GameTypes.h"
 #include "Mailbox.h"
@@ -71,13 +73,16 @@ class TSession {
 
   // ---- connection set-up ----
 
-  // Listens on the low 16 bits of State.Port and starts the host's thread.
+  // Listens on the low 16 bits of State.Port and starts the host's thread;
+  // the game is announced on the LAN (port and player name) while it waits
+  // for a joiner.
   bool StartServer();
-  // Hosts a game for a player on this machine only (the computer): listens
-  // on the loopback address, on a port the system picks, never announced.
-  bool StartLocalServer();
-  // The same with a socket that already listens (tools and tests).
+  // The same with a socket that already listens (tools and tests); never announced.
   bool ServeListeningSocket(int listenSocket);
+  // Hosts for a player on this machine (the computer opponent): listens on
+  // 127.0.0.1 alone, on a port the system picks (ListeningPort), and never
+  // announces.
+  bool StartServerLocal();
   // Connects to State.PeerAddress, sends the greeting and the name, and
   // starts the joiner's thread. True when the name block went out. Blocks
   // for as long as the connect takes (up to ConnectTimeout).
@@ -97,6 +102,10 @@ class TSession {
   int ListenSocket() const;   // NoSocket when none
   std::uint16_t ListeningPort() const;  // the port hosted on; 0 when not hosting
   bool NetworkThreadRunning() const;
+  // The game is being announced on the LAN right now; and what the
+  // announcer has done since it last started.
+  bool Announcing() const { return Announcer_.Active(); }
+  TAnnouncer::TStats AnnouncerStats() const { return Announcer_.Stats(); }
 
   // ---- senders ----
 
@@ -147,4 +156,8 @@ class TSession {
 
   TSessionHooks Hooks_;
   std::unique_ptr<TConnection> Connection_;
+  // Started by StartServer before the network thread, stopped by that thread
+  // once a joiner is accepted or hosting ends, and by CloseConnections after
+  // the thread has ended: never by two threads at once.
+  TAnnouncer Announcer_;
 };

@@ -12,7 +12,11 @@
 # with the command; its exit status is the command's.
 #
 # As root this uses `unshare -n`; otherwise `unshare -rn` (a user namespace
-# in which the caller is root, so it may create the veth pair).
+# in which the caller is root, so it may create the veth pair). It nests: run
+# inside such a namespace it makes a fresh one again. X's abstract unix
+# sockets belong to the network namespace: an X server started outside is
+# reached through its socket file in /tmp/.X11-unix alone, so the tests start
+# their Xvfb inside (xvfb-run within the command).
 set -euo pipefail
 
 usage() {
@@ -25,7 +29,14 @@ if [ "${1:-}" = "--inside-namespace" ]; then
   veth=$1
   shift
   # Refuse to go on unless this really is a new namespace: nothing but lo.
-  links=$(ip -o link show | awk -F': ' '{ sub(/@.*/, "", $2); print $2 }' | tr '\n' ' ')
+  # /proc/net/dev lists the interfaces of the reader's network namespace; it
+  # is read by the shell alone, as every test process pays for this script.
+  links=""
+  while IFS=: read -r name _; do
+    name=${name#"${name%%[![:space:]]*}"}  # the name, without the leading blanks
+    case $name in *"|"*) continue ;; esac  # the two heading lines
+    links+="$name "
+  done </proc/net/dev
   if [ "$links" != "lo " ]; then
     echo "netns-run: not a fresh network namespace (interfaces: $links); refusing" >&2
     exit 3
@@ -39,7 +50,7 @@ if [ "${1:-}" = "--inside-namespace" ]; then
     ip link set v1 up
     # Programs see an interface as running (IFF_RUNNING) only once the
     # kernel has marked it operationally up, a moment after the carrier.
-    for _ in $(seq 100); do
+    for ((i = 0; i < 100; i++)); do
       if ip -o link show v0 | grep -q 'state UP' && ip -o link show v1 | grep -q 'state UP'; then
         break
       fi
@@ -63,7 +74,7 @@ for tool in unshare ip; do
   fi
 done
 
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$EUID" -eq 0 ]; then
   new_namespace=(unshare -n)
 else
   new_namespace=(unshare -rn)

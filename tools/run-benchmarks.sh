@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of the build folder given as $1.
+# Runs every benchmark program of the build folder given as $1, each inside
+# its own private network namespace (tools/netns-run.sh): the benchmarks host
+# games, and a game's host announces itself, which must never reach the LAN.
 set -euo pipefail
 build=${1:-build}
+netns_run="$(dirname "$0")/netns-run.sh"
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2
+  bash "$netns_run" "$b" --benchmark_min_time=0.2
 done

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Starts the game from the build folder given as $1 (default: build).
+# Deliberately not inside tools/netns-run.sh, unlike the tests and the
+# benchmarks: a player's game must reach the LAN to be found and joined.
 set -euo pipefail
 build=${1:-build}
 velmora="$build/app/velmora"

@@ -2,7 +2,9 @@
 // game session. It hosts or joins, places a fleet, presses Start, fires
 // (automatically or from a small script), chats, takes the chat-log lines as
 // the game window's timer does, and prints one line per event. It is the second copy in the
-// two-process tests, and an opponent a person can play against.
+// two-process tests, and an opponent a person can play against. A hosting
+// peer announces its game on the LAN while it waits, as the program does (the
+// tests run it inside a private network namespace).
 //
 // Output (UTF-8, one event a line):
 //   LISTENING <port>        the host listens (useful with --port 0)

@@ -24,12 +24,14 @@
 #include <thread>
 
 #include "Cp1251.h"
+#include "JoinDialog.h"
 #include "Main.h"
 #include "Memo.h"
 #include "PaintBox.h"
 #include "PrepareGame.h"
 #include "Program.h"
 #include "Session.h"
+#include "TestNetwork.h"
 #include "TextBlock.h"
 #include "WinFormUnit.h"
 
@@ -70,6 +72,11 @@ QStringList LogLines() {
 std::uint16_t FreePort() {
   testsupport::TRawPeer probe;
   return probe.Listen();  // closed again as the probe goes
+}
+
+QString HostAddressText(std::uint16_t port) {
+  EXPECT_EQ(testsupport::CurrentTestNetwork(), testsupport::TTestNetwork::LoopbackOnly);
+  return U("Ваш адрес для соперника: 127.0.0.1, порт ") + QString::number(port);
 }
 
 std::string ReadFile(const char* path) {
@@ -151,6 +158,10 @@ void TDialogScript::Poll() {
     seen.Kind = "input";
     seen.Label = input->labelText();
     seen.Text = input->textValue();
+  } else if (auto* join = qobject_cast<TJoinDialog*>(dialog)) {
+    seen.Kind = "input";
+    seen.Label = join->LabelText();
+    seen.Text = join->Address();
   } else if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
     seen.Kind = "message";
     seen.Label = box->text();
@@ -174,6 +185,11 @@ void TDialogScript::Poll() {
 
 TDialogScript::TStep TDialogScript::AcceptInput(std::optional<QString> text) {
   return [text](QWidget* dialog) {
+    if (auto* join = qobject_cast<TJoinDialog*>(dialog)) {
+      if (text) join->SetAddress(*text);
+      join->accept();
+      return;
+    }
     auto* input = qobject_cast<QInputDialog*>(dialog);
     ASSERT_NE(input, nullptr);
     if (text) input->setTextValue(*text);
@@ -183,8 +199,8 @@ TDialogScript::TStep TDialogScript::AcceptInput(std::optional<QString> text) {
 
 TDialogScript::TStep TDialogScript::RejectInput() {
   return [](QWidget* dialog) {
-    auto* input = qobject_cast<QInputDialog*>(dialog);
-    ASSERT_NE(input, nullptr);
+    auto* input = qobject_cast<QDialog*>(dialog);
+    ASSERT_TRUE(qobject_cast<QInputDialog*>(dialog) != nullptr || qobject_cast<TJoinDialog*>(dialog) != nullptr);
     input->reject();
   };
 }
@@ -239,8 +255,9 @@ void AppTest::HostAndJoin(TPeer& peer, const char* name, const char* peerName) {
   ASSERT_TRUE(FormPrepareGame->isVisible());
   ASSERT_TRUE(peer.ConnectToGame());
   ASSERT_TRUE(peer.Greet(W(peerName)));
-  ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 2; })) << LogLines().join('|').toStdString();
-  EXPECT_EQ(LogLines(), QStringList({U("С вами готов сыграть игрок..."), U(peerName)}));
+  ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 3; })) << LogLines().join('|').toStdString();
+  EXPECT_EQ(LogLines(), QStringList({HostAddressText(GameSession().ListeningPort()),
+                                     U("С вами готов сыграть игрок..."), U(peerName)}));
 }
 
 void AppTest::JoinAndAccept(TPeer& peer, const char* name) {

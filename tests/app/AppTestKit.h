@@ -59,6 +59,8 @@ QStringList LogLines();
 
 // A loopback port that was free a moment ago, for a settings file.
 std::uint16_t FreePort();
+// The host's own first line of the log in the loopback-only test network.
+QString HostAddressText(std::uint16_t port);
 
 // The contents of a file, byte for byte ("" when missing).
 std::string ReadFile(const char* path);
@@ -87,7 +89,7 @@ class TPeer : public testsupport::TRawPeer {
 
 // One modal dialog as the script saw it.
 struct TSeenDialog {
-  QString Kind;   // "input", "message", "victory" or "other"
+  QString Kind;   // "input" (the name or the address dialog), "message", "victory" or "other"
   QString Title;
   QString Label;  // the prompt or the message text
   QString Text;   // the input field's text as offered
@@ -103,7 +105,8 @@ class TDialogScript {
   ~TDialogScript();
 
   TDialogScript& Then(TStep step);
-  // Common steps.
+  // Common steps. The input steps answer the name dialog (QInputDialog) and
+  // the address dialog (TJoinDialog) alike.
   static TStep AcceptInput(std::optional<QString> text = std::nullopt);
   static TStep RejectInput();
   static TStep AcceptMessage();
@@ -131,7 +134,7 @@ class AppTest : public ::testing::Test {
 
   // The host flow with a settings file holding `name` and port 0, answered
   // with `name`, and a peer that joins and greets as `peerName`. Waits for
-  // the two greeting lines.
+  // the two greeting lines, which follow the host's address line.
   void HostAndJoin(TPeer& peer, const char* name = "Петя", const char* peerName = "Игрок");
   // The join flow against a listening peer; waits for the greeting.
   void JoinAndAccept(TPeer& peer, const char* name = "Коля");

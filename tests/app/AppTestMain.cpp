@@ -10,6 +10,7 @@
 #include "PrepareGame.h"
 #include "Session.h"
 #include "Program.h"
+#include "TestNetwork.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   // Also when CTest lists the tests, which it does without the test's environment.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);
+  if (!testsupport::EnterTestNetwork(argv[0])) return 2;
   StandardMessages = qInstallMessageHandler(&QuietMessages);
   QApplication app(argc, argv);
   SetUpApplication();

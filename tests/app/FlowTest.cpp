@@ -122,13 +122,17 @@ TEST_F(FlowTest, HostWritesTheSettingsAndGreetsTheJoiner) {
   EXPECT_EQ(State().PlayerName, W("Пётр"));
   // The address as read; the port as read.
   EXPECT_EQ(ReadFile("ini.txt"), W("//Configures (gamer name;ip;port)\r\nПётр\r\n10.0.0.7\r\n") + port + "\r\n");
+  // While it waits, the host is told where the opponent finds it.
+  const QString addressLine = HostAddressText(GameSession().ListeningPort());
+  EXPECT_EQ(LogLines(), QStringList({addressLine}));
 
   TPeer peer;
   ASSERT_TRUE(peer.ConnectToGame());
   ASSERT_TRUE(peer.Greet(W("Игрок Ёж")));
-  ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 2; }));
-  EXPECT_EQ(LogLines(), QStringList({U("С вами готов сыграть игрок..."), U("Игрок Ёж")}));
-  EXPECT_TRUE(WaitFor([&] { return Beeps.load() == 2; }));  // one per line taken
+  ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 3; }));
+  EXPECT_EQ(LogLines(), QStringList({addressLine, U("С вами готов сыграть игрок..."), U("Игрок Ёж")}));
+  EXPECT_TRUE(WaitFor([&] { return Beeps.load() == 2; }));  // one per line taken from the network
+  EXPECT_FALSE(GameSession().Announcing()) << "the game is no longer on offer";
 }
 
 TEST_F(FlowTest, JoinConnectsSendsTheNameAndSavesTheAddressEntered) {

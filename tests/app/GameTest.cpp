@@ -57,7 +57,7 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   ASSERT_TRUE(payload);
   EXPECT_TRUE(std::equal(own.begin(), own.end(), payload->begin()));
   EXPECT_TRUE(std::all_of(payload->begin() + 100, payload->end(), [](std::uint8_t b) { return b == 0; }));
-  EXPECT_EQ(LogLines().mid(2), QStringList({U("Отсылаем запрос начать игру..."), U("Ожидаем согласия...")}));
+  EXPECT_EQ(LogLines().mid(3), QStringList({U("Отсылаем запрос начать игру..."), U("Ожидаем согласия...")}));
   EXPECT_FALSE(FormPrepareGame->BitBtn2->isEnabled());
   EXPECT_FALSE(FormPrepareGame->BitBtn3->isEnabled());
   EXPECT_TRUE(State().MapSent.load());
@@ -72,7 +72,7 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   FormPrepareGame->Timer1Timer();
   EXPECT_EQ(FormPrepareGame->size(), QSize(850, 330));
   ASSERT_TRUE(WaitFor([&] { return State().GameStarted.load(); }));
-  EXPECT_EQ(LogLines().mid(4), QStringList({U("Оппонент предложил начать..."), U("Игра начата...")}));
+  EXPECT_EQ(LogLines().mid(5), QStringList({U("Оппонент предложил начать..."), U("Игра начата...")}));
 
   // X = 24 is column 1, X = 25 column 2, X = 249 column 10.
   ClickEnemy(24, 12);
@@ -199,7 +199,7 @@ TEST_F(GameTest, ChatBothWays) {
   QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);
   EXPECT_EQ(peer.ReadText(), "TEXT");
   EXPECT_EQ(peer.ReadText(), W("Петя: Привет, мир!\r\nвторая «строка»"));
-  EXPECT_EQ(LogLines().mid(2), QStringList({U("Петя: Привет, мир!"), U("вторая «строка»")}));
+  EXPECT_EQ(LogLines().mid(3), QStringList({U("Петя: Привет, мир!"), U("вторая «строка»")}));
   EXPECT_EQ(input.Text(), "");
 
   // An empty input sends the name and ": ".
@@ -323,7 +323,7 @@ TEST_F(GameTest, SecondGameInTheSameRun) {
 
   TPeer peer;
   HostAndJoin(peer, "Петя", "Второй");
-  EXPECT_EQ(LogLines().size(), 2) << "the log starts empty";
+  EXPECT_EQ(LogLines().size(), 3) << "the log starts empty: the address line, then the greeting lines";
   EXPECT_EQ(FormPrepareGame->Memo2->Text(), "") << "the input as it was left";
   EXPECT_EQ(FormPrepareGame->width(), 574);
   EXPECT_TRUE(FormPrepareGame->BitBtn3->isEnabled());

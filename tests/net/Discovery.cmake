@@ -1,17 +1,16 @@
 # LAN discovery. These tests broadcast, so ctest runs them only through
-# tools/netns-run.sh, in a fresh network namespace that nothing can leave;
-# their main() refuses to run anywhere else. Registered with add_test (not
-# test discovery) so that no test can be started outside the wrapper.
+# tools/netns-run.sh (VELMORA_NETNS_RUN), in a fresh network namespace that
+# nothing can leave; their main() refuses to run anywhere else. Registered
+# with add_test, one test per network.
 add_executable(net_discovery_tests
   ${CMAKE_CURRENT_LIST_DIR}/DiscoveryAnnouncementTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiscoveryAddressTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiscoveryFinderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiscoverySessionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiscoveryTestKit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DiscoveryTestMain.cpp
 )
-target_link_libraries(net_discovery_tests PRIVATE velmora_net GTest::gtest velmora_warnings)
+target_link_libraries(net_discovery_tests PRIVATE velmora_net velmora_test_main velmora_warnings)
 
-set(VELMORA_NETNS_RUN bash ${PROJECT_SOURCE_DIR}/tools/netns-run.sh)
 # The veth pair: everything but the loopback-only cases.
 add_test(NAME net_discovery
   COMMAND ${VELMORA_NETNS_RUN} --veth $<TARGET_FILE:net_discovery_tests>

@@ -1,6 +1,6 @@
-// Helpers for the discovery tests: the guard that keeps every datagram of
-// these tests inside a private network namespace, the namespace's UDP send
-// counter, a raw datagram sender and waits with a deadline.
+// Helpers for the discovery tests: the namespace's UDP send counter, a raw
+// datagram sender, waits with a deadline, and fixtures for the two test
+// networks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,24 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "TestNetwork.h"
+
 namespace disctest {
 
 using namespace std::chrono_literals;
 
-// The networks tools/netns-run.sh makes.
-enum class TTestNetwork {
-  LoopbackOnly,  // lo alone
-  VethPair,      // lo and v0 (10.77.0.1/24) <-> v1 (10.77.0.2/24), both ends here
-};
-
-// Which of the two networks this process runs in, or nothing with the
-// reason in `why` when it is anything else: the machine's own namespace,
-// another interface, a veth end whose peer is elsewhere, ...
-std::optional<TTestNetwork> DetectTestNetwork(std::string& why);
-
-// The network main() found; the fixtures check theirs.
-TTestNetwork CurrentTestNetwork();
-void SetCurrentTestNetwork(TTestNetwork network);
+// The guard and the networks tools/netns-run.sh makes live in the shared
+// test support; main() (the shared one) has found which one this is.
+using testsupport::CurrentTestNetwork;
+using testsupport::TTestNetwork;
 
 // UDP datagrams this network namespace has sent so far (Udp OutDatagrams of
 // /proc/self/net/snmp); nothing else in a fresh namespace sends any.
