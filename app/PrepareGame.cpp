@@ -54,16 +54,20 @@ QPushButton* Button(QWidget* parent, const char* name, const QIcon& icon, const 
   return button;
 }
 
-TMemo* Memo(QWidget* parent, const char* name, int left, int top, int width, int height,
-            QPalette::ColorRole background) {
+TMemo* Memo(QWidget* parent, const char* name, int left, int top, int width, int height) {
   auto* memo = new TMemo(parent);
   memo->setObjectName(QString::fromLatin1(name));
   memo->setGeometry(left, top, width, height);
-  QPalette palette = memo->palette();
-  palette.setColor(QPalette::Base, background == QPalette::Base ? QColor(Qt::white)
-                                                                : palette.color(background));
-  memo->setPalette(palette);
   return memo;
+}
+
+// A field's background never comes without its text colour: a theme's text
+// colour is made for the theme's background, and may vanish on another.
+void SetFieldColours(TMemo* memo, const QColor& background, const QColor& text) {
+  QPalette palette = memo->palette();
+  palette.setColor(QPalette::Base, background);
+  palette.setColor(QPalette::Text, text);
+  memo->setPalette(palette);
 }
 
 }  // namespace
@@ -87,7 +91,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   BitBtn2->setEnabled(false);
   BitBtn3 = Button(this, "BitBtn3", StockIcon(QStyle::SP_DialogRetryButton, QStyle::SP_BrowserReload),
                    QStringLiteral("Сгенерировать"), 16, 288, 136, 30);
-  Memo2 = Memo(this, "Memo2", 280, 222, 256, 50, QPalette::Base);
+  Memo2 = Memo(this, "Memo2", 280, 222, 256, 50);
   Memo2->setPlainText(QStringLiteral("Привет!"));
   Memo2->SetMaxLength(255);
   // The Yes glyph is a check mark; the style's Yes icon is a plain green
@@ -95,7 +99,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   BitBtn4 = Button(this, "BitBtn4", StockIcon(QStyle::SP_DialogApplyButton, QStyle::SP_DialogYesButton),
                    QString(), 539, 222, 29, 48);
   BitBtn4->setDefault(true);
-  Memo1 = Memo(this, "Memo1", 280, 24, 288, 192, QPalette::ToolTipBase);
+  Memo1 = Memo(this, "Memo1", 280, 24, 288, 192);
   Memo1->setReadOnly(true);
   Memo1->setMaximumBlockCount(ChatLogLines);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -103,6 +107,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   Panel2 = RaisedPanel(this, "Panel2", 576, 8);
   PaintBox2 = Board(Panel2, "PaintBox2");
   PaintBox2->setCursor(Qt::CrossCursor);
+  ColourChatFields();
 
   Label1 = new QLabel(QStringLiteral("Игровой чат:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -164,6 +169,13 @@ void TFormPrepareGame::setVisible(bool visible) {
 }
 
 void TFormPrepareGame::SetClientWidth(int width) { setFixedSize(width, ClientHeight); }
+
+// The log takes the colours of a tooltip, as the theme pairs them; the input
+// is white whatever the theme, so its text is black.
+void TFormPrepareGame::ColourChatFields() {
+  SetFieldColours(Memo1, palette().color(QPalette::ToolTipBase), palette().color(QPalette::ToolTipText));
+  SetFieldColours(Memo2, QColor(Qt::white), QColor(Qt::black));
+}
 
 void TFormPrepareGame::AppendLog(const QString& text) { Memo1->AppendLine(text); }
 
@@ -236,6 +248,13 @@ void TFormPrepareGame::Timer1Timer() {
 }
 
 // ---- window events ----------------------------------------------------------
+
+// A theme changed while the program runs: the chat fields take its colours
+// (once they exist; the constructor colours them itself).
+void TFormPrepareGame::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && Memo1 != nullptr && Memo2 != nullptr) ColourChatFields();
+}
 
 void TFormPrepareGame::closeEvent(QCloseEvent* event) {
   bool canClose = true;

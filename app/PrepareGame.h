@@ -42,9 +42,9 @@ class TFormPrepareGame : public QWidget {
   TPaintBox* PaintBox1;  // the own board
   QPushButton* BitBtn2;  // "Начать"
   QPushButton* BitBtn3;  // "Сгенерировать"
-  TMemo* Memo2;          // the chat input
+  TMemo* Memo2 = nullptr;  // the chat input
   QPushButton* BitBtn4;  // send the chat input
-  TMemo* Memo1;          // the chat log
+  TMemo* Memo1 = nullptr;  // the chat log
   QFrame* Panel2;
   TPaintBox* PaintBox2;  // the opponent's board
   QLabel* Label1;
@@ -72,6 +72,7 @@ class TFormPrepareGame : public QWidget {
   void Timer1Timer();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -79,6 +80,7 @@ class TFormPrepareGame : public QWidget {
   void AppendLog(const QString& text);
   void AppendLines(const std::vector<std::string>& lines);
   void SetClientWidth(int width);
+  void ColourChatFields();
 
   TSession& Session_;
 };

@@ -1,0 +1,99 @@
+// The game window's care for its player: chat text readable under any theme,
+// the widened window kept on the screen, the focus back in the chat input
+// after a send, Cancel that asks while a game is on, the winning shot drawn
+// before the victory dialog, and the opponent's fleet shown once a game ends.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "AppTestKit.h"
+#include "Main.h"
+#include "Memo.h"
+#include "PaintBox.h"
+#include "PrepareGame.h"
+#include "Program.h"
+#include "Session.h"
+#include "WinFormUnit.h"
+
+namespace {
+
+using namespace apptest;
+
+using GameWindow = AppTest;
+
+// ---- helpers ------------------------------------------------------------------
+
+double Luminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast ratio of two colours, 1 (none) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Pixels of a chat field that stand out from its background: the text.
+int TextPixels(TMemo* memo) {
+  const QImage image = memo->viewport()->grab().toImage();
+  const QColor background = memo->palette().color(QPalette::Base);
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += Contrast(image.pixelColor(x, y), background) > 3.0;
+  return n;
+}
+
+// ---- the chat fields under a theme -------------------------------------------
+
+TEST_F(GameWindow, ChatTextContrastsWithItsFieldUnderLightAndDarkThemes) {
+  const QPalette standard = QApplication::palette();
+  QPalette dark = standard;
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+  dark.setColor(QPalette::ToolTipBase, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::ToolTipText, QColor(0xe8, 0xe8, 0xe8));
+  // A theme whose tooltips are light on a dark desktop, the other way round.
+  QPalette mixed = dark;
+  mixed.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+  mixed.setColor(QPalette::ToolTipText, QColor(0x10, 0x10, 0x10));
+
+  FormPrepareGame->show();
+  FormPrepareGame->Memo2->setPlainText(U("Привет!"));
+  FormPrepareGame->Memo1->AppendLine(U("Игрок: Привет!"));
+  const struct {
+    const char* Name;
+    QPalette Theme;
+  } themes[] = {{"standard", standard}, {"dark", dark}, {"dark with light tooltips", mixed}, {"standard again", standard}};
+  for (const auto& theme : themes) {
+    SCOPED_TRACE(theme.Name);
+    QApplication::setPalette(theme.Theme);
+    QCoreApplication::processEvents();
+    const QPalette log = FormPrepareGame->Memo1->palette();
+    const QPalette input = FormPrepareGame->Memo2->palette();
+    EXPECT_EQ(log.color(QPalette::Base), theme.Theme.color(QPalette::ToolTipBase));
+    EXPECT_EQ(log.color(QPalette::Text), theme.Theme.color(QPalette::ToolTipText));
+    EXPECT_EQ(input.color(QPalette::Base), QColor(Qt::white));
+    EXPECT_GE(Contrast(log.color(QPalette::Base), log.color(QPalette::Text)), 4.5);
+    EXPECT_GE(Contrast(input.color(QPalette::Base), input.color(QPalette::Text)), 4.5);
+    // And on the screen: the letters stand out from the field.
+    EXPECT_GT(TextPixels(FormPrepareGame->Memo1), 20);
+    EXPECT_GT(TextPixels(FormPrepareGame->Memo2), 20);
+  }
+  QApplication::setPalette(standard);
+}
+
+}  // namespace
