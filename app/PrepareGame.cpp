@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -170,6 +171,24 @@ void TFormPrepareGame::setVisible(bool visible) {
 
 void TFormPrepareGame::SetClientWidth(int width) { setFixedSize(width, ClientHeight); }
 
+QPoint TFormPrepareGame::PlaceOnScreen(const QRect& frame, const QRect& area) {
+  QPoint place = frame.topLeft();
+  if (frame.right() > area.right()) place.setX(std::max(area.left(), frame.left() - (frame.right() - area.right())));
+  return place;
+}
+
+void TFormPrepareGame::Widen() {
+  // The frame as it will be, worked out from the frame as it is: under a
+  // window manager the new frame is known only once the manager has answered.
+  const QRect before = frameGeometry();
+  SetClientWidth(FullWidth);
+  const QScreen* area = screen();
+  if (area == nullptr) return;
+  const QRect after(before.topLeft(), QSize(before.width() + FullWidth - NarrowWidth, before.height()));
+  const QPoint place = PlaceOnScreen(after, area->availableGeometry());
+  if (place != before.topLeft()) move(place);
+}
+
 // The log takes the colours of a tooltip, as the theme pairs them; the input
 // is white whatever the theme, so its text is black.
 void TFormPrepareGame::ColourChatFields() {
@@ -241,7 +260,7 @@ void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers
 }
 
 void TFormPrepareGame::Timer1Timer() {
-  if (width() == NarrowWidth && Session_.State.OpponentReady) SetClientWidth(FullWidth);
+  if (width() == NarrowWidth && Session_.State.OpponentReady) Widen();
   if (Session_.TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Session_.Beep();
   if (Session_.OwnBoardNeedsRedraw()) PaintBox1->repaint();
   if (Session_.State.MyTurn && PaintBox2->cursor().shape() == Qt::WaitCursor) PaintBox2->setCursor(Qt::CrossCursor);

@@ -1,8 +1,9 @@
 // TFormPrepareGame, the game window: the own board, the opponent's board,
 // the game chat and the buttons Generate, Start and Cancel. Shown once per
 // game; its 100 ms timer takes the network thread's chat lines, widens the
-// window when the opponent's fleet has arrived, redraws the own board after
-// the opponent's shots and puts the turn cursor back.
+// window when the opponent's fleet has arrived (keeping it on the screen),
+// redraws the own board after the opponent's shots and puts the turn cursor
+// back.
 #pragma once
 
 #include <QWidget>
@@ -53,6 +54,11 @@ class TFormPrepareGame : public QWidget {
 
   void setVisible(bool visible) override;
 
+  // Where a window whose frame is `frame` goes so that the frame does not
+  // cross the right edge of `area`: moved left just enough, but never past
+  // the area's left edge. Unchanged when it already fits.
+  static QPoint PlaceOnScreen(const QRect& frame, const QRect& area);
+
   // Window and control events.
   void FormShow();
   void FormCloseQuery(bool& CanClose);
@@ -80,6 +86,7 @@ class TFormPrepareGame : public QWidget {
   void AppendLog(const QString& text);
   void AppendLines(const std::vector<std::string>& lines);
   void SetClientWidth(int width);
+  void Widen();
   void ColourChatFields();
 
   TSession& Session_;

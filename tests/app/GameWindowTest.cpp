@@ -96,4 +96,51 @@ TEST_F(GameWindow, ChatTextContrastsWithItsFieldUnderLightAndDarkThemes) {
   QApplication::setPalette(standard);
 }
 
+// ---- the widened window on the screen ----------------------------------------
+
+TEST(GameWindowPlace, MovesLeftJustEnoughButNotPastTheLeftEdge) {
+  const struct {
+    const char* What;
+    QRect Frame, Area;
+    QPoint Expected;
+  } cases[] = {
+      {"fits", QRect(100, 50, 852, 360), QRect(0, 0, 1024, 740), QPoint(100, 50)},
+      {"touches the edge", QRect(172, 50, 852, 360), QRect(0, 0, 1024, 740), QPoint(172, 50)},
+      {"one pixel over", QRect(173, 50, 852, 360), QRect(0, 0, 1024, 740), QPoint(172, 50)},
+      {"far over", QRect(900, 50, 852, 360), QRect(0, 0, 1024, 740), QPoint(172, 50)},
+      {"second screen", QRect(2000, 10, 852, 360), QRect(1280, 0, 1024, 768), QPoint(1452, 10)},
+      {"screen narrower than the window", QRect(300, 0, 852, 360), QRect(0, 0, 800, 600), QPoint(0, 0)},
+      {"area starts after a side panel", QRect(300, 0, 852, 360), QRect(64, 0, 800, 600), QPoint(64, 0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TFormPrepareGame::PlaceOnScreen(c.Frame, c.Area), c.Expected) << c.What;
+}
+
+// Run on the offscreen platform's standard 800 x 600 screen, where the wide
+// window cannot fit, and again on a 1024 x 768 one (see CMakeLists.txt).
+TEST_F(GameWindow, WideningKeepsTheWindowOnTheScreen) {
+  TPeer peer;
+  HostAndJoin(peer);
+  const QRect area = FormPrepareGame->screen()->availableGeometry();
+  RecordProperty("ScreenWidth", area.width());
+  const int frameExtra = FormPrepareGame->frameGeometry().width() - FormPrepareGame->width();
+  const int wideFrame = TFormPrepareGame::FullWidth + frameExtra;
+  // The narrow window with its frame 10 pixels short of the right edge.
+  const int startX = area.right() + 1 - 10 - (TFormPrepareGame::NarrowWidth + frameExtra);
+  FormPrepareGame->move(startX, area.top() + 20);
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->frameGeometry().x() == startX; }));
+
+  ASSERT_TRUE(peer.SendMap(OpponentFleet()));
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
+  QCoreApplication::processEvents();
+  const QRect frame = FormPrepareGame->frameGeometry();
+  EXPECT_EQ(frame.width(), wideFrame);
+  EXPECT_EQ(frame.y(), area.top() + 20) << "only moved sideways";
+  if (wideFrame <= area.width()) {
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " in " << area.width();
+    EXPECT_EQ(frame.right(), area.right()) << "moved just enough";
+  } else {
+    EXPECT_EQ(frame.left(), area.left()) << "the left edge stays on the screen";
+  }
+}
+
 }  // namespace
