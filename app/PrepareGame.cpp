@@ -228,6 +228,8 @@ void TFormPrepareGame::BitBtn4Click() {
   const TActionOutcome outcome = Session_.SendChat(ChatInputToCp1251(Memo2->Text()));
   AppendLines(outcome.Lines);
   if (outcome.Sent) Memo2->clear();
+  // The next letters go where they are meant to, also after a click.
+  Memo2->setFocus();
 }
 
 void TFormPrepareGame::FormCloseQuery(bool& CanClose) {

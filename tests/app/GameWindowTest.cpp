@@ -143,4 +143,32 @@ TEST_F(GameWindow, WideningKeepsTheWindowOnTheScreen) {
   }
 }
 
+// ---- the focus after a send ----------------------------------------------------
+
+TEST_F(GameWindow, FocusGoesBackToTheInputAfterAClickOnSend) {
+  TPeer peer;
+  HostAndJoin(peer);
+  TMemo& input = *FormPrepareGame->Memo2;
+  for (const bool connected : {true, false}) {
+    SCOPED_TRACE(connected ? "sent" : "not sent");
+    if (!connected) {
+      ASSERT_TRUE(peer.Send("EXIT"));
+      ASSERT_TRUE(WaitFor([&] { return GameSession().GameSocket() == NoSocket; }));
+    }
+    input.setPlainText(U("раз"));
+    input.moveCursor(QTextCursor::End);
+    FormPrepareGame->BitBtn4->setFocus();
+    QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);
+    if (connected) {
+      EXPECT_EQ(peer.ReadText(), "TEXT");
+      EXPECT_EQ(peer.ReadText(), W("Петя: раз"));
+    }
+    ASSERT_EQ(FormPrepareGame->focusWidget(), &input);
+    // The next letters land in the input: after the sent line's text, or
+    // after the text that could not go.
+    TypeText(FormPrepareGame->focusWidget(), U("два"));
+    EXPECT_EQ(input.Text(), connected ? U("два") : U("раздва"));
+  }
+}
+
 }  // namespace
