@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include "Memo.h"
 #include "PaintBox.h"
 #include "Session.h"
+#include "Shots.h"
 #include "UiText.h"
 
 TFormPrepareGame* FormPrepareGame = nullptr;
@@ -196,6 +198,30 @@ void TFormPrepareGame::ColourChatFields() {
   SetFieldColours(Memo2, QColor(Qt::white), QColor(Qt::black));
 }
 
+bool TFormPrepareGame::GameOver() const {
+  if (!Session_.State.GameStarted) return false;  // the boards may still hold the last game
+  std::lock_guard<std::mutex> lock(Session_.State.MapLock);
+  return AllShipsDead(Session_.State.OwnMap) || AllShipsDead(Session_.State.EnemyMap);
+}
+
+bool TFormPrepareGame::GameInProgress() const {
+  return Session_.GameSocket() != NoSocket && !Session_.State.Disconnected && !GameOver();
+}
+
+bool TFormPrepareGame::ConfirmLeaving() {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(ProgramTitle), QStringLiteral("Покинуть игру?"),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setTextFormat(Qt::PlainText);
+  // Russian whatever translations are installed.
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+  // The key that opened the question by mistake (Enter, Space) lands on Нет.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  box.exec();
+  return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void TFormPrepareGame::AppendLog(const QString& text) { Memo1->AppendLine(text); }
 
 void TFormPrepareGame::AppendLines(const std::vector<std::string>& lines) {
@@ -205,6 +231,9 @@ void TFormPrepareGame::AppendLines(const std::vector<std::string>& lines) {
 // ---- handlers ---------------------------------------------------------------
 
 void TFormPrepareGame::BitBtn1Click() {
+  // Cancel has the focus when the window opens, so a stray key would end a
+  // game; with nothing at stake it leaves at once.
+  if (GameInProgress() && !ConfirmLeaving()) return;
   Session_.Leave();
   hide();
   emit Left();

@@ -59,6 +59,11 @@ class TFormPrepareGame : public QWidget {
   // the area's left edge. Unchanged when it already fits.
   static QPoint PlaceOnScreen(const QRect& frame, const QRect& area);
 
+  // A game is over once either fleet has 20 dead cells.
+  bool GameOver() const;
+  // Cancel asks first: a connection is up and the game on it is not over.
+  bool GameInProgress() const;
+
   // Window and control events.
   void FormShow();
   void FormCloseQuery(bool& CanClose);
@@ -88,6 +93,7 @@ class TFormPrepareGame : public QWidget {
   void SetClientWidth(int width);
   void Widen();
   void ColourChatFields();
+  bool ConfirmLeaving();
 
   TSession& Session_;
 };

@@ -171,4 +171,102 @@ TEST_F(GameWindow, FocusGoesBackToTheInputAfterAClickOnSend) {
   }
 }
 
+// ---- Cancel ----------------------------------------------------------------------
+
+TEST_F(GameWindow, CancelLeavesAtOnceWhileWaitingForAJoiner) {
+  WriteFile("ini.txt", W("//\r\nПетя\r\n\r\n0\r\n"));
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput());
+    QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
+  }
+  ASSERT_TRUE(FormPrepareGame->isVisible());
+  ASSERT_NE(GameSession().ListenSocket(), NoSocket);
+  TDialogScript none;
+  QTest::keyClick(FormPrepareGame->focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(none.Seen().empty());
+  EXPECT_FALSE(FormPrepareGame->isVisible());
+  EXPECT_TRUE(FormMain->isVisible());
+  EXPECT_EQ(GameSession().ListenSocket(), NoSocket);
+}
+
+TEST_F(GameWindow, CancelAsksWhileConnectedAndAStrayKeyKeepsTheGame) {
+  TPeer peer;
+  HostAndJoin(peer);
+  ASSERT_EQ(FormPrepareGame->focusWidget(), FormPrepareGame->BitBtn1);
+
+  // Enter or Space on the focused Cancel, and the same key again at once:
+  // the second lands on "Нет".
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Space");
+    TDialogScript script;
+    script.Then([key](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      QStringList captions;
+      for (QAbstractButton* b : box->buttons()) captions << b->text();
+      captions.sort();
+      EXPECT_EQ(captions, QStringList({U("Да"), U("Нет")}));
+      ASSERT_NE(box->defaultButton(), nullptr);
+      EXPECT_EQ(box->defaultButton()->text(), U("Нет"));
+      QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, key);
+    });
+    FormPrepareGame->BitBtn1->setFocus();
+    QTest::keyClick(FormPrepareGame->BitBtn1, key);
+    ASSERT_TRUE(script.Done());
+    ASSERT_EQ(script.Seen().size(), 1u);
+    EXPECT_EQ(script.Seen()[0].Kind, "message");
+    EXPECT_EQ(script.Seen()[0].Label, U("Покинуть игру?"));
+    EXPECT_TRUE(FormPrepareGame->isVisible());
+    EXPECT_NE(GameSession().GameSocket(), NoSocket);
+  }
+
+  // "Нет" clicked: still in the game, and nothing went to the opponent but
+  // the chat line after it.
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::Answer(U("Нет")));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(script.Done());
+  }
+  EXPECT_TRUE(FormPrepareGame->isVisible());
+  FormPrepareGame->Memo2->setPlainText("still here");
+  QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);
+  EXPECT_EQ(peer.ReadText(), "TEXT");
+  EXPECT_EQ(peer.ReadText(), W("Петя: still here"));
+
+  // Once the game has started it asks the same; "Да" leaves as before.
+  StartGame(peer, true);
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::Answer(U("Да")));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(script.Done());
+  }
+  EXPECT_EQ(peer.ReadText(), "EXIT");
+  EXPECT_TRUE(peer.SeesClosed());
+  EXPECT_FALSE(FormPrepareGame->isVisible());
+  EXPECT_TRUE(FormMain->isVisible());
+}
+
+TEST_F(GameWindow, CancelLeavesAtOnceOnceTheOpponentIsGone) {
+  for (const bool saidExit : {true, false}) {
+    SCOPED_TRACE(saidExit ? "EXIT" : "connection dropped");
+    TPeer peer;
+    HostAndJoin(peer);
+    StartGame(peer, saidExit);
+    if (saidExit) {
+      ASSERT_TRUE(peer.Send("EXIT"));
+    } else {
+      peer.Close();
+    }
+    ASSERT_TRUE(WaitFor([&] { return State().Disconnected.load(); }));
+    TDialogScript none;
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(none.Seen().empty());
+    EXPECT_FALSE(FormPrepareGame->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
+  }
+}
+
 }  // namespace
