@@ -55,6 +55,49 @@ int TextPixels(TMemo* memo) {
   return n;
 }
 
+std::pair<int, int> ReadBomb(TPeer& peer) {
+  EXPECT_EQ(peer.ReadText(), "BOMB");
+  const auto payload = peer.Read();
+  if (!payload) return {-1, -1};
+  return {(*payload)[0], (*payload)[1]};
+}
+
+bool EnemyCellIs(int x, int y, TShipBlokState state) {
+  std::lock_guard<std::mutex> lock(State().MapLock);
+  return State().EnemyMap.Cell(x, y) == state;
+}
+
+// The middle pixel of a glyph, and of a cell on the opponent's board as shown.
+QRgb GlyphMiddle(int glyph) {
+  return QImage(QStringLiteral(":/glyphs/glyph%1.png").arg(glyph)).convertToFormat(QImage::Format_RGB32).pixel(12, 12);
+}
+QRgb CellMiddle(const QImage& board, int x, int y) { return board.pixel((x - 1) * 25 + 12, (y - 1) * 25 + 12); }
+
+// The opponent's ship cells: hidden tiles during the game, and after it the
+// bead of a ship afloat where none was hit, the hit bead where one was.
+void ExpectEnemyShips(const QImage& board, bool revealed, const std::vector<std::pair<int, int>>& hit) {
+  for (const auto& [x, y] : OpponentShipCells()) {
+    const bool wasHit = std::find(hit.begin(), hit.end(), std::make_pair(x, y)) != hit.end();
+    const int glyph = wasHit ? 2 : revealed ? 1 : 0;
+    EXPECT_EQ(CellMiddle(board, x, y), GlyphMiddle(glyph)) << "ship cell " << x << "," << y;
+  }
+}
+
+// The opponent's board painted with the game over: counts the paints that
+// happen while the condition holds, as they happen (a grab would paint afresh).
+class TPaintCounter {
+ public:
+  explicit TPaintCounter(std::function<bool()> when) : When_(std::move(when)) {
+    Link_ = QObject::connect(FormPrepareGame->PaintBox2, &TPaintBox::Painted, [this] { Count += When_(); });
+  }
+  ~TPaintCounter() { QObject::disconnect(Link_); }
+  int Count = 0;
+
+ private:
+  std::function<bool()> When_;
+  QMetaObject::Connection Link_;
+};
+
 // ---- the chat fields under a theme -------------------------------------------
 
 TEST_F(GameWindow, ChatTextContrastsWithItsFieldUnderLightAndDarkThemes) {
@@ -267,6 +310,43 @@ TEST_F(GameWindow, CancelLeavesAtOnceOnceTheOpponentIsGone) {
     EXPECT_FALSE(FormPrepareGame->isVisible());
     ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
   }
+}
+
+// ---- the end of a game -----------------------------------------------------------
+
+TEST_F(GameWindow, VictoryDrawsTheWinningShotFirstAndCancelLeavesAtOnce) {
+  TPeer peer;
+  HostAndJoin(peer);
+  StartGame(peer, true);
+  const auto ships = OpponentShipCells();
+  const auto [lastX, lastY] = ships.back();
+  // Paints of the opponent's board that show the winning shot.
+  TPaintCounter withWinningShot([x = lastX, y = lastY] { return EnemyCellIs(x, y, sbsDead); });
+  int paintsWhenShown = -1;
+  TDialogScript script;
+  script.Then([&](QWidget* dialog) {
+    paintsWhenShown = withWinningShot.Count;
+    TDialogScript::CloseVictory()(dialog);
+  });
+  for (const auto& [x, y] : ships) {
+    ClickEnemyCell(x, y);
+    ASSERT_EQ(ReadBomb(peer), std::make_pair(x, y));
+  }
+  ASSERT_TRUE(script.Done());
+  EXPECT_GE(paintsWhenShown, 1) << "the board was not drawn before the dialog opened";
+
+  // The board at the end: every ship hit, the water never fired at still
+  // hidden, a miss still a dot.
+  const QImage board = FormPrepareGame->PaintBox2->grab().toImage();
+  ExpectEnemyShips(board, true, ships);
+  EXPECT_EQ(CellMiddle(board, 10, 10), GlyphMiddle(0));
+  EXPECT_EQ(CellMiddle(board, 10, 4), GlyphMiddle(3)) << "water around the last ship";
+
+  // The game is over: Cancel leaves without a question.
+  QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(peer.ReadText(), "EXIT");
+  EXPECT_FALSE(FormPrepareGame->isVisible());
 }
 
 }  // namespace
