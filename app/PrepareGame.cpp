@@ -272,6 +272,7 @@ void TFormPrepareGame::FormShow() {
   BitBtn2->setEnabled(false);
   Memo1->clear();
   SetClientWidth(NarrowWidth);
+  FleetRevealed_ = false;
 }
 
 void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
@@ -279,7 +280,12 @@ void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
 }
 
 void TFormPrepareGame::PaintBox2Paint(QPainter& canvas) {
-  if (Session_.State.OpponentReady) DrawEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock);
+  if (!Session_.State.OpponentReady) return;
+  if (GameOver()) {
+    DrawRevealedEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock);
+  } else {
+    DrawEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock);
+  }
 }
 
 void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
@@ -294,6 +300,11 @@ void TFormPrepareGame::Timer1Timer() {
   if (width() == NarrowWidth && Session_.State.OpponentReady) Widen();
   if (Session_.TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Session_.Beep();
   if (Session_.OwnBoardNeedsRedraw()) PaintBox1->repaint();
+  // The loser's end comes from the network: the opponent's fleet is shown here.
+  if (!FleetRevealed_ && GameOver()) {
+    FleetRevealed_ = true;
+    PaintBox2->repaint();
+  }
   if (Session_.State.MyTurn && PaintBox2->cursor().shape() == Qt::WaitCursor) PaintBox2->setCursor(Qt::CrossCursor);
 }
 

@@ -2,8 +2,8 @@
 // the game chat and the buttons Generate, Start and Cancel. Shown once per
 // game; its 100 ms timer takes the network thread's chat lines, widens the
 // window when the opponent's fleet has arrived (keeping it on the screen),
-// redraws the own board after the opponent's shots and puts the turn cursor
-// back.
+// redraws the own board after the opponent's shots, puts the turn cursor
+// back, and shows the opponent's whole fleet once the game is over.
 #pragma once
 
 #include <QWidget>
@@ -96,6 +96,8 @@ class TFormPrepareGame : public QWidget {
   bool ConfirmLeaving();
 
   TSession& Session_;
+  // The opponent's board has been drawn with the fleet revealed this game.
+  bool FleetRevealed_ = false;
 };
 
 // The program's one game window, created at start-up.

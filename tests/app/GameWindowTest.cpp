@@ -349,4 +349,55 @@ TEST_F(GameWindow, VictoryDrawsTheWinningShotFirstAndCancelLeavesAtOnce) {
   EXPECT_FALSE(FormPrepareGame->isVisible());
 }
 
+TEST_F(GameWindow, DefeatRevealsTheOpponentsFleetAndCancelLeavesAtOnce) {
+  TPeer peer;
+  HostAndJoin(peer);
+  StartGame(peer, true);
+  ClickEnemyCell(1, 1);  // a hit keeps the turn
+  EXPECT_EQ(ReadBomb(peer), std::make_pair(1, 1));
+  ClickEnemyCell(10, 10);  // a miss passes it
+  EXPECT_EQ(ReadBomb(peer), std::make_pair(10, 10));
+  ASSERT_FALSE(State().MyTurn.load());
+
+  // During the game the fleet stays hidden.
+  ExpectEnemyShips(FormPrepareGame->PaintBox2->grab().toImage(), false, {{1, 1}});
+
+  TPaintCounter revealed([] { return FormPrepareGame->GameOver(); });
+  for (const auto& [x, y] : OwnShipCells()) {
+    ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return revealed.Count > 0; })) << "the opponent's board was not drawn at the end";
+  ASSERT_TRUE(WaitFor([&] { return LogLines().last().startsWith(U("Хреновый")); }));
+  const QImage board = FormPrepareGame->PaintBox2->grab().toImage();
+  ExpectEnemyShips(board, true, {{1, 1}});
+  EXPECT_EQ(CellMiddle(board, 10, 10), GlyphMiddle(3));
+  EXPECT_EQ(CellMiddle(board, 5, 7), GlyphMiddle(0)) << "water never fired at stays hidden";
+
+  {
+    TDialogScript none;
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(none.Seen().empty());
+  }
+  EXPECT_EQ(peer.ReadText(), "EXIT");
+  EXPECT_FALSE(FormPrepareGame->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
+
+  // The next game is not over, though the own board of the lost game is
+  // still there until Generate: Cancel asks; and its fleet is hidden again.
+  TPeer next;
+  HostAndJoin(next, "Петя", "Второй");
+  EXPECT_FALSE(FormPrepareGame->GameOver());
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::Answer(U("Нет")));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(script.Seen().size(), 1u);
+  }
+  QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
+  ASSERT_TRUE(next.SendMap(OpponentFleet()));
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
+  EXPECT_FALSE(FormPrepareGame->GameOver());
+  ExpectEnemyShips(FormPrepareGame->PaintBox2->grab().toImage(), false, {});
+}
+
 }  // namespace
