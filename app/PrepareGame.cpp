@@ -5,8 +5,10 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "Memo.h"
 #include "PaintBox.h"
 #include "Session.h"
+#include "Shots.h"
 #include "UiText.h"
 
 TFormPrepareGame* FormPrepareGame = nullptr;
@@ -54,16 +57,20 @@ QPushButton* Button(QWidget* parent, const char* name, const QIcon& icon, const 
   return button;
 }
 
-TMemo* Memo(QWidget* parent, const char* name, int left, int top, int width, int height,
-            QPalette::ColorRole background) {
+TMemo* Memo(QWidget* parent, const char* name, int left, int top, int width, int height) {
   auto* memo = new TMemo(parent);
   memo->setObjectName(QString::fromLatin1(name));
   memo->setGeometry(left, top, width, height);
-  QPalette palette = memo->palette();
-  palette.setColor(QPalette::Base, background == QPalette::Base ? QColor(Qt::white)
-                                                                : palette.color(background));
-  memo->setPalette(palette);
   return memo;
+}
+
+// A field's background never comes without its text colour: a theme's text
+// colour is made for the theme's background, and may vanish on another.
+void SetFieldColours(TMemo* memo, const QColor& background, const QColor& text) {
+  QPalette palette = memo->palette();
+  palette.setColor(QPalette::Base, background);
+  palette.setColor(QPalette::Text, text);
+  memo->setPalette(palette);
 }
 
 }  // namespace
@@ -87,7 +94,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   BitBtn2->setEnabled(false);
   BitBtn3 = Button(this, "BitBtn3", StockIcon(QStyle::SP_DialogRetryButton, QStyle::SP_BrowserReload),
                    QStringLiteral("Сгенерировать"), 16, 288, 136, 30);
-  Memo2 = Memo(this, "Memo2", 280, 222, 256, 50, QPalette::Base);
+  Memo2 = Memo(this, "Memo2", 280, 222, 256, 50);
   Memo2->setPlainText(QStringLiteral("Привет!"));
   Memo2->SetMaxLength(255);
   // The Yes glyph is a check mark; the style's Yes icon is a plain green
@@ -95,7 +102,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   BitBtn4 = Button(this, "BitBtn4", StockIcon(QStyle::SP_DialogApplyButton, QStyle::SP_DialogYesButton),
                    QString(), 539, 222, 29, 48);
   BitBtn4->setDefault(true);
-  Memo1 = Memo(this, "Memo1", 280, 24, 288, 192, QPalette::ToolTipBase);
+  Memo1 = Memo(this, "Memo1", 280, 24, 288, 192);
   Memo1->setReadOnly(true);
   Memo1->setMaximumBlockCount(ChatLogLines);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -103,6 +110,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   Panel2 = RaisedPanel(this, "Panel2", 576, 8);
   PaintBox2 = Board(Panel2, "PaintBox2");
   PaintBox2->setCursor(Qt::CrossCursor);
+  ColourChatFields();
 
   Label1 = new QLabel(QStringLiteral("Игровой чат:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -165,6 +173,55 @@ void TFormPrepareGame::setVisible(bool visible) {
 
 void TFormPrepareGame::SetClientWidth(int width) { setFixedSize(width, ClientHeight); }
 
+QPoint TFormPrepareGame::PlaceOnScreen(const QRect& frame, const QRect& area) {
+  QPoint place = frame.topLeft();
+  if (frame.right() > area.right()) place.setX(std::max(area.left(), frame.left() - (frame.right() - area.right())));
+  return place;
+}
+
+void TFormPrepareGame::Widen() {
+  // The frame as it will be, worked out from the frame as it is: under a
+  // window manager the new frame is known only once the manager has answered.
+  const QRect before = frameGeometry();
+  SetClientWidth(FullWidth);
+  const QScreen* area = screen();
+  if (area == nullptr) return;
+  const QRect after(before.topLeft(), QSize(before.width() + FullWidth - NarrowWidth, before.height()));
+  const QPoint place = PlaceOnScreen(after, area->availableGeometry());
+  if (place != before.topLeft()) move(place);
+}
+
+// The log takes the colours of a tooltip, as the theme pairs them; the input
+// is white whatever the theme, so its text is black.
+void TFormPrepareGame::ColourChatFields() {
+  SetFieldColours(Memo1, palette().color(QPalette::ToolTipBase), palette().color(QPalette::ToolTipText));
+  SetFieldColours(Memo2, QColor(Qt::white), QColor(Qt::black));
+}
+
+bool TFormPrepareGame::GameOver() const {
+  if (!Session_.State.GameStarted) return false;  // the boards may still hold the last game
+  std::lock_guard<std::mutex> lock(Session_.State.MapLock);
+  return AllShipsDead(Session_.State.OwnMap) || AllShipsDead(Session_.State.EnemyMap);
+}
+
+bool TFormPrepareGame::GameInProgress() const {
+  return Session_.GameSocket() != NoSocket && !Session_.State.Disconnected && !GameOver();
+}
+
+bool TFormPrepareGame::ConfirmLeaving() {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(ProgramTitle), QStringLiteral("Покинуть игру?"),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setTextFormat(Qt::PlainText);
+  // Russian whatever translations are installed.
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+  // The key that opened the question by mistake (Enter, Space) lands on Нет.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  box.exec();
+  return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void TFormPrepareGame::AppendLog(const QString& text) { Memo1->AppendLine(text); }
 
 void TFormPrepareGame::AppendLines(const std::vector<std::string>& lines) {
@@ -174,6 +231,9 @@ void TFormPrepareGame::AppendLines(const std::vector<std::string>& lines) {
 // ---- handlers ---------------------------------------------------------------
 
 void TFormPrepareGame::BitBtn1Click() {
+  // Cancel has the focus when the window opens, so a stray key would end a
+  // game; with nothing at stake it leaves at once.
+  if (GameInProgress() && !ConfirmLeaving()) return;
   Session_.Leave();
   hide();
   emit Left();
@@ -197,6 +257,8 @@ void TFormPrepareGame::BitBtn4Click() {
   const TActionOutcome outcome = Session_.SendChat(ChatInputToCp1251(Memo2->Text()));
   AppendLines(outcome.Lines);
   if (outcome.Sent) Memo2->clear();
+  // The next letters go where they are meant to, also after a click.
+  Memo2->setFocus();
 }
 
 void TFormPrepareGame::FormCloseQuery(bool& CanClose) {
@@ -210,6 +272,7 @@ void TFormPrepareGame::FormShow() {
   BitBtn2->setEnabled(false);
   Memo1->clear();
   SetClientWidth(NarrowWidth);
+  FleetRevealed_ = false;
 }
 
 void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
@@ -217,7 +280,12 @@ void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
 }
 
 void TFormPrepareGame::PaintBox2Paint(QPainter& canvas) {
-  if (Session_.State.OpponentReady) DrawEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock);
+  if (!Session_.State.OpponentReady) return;
+  if (GameOver()) {
+    DrawRevealedEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock);
+  } else {
+    DrawEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock);
+  }
 }
 
 void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
@@ -229,13 +297,25 @@ void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers
 }
 
 void TFormPrepareGame::Timer1Timer() {
-  if (width() == NarrowWidth && Session_.State.OpponentReady) SetClientWidth(FullWidth);
+  if (width() == NarrowWidth && Session_.State.OpponentReady) Widen();
   if (Session_.TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Session_.Beep();
   if (Session_.OwnBoardNeedsRedraw()) PaintBox1->repaint();
+  // The loser's end comes from the network: the opponent's fleet is shown here.
+  if (!FleetRevealed_ && GameOver()) {
+    FleetRevealed_ = true;
+    PaintBox2->repaint();
+  }
   if (Session_.State.MyTurn && PaintBox2->cursor().shape() == Qt::WaitCursor) PaintBox2->setCursor(Qt::CrossCursor);
 }
 
 // ---- window events ----------------------------------------------------------
+
+// A theme changed while the program runs: the chat fields take its colours
+// (once they exist; the constructor colours them itself).
+void TFormPrepareGame::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && Memo1 != nullptr && Memo2 != nullptr) ColourChatFields();
+}
 
 void TFormPrepareGame::closeEvent(QCloseEvent* event) {
   bool canClose = true;

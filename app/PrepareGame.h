@@ -1,8 +1,9 @@
 // TFormPrepareGame, the game window: the own board, the opponent's board,
 // the game chat and the buttons Generate, Start and Cancel. Shown once per
 // game; its 100 ms timer takes the network thread's chat lines, widens the
-// window when the opponent's fleet has arrived, redraws the own board after
-// the opponent's shots and puts the turn cursor back.
+// window when the opponent's fleet has arrived (keeping it on the screen),
+// redraws the own board after the opponent's shots, puts the turn cursor
+// back, and shows the opponent's whole fleet once the game is over.
 #pragma once
 
 #include <QWidget>
@@ -42,9 +43,9 @@ class TFormPrepareGame : public QWidget {
   TPaintBox* PaintBox1;  // the own board
   QPushButton* BitBtn2;  // "Начать"
   QPushButton* BitBtn3;  // "Сгенерировать"
-  TMemo* Memo2;          // the chat input
+  TMemo* Memo2 = nullptr;  // the chat input
   QPushButton* BitBtn4;  // send the chat input
-  TMemo* Memo1;          // the chat log
+  TMemo* Memo1 = nullptr;  // the chat log
   QFrame* Panel2;
   TPaintBox* PaintBox2;  // the opponent's board
   QLabel* Label1;
@@ -52,6 +53,16 @@ class TFormPrepareGame : public QWidget {
   QTimer* Timer1;
 
   void setVisible(bool visible) override;
+
+  // Where a window whose frame is `frame` goes so that the frame does not
+  // cross the right edge of `area`: moved left just enough, but never past
+  // the area's left edge. Unchanged when it already fits.
+  static QPoint PlaceOnScreen(const QRect& frame, const QRect& area);
+
+  // A game is over once either fleet has 20 dead cells.
+  bool GameOver() const;
+  // Cancel asks first: a connection is up and the game on it is not over.
+  bool GameInProgress() const;
 
   // Window and control events.
   void FormShow();
@@ -72,6 +83,7 @@ class TFormPrepareGame : public QWidget {
   void Timer1Timer();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -79,8 +91,13 @@ class TFormPrepareGame : public QWidget {
   void AppendLog(const QString& text);
   void AppendLines(const std::vector<std::string>& lines);
   void SetClientWidth(int width);
+  void Widen();
+  void ColourChatFields();
+  bool ConfirmLeaving();
 
   TSession& Session_;
+  // The opponent's board has been drawn with the fleet revealed this game.
+  bool FleetRevealed_ = false;
 };
 
 // The program's one game window, created at start-up.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Main.h"
+#include "PaintBox.h"
 #include "PrepareGame.h"
 #include "Session.h"
 #include "WinFormUnit.h"
@@ -48,6 +49,9 @@ void BeepWithSystem() {
 }
 
 void ShowVictoryDialog() {
+  // The winning shot is on the board before the dialog covers the game; the
+  // shot's own repaint comes only once the dialog has closed.
+  if (FormPrepareGame != nullptr) FormPrepareGame->PaintBox2->repaint();
   if (FormWin != nullptr) FormWin->exec();
 }
 

@@ -21,7 +21,8 @@ bool LoadQtTranslations();
 // handed to the user-interface thread).
 void BeepWithSystem();
 
-// Shows the victory dialog modally; returns when it is closed.
+// Draws the opponent's board as the winning shot left it, then shows the
+// victory dialog modally; returns when it is closed.
 void ShowVictoryDialog();
 
 // The session the windows play through; exists from CreateForms to DestroyForms.

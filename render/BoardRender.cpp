@@ -46,12 +46,22 @@ constexpr int ShipGlyph = 1;
 constexpr int HitGlyph = 2;
 constexpr int KnownGlyph = 3;   // a known cell without a hit ship
 
+// Which board is composed, and how much of the opponent's is shown.
+enum class TView {
+  Own,
+  Enemy,
+  EnemyRevealed,  // the game is over: the ships never hit show as they stand
+};
+
 // First pass: what a cell shows before the opened marks go on top. A byte
 // outside 0..2 counts as water.
-int FirstPassGlyph(bool enemy, TShipBlokState cell, bool opened) {
+int FirstPassGlyph(TView view, TShipBlokState cell, bool opened) {
+  const bool enemy = view != TView::Own;
   switch (cell) {
     case sbsYes:
-      return enemy ? HiddenGlyph : ShipGlyph;
+      // A revealed ship looks like an own ship: the bead reads at once as
+      // "afloat", beside the hidden tiles and the hit beads around it.
+      return view == TView::Enemy ? HiddenGlyph : ShipGlyph;
     case sbsDead:
       return HitGlyph;
     default:
@@ -64,7 +74,7 @@ void Glyph(QPainter& canvas, const TImageList& glyphs, int index, int x, int y) 
 }
 
 // Composes one board on the bitmap. The caller holds the board's lock.
-void Compose(QPainter& canvas, const TImageList& glyphs, const TGameMap& board, bool enemy) {
+void Compose(QPainter& canvas, const TImageList& glyphs, const TGameMap& board, TView view) {
   canvas.fillRect(0, 0, BoardPixels, BoardPixels, canvas.brush());
   // Nine horizontal, then nine vertical dotted lines; none on the outer edges.
   for (int k = 1; k < BoardSize; ++k) canvas.drawLine(0, k * CellPixels, BoardPixels, k * CellPixels);
@@ -72,7 +82,7 @@ void Compose(QPainter& canvas, const TImageList& glyphs, const TGameMap& board, 
 
   for (int x = 1; x <= BoardSize; ++x) {
     for (int y = 1; y <= BoardSize; ++y) {
-      const int glyph = FirstPassGlyph(enemy, board.Cell(x, y), board.Opened[x][y]);
+      const int glyph = FirstPassGlyph(view, board.Cell(x, y), board.Opened[x][y]);
       if (glyph != NoGlyph) Glyph(canvas, glyphs, glyph, x, y);
     }
   }
@@ -86,11 +96,11 @@ void Compose(QPainter& canvas, const TImageList& glyphs, const TGameMap& board, 
 }
 
 void DrawMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock,
-             bool enemy) {
+             TView view) {
   if (!BoardBitmap) return;  // nothing to compose on before CreateBoardBitmap
   {
     std::lock_guard<std::mutex> lock(boardLock);
-    Compose(BoardBitmap->Canvas, glyphs, board, enemy);
+    Compose(BoardBitmap->Canvas, glyphs, board, view);
   }
   // The finished picture goes out in one opaque copy, with the boards free again.
   target.drawPixmap(0, 0, BoardBitmap->Pixmap);
@@ -123,11 +133,16 @@ void FreeBoardBitmap() { BoardBitmap.reset(); }
 bool BoardBitmapExists() { return BoardBitmap != nullptr; }
 
 void DrawOwnMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock) {
-  DrawMap(target, glyphs, board, boardLock, false);
+  DrawMap(target, glyphs, board, boardLock, TView::Own);
 }
 
 void DrawEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock) {
-  DrawMap(target, glyphs, board, boardLock, true);
+  DrawMap(target, glyphs, board, boardLock, TView::Enemy);
+}
+
+void DrawRevealedEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board,
+                          std::mutex& boardLock) {
+  DrawMap(target, glyphs, board, boardLock, TView::EnemyRevealed);
 }
 
 // trunc(X * 10 / 250) + 1. Integer division truncates towards zero just as the

@@ -35,6 +35,11 @@ bool BoardBitmapExists();
 // Before CreateBoardBitmap (or after FreeBoardBitmap) they draw nothing.
 void DrawOwnMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock);
 void DrawEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board, std::mutex& boardLock);
+// The opponent's board once the game is over: as DrawEnemyMap, except that
+// the ship cells never hit show the own-ship bead (glyph 1) instead of the
+// hidden tile, so the whole fleet can be read off the board.
+void DrawRevealedEnemyMap(QPainter& target, const TImageList& glyphs, const TGameMap& board,
+                          std::mutex& boardLock);
 
 // Pixels to cells: column = trunc(X * 10 / 250) + 1, the same for rows. For
 // 0..249 that is X div 25 + 1. Cells to pixels: the cell's left (or top) edge.

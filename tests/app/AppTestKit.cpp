@@ -220,6 +220,21 @@ TDialogScript::TStep TDialogScript::CloseVictory() {
   };
 }
 
+TDialogScript::TStep TDialogScript::Answer(const QString& button) {
+  return [button](QWidget* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* b : box->buttons()) {
+      if (b->text() == button) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        return;
+      }
+    }
+    box->close();
+    FAIL() << "no button " << button.toStdString();
+  };
+}
+
 // ---- the fixture --------------------------------------------------------------
 
 void AppTest::SetUp() {

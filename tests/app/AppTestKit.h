@@ -111,6 +111,8 @@ class TDialogScript {
   static TStep RejectInput();
   static TStep AcceptMessage();
   static TStep CloseVictory();
+  // Clicks the message box's button captioned `button` ("Да", "Нет").
+  static TStep Answer(const QString& button);
 
   const std::vector<TSeenDialog>& Seen() const { return Seen_; }
   int Unexpected() const { return Unexpected_; }

@@ -296,8 +296,13 @@ TEST_F(FlowTest, UnwritableSettingsAreReportedAndTheTurnIsStillSet) {
     EXPECT_TRUE(FormPrepareGame->isVisible());
     EXPECT_EQ(State().MyTurn.load(), host);
 
-    // Back to the main window for the other side.
+    // Back to the main window for the other side: the host still waits for
+    // a joiner and leaves at once; the joiner is connected and confirms.
+    if (!host) script.Then(TDialogScript::Answer(U("Да")));
     QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_FALSE(FormPrepareGame->isVisible());
     ASSERT_TRUE(QDir().rmdir("ini.txt"));
     EXPECT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
   }

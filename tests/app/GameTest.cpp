@@ -130,8 +130,13 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   EXPECT_EQ(peer.ReadText(), "TEXT");
   EXPECT_EQ(peer.ReadText(), W("Петя: ok"));
 
-  // Cancel tells the opponent and returns to the main window.
-  QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+  // Cancel, confirmed, tells the opponent and returns to the main window.
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::Answer(U("Да")));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(script.Done());
+  }
   EXPECT_EQ(peer.ReadText(), "EXIT");
   EXPECT_TRUE(peer.SeesClosed());
   EXPECT_FALSE(FormPrepareGame->isVisible());
@@ -313,7 +318,10 @@ TEST_F(GameTest, SecondGameInTheSameRun) {
     ship = OwnShipCells().front();
     FormPrepareGame->Memo2->setPlainText("gg");
     QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);
+    TDialogScript script;
+    script.Then(TDialogScript::Answer(U("Да")));
     QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(script.Done());
     EXPECT_EQ(peer.ReadText(), "TEXT");
     EXPECT_EQ(peer.ReadText(), W("Петя: gg"));
     EXPECT_EQ(peer.ReadText(), "EXIT");

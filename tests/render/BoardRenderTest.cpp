@@ -1,7 +1,8 @@
 // Board rendering checked on the pixels: the dotted grid and its edges, what
-// every kind of cell shows on the own and the opponent's board, the masked
-// glyphs, the single copy made with the boards unlocked, no allocation per
-// drawing, and the mapping between pixels and cells.
+// every kind of cell shows on the own and the opponent's board (hidden, and
+// revealed at the end of a game), the masked glyphs, the single copy made
+// with the boards unlocked, no allocation per drawing, and the mapping
+// between pixels and cells.
 #include <QColor>
 #include <QImage>
 #include <QPaintDevice>
@@ -72,11 +73,13 @@ class BoardRenderTest : public testing::Test {
   void TearDown() override { FreeBoardBitmap(); }
 
   // Draws the board the way a paint event does, onto a white target.
-  QImage Render(bool enemy, const TGameMap& board) {
+  QImage Render(bool enemy, const TGameMap& board, bool revealed = false) {
     QImage target(BoardPixels, BoardPixels, QImage::Format_RGB32);
     target.fill(Qt::white);
     QPainter painter(&target);
-    if (enemy)
+    if (revealed)
+      DrawRevealedEnemyMap(painter, Glyphs, board, BoardLock);
+    else if (enemy)
       DrawEnemyMap(painter, Glyphs, board, BoardLock);
     else
       DrawOwnMap(painter, Glyphs, board, BoardLock);
@@ -149,6 +152,8 @@ TEST_F(BoardRenderTest, EmptyOwnBoardIsDarkBlueWithDottedGridAndNoFrame) {
   }
 }
 
+// The opponent's board at the end of a game differs from the usual one only
+// where a ship was never hit: there it shows the own-ship bead.
 TEST_F(BoardRenderTest, EachCellShowsItsGlyphsOnBothBoards) {
   struct TCase {
     const char* What;
@@ -156,16 +161,17 @@ TEST_F(BoardRenderTest, EachCellShowsItsGlyphsOnBothBoards) {
     bool Opened;
     std::vector<int> Own;
     std::vector<int> Enemy;
+    std::vector<int> Revealed;
   };
   const std::vector<TCase> cases = {
-      {"water", sbsNone, false, {}, {0}},
-      {"water opened", sbsNone, true, {3}, {3}},
-      {"intact ship", sbsYes, false, {1}, {0}},
-      {"intact ship opened", sbsYes, true, {1, 3}, {0, 3}},
-      {"hit ship", sbsDead, false, {2}, {2}},
-      {"hit ship opened", sbsDead, true, {2}, {2}},
-      {"stray byte", static_cast<TShipBlokState>(7), false, {}, {0}},
-      {"stray byte opened", static_cast<TShipBlokState>(7), true, {3}, {3}},
+      {"water", sbsNone, false, {}, {0}, {0}},
+      {"water opened", sbsNone, true, {3}, {3}, {3}},
+      {"intact ship", sbsYes, false, {1}, {0}, {1}},
+      {"intact ship opened", sbsYes, true, {1, 3}, {0, 3}, {1, 3}},
+      {"hit ship", sbsDead, false, {2}, {2}, {2}},
+      {"hit ship opened", sbsDead, true, {2}, {2}, {2}},
+      {"stray byte", static_cast<TShipBlokState>(7), false, {}, {0}, {0}},
+      {"stray byte opened", static_cast<TShipBlokState>(7), true, {3}, {3}, {3}},
   };
   // Spread the cases over the board, corners included; all other cells are water.
   const QPoint places[] = {{1, 1}, {10, 10}, {10, 1}, {1, 10}, {5, 6}, {6, 5}, {2, 9}, {9, 2}};
@@ -180,6 +186,7 @@ TEST_F(BoardRenderTest, EachCellShowsItsGlyphsOnBothBoards) {
   const QImage empty = Render(false, TGameMap{});
   const QImage own = Render(false, board);
   const QImage enemy = Render(true, board);
+  const QImage revealed = Render(true, board, true);
   for (int x = 1; x <= BoardSize; ++x) {
     for (int y = 1; y <= BoardSize; ++y) {
       const TCase& c = *at[static_cast<std::size_t>((x - 1) * 10 + y - 1)];
@@ -187,8 +194,16 @@ TEST_F(BoardRenderTest, EachCellShowsItsGlyphsOnBothBoards) {
           << "own board, " << c.What << " at " << x << "," << y;
       EXPECT_EQ(DifferentPixels(enemy.copy(CellRect(x, y)), ExpectedCell(empty, x, y, c.Enemy)), 0)
           << "opponent's board, " << c.What << " at " << x << "," << y;
+      EXPECT_EQ(DifferentPixels(revealed.copy(CellRect(x, y)), ExpectedCell(empty, x, y, c.Revealed)), 0)
+          << "opponent's board revealed, " << c.What << " at " << x << "," << y;
     }
   }
+  // The grid between the cells is the same on all three.
+  for (int k = 1; k < BoardSize; ++k)
+    for (int i = 0; i < BoardPixels; ++i) {
+      ASSERT_EQ(revealed.pixel(i, k * 25), enemy.pixel(i, k * 25)) << i << "," << k * 25;
+      ASSERT_EQ(revealed.pixel(k * 25, i), enemy.pixel(k * 25, i)) << k * 25 << "," << i;
+    }
 }
 
 TEST_F(BoardRenderTest, OpenedWaterShowsOnlyTheDotAndNoRed) {
@@ -349,16 +364,18 @@ class TCopyProbe : public QPaintDevice {
 TEST_F(BoardRenderTest, OneWholeCopyMadeWithTheBoardsUnlocked) {
   TGameMap board{};
   board.Cell(2, 2) = sbsYes;
-  for (const bool enemy : {false, true}) {
+  for (const int kind : {0, 1, 2}) {
     TCopyProbe probe;
     {
       QPainter painter(&probe);
-      if (enemy)
+      if (kind == 2)
+        DrawRevealedEnemyMap(painter, Glyphs, board, BoardLock);
+      else if (kind == 1)
         DrawEnemyMap(painter, Glyphs, board, BoardLock);
       else
         DrawOwnMap(painter, Glyphs, board, BoardLock);
     }
-    ASSERT_EQ(probe.Engine.Copies.size(), 1u) << (enemy ? "opponent's board" : "own board");
+    ASSERT_EQ(probe.Engine.Copies.size(), 1u) << (kind == 0 ? "own board" : kind == 1 ? "opponent's board" : "revealed");
     const TCopy& copy = probe.Engine.Copies[0];
     EXPECT_EQ(copy.Target, QRectF(0, 0, 250, 250));
     EXPECT_EQ(copy.Source, QRectF(0, 0, 250, 250));
@@ -381,11 +398,13 @@ TEST_F(BoardRenderTest, DrawingAllocatesNothing) {
     QPainter painter(target);
     DrawOwnMap(painter, Glyphs, board, BoardLock);  // first use may set up caches
     DrawEnemyMap(painter, Glyphs, board, BoardLock);
+    DrawRevealedEnemyMap(painter, Glyphs, board, BoardLock);
     Allocations = 0;
     CountAllocations = true;
     for (int i = 0; i < 3; ++i) {
       DrawOwnMap(painter, Glyphs, board, BoardLock);
       DrawEnemyMap(painter, Glyphs, board, BoardLock);
+      DrawRevealedEnemyMap(painter, Glyphs, board, BoardLock);
     }
     CountAllocations = false;
     EXPECT_EQ(Allocations, 0);

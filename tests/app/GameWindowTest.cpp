@@ -1,0 +1,403 @@
+// The game window's care for its player: chat text readable under any theme,
+// the widened window kept on the screen, the focus back in the chat input
+// after a send, Cancel that asks while a game is on, the winning shot drawn
+// before the victory dialog, and the opponent's fleet shown once a game ends.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "AppTestKit.h"
+#include "Main.h"
+#include "Memo.h"
+#include "PaintBox.h"
+#include "PrepareGame.h"
+#include "Program.h"
+#include "Session.h"
+#include "WinFormUnit.h"
+
+namespace {
+
+using namespace apptest;
+
+using GameWindow = AppTest;
+
+// ---- helpers ------------------------------------------------------------------
+
+double Luminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast ratio of two colours, 1 (none) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Pixels of a chat field that stand out from its background: the text.
+int TextPixels(TMemo* memo) {
+  const QImage image = memo->viewport()->grab().toImage();
+  const QColor background = memo->palette().color(QPalette::Base);
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += Contrast(image.pixelColor(x, y), background) > 3.0;
+  return n;
+}
+
+std::pair<int, int> ReadBomb(TPeer& peer) {
+  EXPECT_EQ(peer.ReadText(), "BOMB");
+  const auto payload = peer.Read();
+  if (!payload) return {-1, -1};
+  return {(*payload)[0], (*payload)[1]};
+}
+
+bool EnemyCellIs(int x, int y, TShipBlokState state) {
+  std::lock_guard<std::mutex> lock(State().MapLock);
+  return State().EnemyMap.Cell(x, y) == state;
+}
+
+// The middle pixel of a glyph, and of a cell on the opponent's board as shown.
+QRgb GlyphMiddle(int glyph) {
+  return QImage(QStringLiteral(":/glyphs/glyph%1.png").arg(glyph)).convertToFormat(QImage::Format_RGB32).pixel(12, 12);
+}
+QRgb CellMiddle(const QImage& board, int x, int y) { return board.pixel((x - 1) * 25 + 12, (y - 1) * 25 + 12); }
+
+// The opponent's ship cells: hidden tiles during the game, and after it the
+// bead of a ship afloat where none was hit, the hit bead where one was.
+void ExpectEnemyShips(const QImage& board, bool revealed, const std::vector<std::pair<int, int>>& hit) {
+  for (const auto& [x, y] : OpponentShipCells()) {
+    const bool wasHit = std::find(hit.begin(), hit.end(), std::make_pair(x, y)) != hit.end();
+    const int glyph = wasHit ? 2 : revealed ? 1 : 0;
+    EXPECT_EQ(CellMiddle(board, x, y), GlyphMiddle(glyph)) << "ship cell " << x << "," << y;
+  }
+}
+
+// The opponent's board painted with the game over: counts the paints that
+// happen while the condition holds, as they happen (a grab would paint afresh).
+class TPaintCounter {
+ public:
+  explicit TPaintCounter(std::function<bool()> when) : When_(std::move(when)) {
+    Link_ = QObject::connect(FormPrepareGame->PaintBox2, &TPaintBox::Painted, [this] { Count += When_(); });
+  }
+  ~TPaintCounter() { QObject::disconnect(Link_); }
+  int Count = 0;
+
+ private:
+  std::function<bool()> When_;
+  QMetaObject::Connection Link_;
+};
+
+// ---- the chat fields under a theme -------------------------------------------
+
+TEST_F(GameWindow, ChatTextContrastsWithItsFieldUnderLightAndDarkThemes) {
+  const QPalette standard = QApplication::palette();
+  QPalette dark = standard;
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+  dark.setColor(QPalette::ToolTipBase, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::ToolTipText, QColor(0xe8, 0xe8, 0xe8));
+  // A theme whose tooltips are light on a dark desktop, the other way round.
+  QPalette mixed = dark;
+  mixed.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+  mixed.setColor(QPalette::ToolTipText, QColor(0x10, 0x10, 0x10));
+
+  FormPrepareGame->show();
+  FormPrepareGame->Memo2->setPlainText(U("Привет!"));
+  FormPrepareGame->Memo1->AppendLine(U("Игрок: Привет!"));
+  const struct {
+    const char* Name;
+    QPalette Theme;
+  } themes[] = {{"standard", standard}, {"dark", dark}, {"dark with light tooltips", mixed}, {"standard again", standard}};
+  for (const auto& theme : themes) {
+    SCOPED_TRACE(theme.Name);
+    QApplication::setPalette(theme.Theme);
+    QCoreApplication::processEvents();
+    const QPalette log = FormPrepareGame->Memo1->palette();
+    const QPalette input = FormPrepareGame->Memo2->palette();
+    EXPECT_EQ(log.color(QPalette::Base), theme.Theme.color(QPalette::ToolTipBase));
+    EXPECT_EQ(log.color(QPalette::Text), theme.Theme.color(QPalette::ToolTipText));
+    EXPECT_EQ(input.color(QPalette::Base), QColor(Qt::white));
+    EXPECT_GE(Contrast(log.color(QPalette::Base), log.color(QPalette::Text)), 4.5);
+    EXPECT_GE(Contrast(input.color(QPalette::Base), input.color(QPalette::Text)), 4.5);
+    // And on the screen: the letters stand out from the field.
+    EXPECT_GT(TextPixels(FormPrepareGame->Memo1), 20);
+    EXPECT_GT(TextPixels(FormPrepareGame->Memo2), 20);
+  }
+  QApplication::setPalette(standard);
+}
+
+// ---- the widened window on the screen ----------------------------------------
+
+TEST(GameWindowPlace, MovesLeftJustEnoughButNotPastTheLeftEdge) {
+  const struct {
+    const char* What;
+    QRect Frame, Area;
+    QPoint Expected;
+  } cases[] = {
+      {"fits", QRect(100, 50, 852, 360), QRect(0, 0, 1024, 740), QPoint(100, 50)},
+      {"touches the edge", QRect(172, 50, 852, 360), QRect(0, 0, 1024, 740), QPoint(172, 50)},
+      {"one pixel over", QRect(173, 50, 852, 360), QRect(0, 0, 1024, 740), QPoint(172, 50)},
+      {"far over", QRect(900, 50, 852, 360), QRect(0, 0, 1024, 740), QPoint(172, 50)},
+      {"second screen", QRect(2000, 10, 852, 360), QRect(1280, 0, 1024, 768), QPoint(1452, 10)},
+      {"screen narrower than the window", QRect(300, 0, 852, 360), QRect(0, 0, 800, 600), QPoint(0, 0)},
+      {"area starts after a side panel", QRect(300, 0, 852, 360), QRect(64, 0, 800, 600), QPoint(64, 0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TFormPrepareGame::PlaceOnScreen(c.Frame, c.Area), c.Expected) << c.What;
+}
+
+// Run on the offscreen platform's standard 800 x 600 screen, where the wide
+// window cannot fit, and again on a 1024 x 768 one (see CMakeLists.txt).
+TEST_F(GameWindow, WideningKeepsTheWindowOnTheScreen) {
+  TPeer peer;
+  HostAndJoin(peer);
+  const QRect area = FormPrepareGame->screen()->availableGeometry();
+  RecordProperty("ScreenWidth", area.width());
+  const int frameExtra = FormPrepareGame->frameGeometry().width() - FormPrepareGame->width();
+  const int wideFrame = TFormPrepareGame::FullWidth + frameExtra;
+  // The narrow window with its frame 10 pixels short of the right edge.
+  const int startX = area.right() + 1 - 10 - (TFormPrepareGame::NarrowWidth + frameExtra);
+  FormPrepareGame->move(startX, area.top() + 20);
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->frameGeometry().x() == startX; }));
+
+  ASSERT_TRUE(peer.SendMap(OpponentFleet()));
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
+  QCoreApplication::processEvents();
+  const QRect frame = FormPrepareGame->frameGeometry();
+  EXPECT_EQ(frame.width(), wideFrame);
+  EXPECT_EQ(frame.y(), area.top() + 20) << "only moved sideways";
+  if (wideFrame <= area.width()) {
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " in " << area.width();
+    EXPECT_EQ(frame.right(), area.right()) << "moved just enough";
+  } else {
+    EXPECT_EQ(frame.left(), area.left()) << "the left edge stays on the screen";
+  }
+}
+
+// ---- the focus after a send ----------------------------------------------------
+
+TEST_F(GameWindow, FocusGoesBackToTheInputAfterAClickOnSend) {
+  TPeer peer;
+  HostAndJoin(peer);
+  TMemo& input = *FormPrepareGame->Memo2;
+  for (const bool connected : {true, false}) {
+    SCOPED_TRACE(connected ? "sent" : "not sent");
+    if (!connected) {
+      ASSERT_TRUE(peer.Send("EXIT"));
+      ASSERT_TRUE(WaitFor([&] { return GameSession().GameSocket() == NoSocket; }));
+    }
+    input.setPlainText(U("раз"));
+    input.moveCursor(QTextCursor::End);
+    FormPrepareGame->BitBtn4->setFocus();
+    QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);
+    if (connected) {
+      EXPECT_EQ(peer.ReadText(), "TEXT");
+      EXPECT_EQ(peer.ReadText(), W("Петя: раз"));
+    }
+    ASSERT_EQ(FormPrepareGame->focusWidget(), &input);
+    // The next letters land in the input: after the sent line's text, or
+    // after the text that could not go.
+    TypeText(FormPrepareGame->focusWidget(), U("два"));
+    EXPECT_EQ(input.Text(), connected ? U("два") : U("раздва"));
+  }
+}
+
+// ---- Cancel ----------------------------------------------------------------------
+
+TEST_F(GameWindow, CancelLeavesAtOnceWhileWaitingForAJoiner) {
+  WriteFile("ini.txt", W("//\r\nПетя\r\n\r\n") + std::to_string(FreePort()) + "\r\n");
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput());
+    QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
+  }
+  ASSERT_TRUE(FormPrepareGame->isVisible());
+  ASSERT_NE(GameSession().ListenSocket(), NoSocket);
+  TDialogScript none;
+  QTest::keyClick(FormPrepareGame->focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(none.Seen().empty());
+  EXPECT_FALSE(FormPrepareGame->isVisible());
+  EXPECT_TRUE(FormMain->isVisible());
+  EXPECT_EQ(GameSession().ListenSocket(), NoSocket);
+}
+
+TEST_F(GameWindow, CancelAsksWhileConnectedAndAStrayKeyKeepsTheGame) {
+  TPeer peer;
+  HostAndJoin(peer);
+  ASSERT_EQ(FormPrepareGame->focusWidget(), FormPrepareGame->BitBtn1);
+
+  // Enter or Space on the focused Cancel, and the same key again at once:
+  // the second lands on "Нет".
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Space");
+    TDialogScript script;
+    script.Then([key](QWidget* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      ASSERT_NE(box, nullptr);
+      QStringList captions;
+      for (QAbstractButton* b : box->buttons()) captions << b->text();
+      captions.sort();
+      EXPECT_EQ(captions, QStringList({U("Да"), U("Нет")}));
+      ASSERT_NE(box->defaultButton(), nullptr);
+      EXPECT_EQ(box->defaultButton()->text(), U("Нет"));
+      QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, key);
+    });
+    FormPrepareGame->BitBtn1->setFocus();
+    QTest::keyClick(FormPrepareGame->BitBtn1, key);
+    ASSERT_TRUE(script.Done());
+    ASSERT_EQ(script.Seen().size(), 1u);
+    EXPECT_EQ(script.Seen()[0].Kind, "message");
+    EXPECT_EQ(script.Seen()[0].Label, U("Покинуть игру?"));
+    EXPECT_TRUE(FormPrepareGame->isVisible());
+    EXPECT_NE(GameSession().GameSocket(), NoSocket);
+  }
+
+  // "Нет" clicked: still in the game, and nothing went to the opponent but
+  // the chat line after it.
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::Answer(U("Нет")));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(script.Done());
+  }
+  EXPECT_TRUE(FormPrepareGame->isVisible());
+  FormPrepareGame->Memo2->setPlainText("still here");
+  QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);
+  EXPECT_EQ(peer.ReadText(), "TEXT");
+  EXPECT_EQ(peer.ReadText(), W("Петя: still here"));
+
+  // Once the game has started it asks the same; "Да" leaves as before.
+  StartGame(peer, true);
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::Answer(U("Да")));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(script.Done());
+  }
+  EXPECT_EQ(peer.ReadText(), "EXIT");
+  EXPECT_TRUE(peer.SeesClosed());
+  EXPECT_FALSE(FormPrepareGame->isVisible());
+  EXPECT_TRUE(FormMain->isVisible());
+}
+
+TEST_F(GameWindow, CancelLeavesAtOnceOnceTheOpponentIsGone) {
+  for (const bool saidExit : {true, false}) {
+    SCOPED_TRACE(saidExit ? "EXIT" : "connection dropped");
+    TPeer peer;
+    HostAndJoin(peer);
+    StartGame(peer, saidExit);
+    if (saidExit) {
+      ASSERT_TRUE(peer.Send("EXIT"));
+    } else {
+      peer.Close();
+    }
+    ASSERT_TRUE(WaitFor([&] { return State().Disconnected.load(); }));
+    TDialogScript none;
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(none.Seen().empty());
+    EXPECT_FALSE(FormPrepareGame->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
+  }
+}
+
+// ---- the end of a game -----------------------------------------------------------
+
+TEST_F(GameWindow, VictoryDrawsTheWinningShotFirstAndCancelLeavesAtOnce) {
+  TPeer peer;
+  HostAndJoin(peer);
+  StartGame(peer, true);
+  const auto ships = OpponentShipCells();
+  const auto [lastX, lastY] = ships.back();
+  // Paints of the opponent's board that show the winning shot.
+  TPaintCounter withWinningShot([x = lastX, y = lastY] { return EnemyCellIs(x, y, sbsDead); });
+  int paintsWhenShown = -1;
+  TDialogScript script;
+  script.Then([&](QWidget* dialog) {
+    paintsWhenShown = withWinningShot.Count;
+    TDialogScript::CloseVictory()(dialog);
+  });
+  for (const auto& [x, y] : ships) {
+    ClickEnemyCell(x, y);
+    ASSERT_EQ(ReadBomb(peer), std::make_pair(x, y));
+  }
+  ASSERT_TRUE(script.Done());
+  EXPECT_GE(paintsWhenShown, 1) << "the board was not drawn before the dialog opened";
+
+  // The board at the end: every ship hit, the water never fired at still
+  // hidden, a miss still a dot.
+  const QImage board = FormPrepareGame->PaintBox2->grab().toImage();
+  ExpectEnemyShips(board, true, ships);
+  EXPECT_EQ(CellMiddle(board, 10, 10), GlyphMiddle(0));
+  EXPECT_EQ(CellMiddle(board, 10, 4), GlyphMiddle(3)) << "water around the last ship";
+
+  // The game is over: Cancel leaves without a question.
+  QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(peer.ReadText(), "EXIT");
+  EXPECT_FALSE(FormPrepareGame->isVisible());
+}
+
+TEST_F(GameWindow, DefeatRevealsTheOpponentsFleetAndCancelLeavesAtOnce) {
+  TPeer peer;
+  HostAndJoin(peer);
+  StartGame(peer, true);
+  ClickEnemyCell(1, 1);  // a hit keeps the turn
+  EXPECT_EQ(ReadBomb(peer), std::make_pair(1, 1));
+  ClickEnemyCell(10, 10);  // a miss passes it
+  EXPECT_EQ(ReadBomb(peer), std::make_pair(10, 10));
+  ASSERT_FALSE(State().MyTurn.load());
+
+  // During the game the fleet stays hidden.
+  ExpectEnemyShips(FormPrepareGame->PaintBox2->grab().toImage(), false, {{1, 1}});
+
+  TPaintCounter revealed([] { return FormPrepareGame->GameOver(); });
+  for (const auto& [x, y] : OwnShipCells()) {
+    ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return revealed.Count > 0; })) << "the opponent's board was not drawn at the end";
+  ASSERT_TRUE(WaitFor([&] { return LogLines().last().startsWith(U("Хреновый")); }));
+  const QImage board = FormPrepareGame->PaintBox2->grab().toImage();
+  ExpectEnemyShips(board, true, {{1, 1}});
+  EXPECT_EQ(CellMiddle(board, 10, 10), GlyphMiddle(3));
+  EXPECT_EQ(CellMiddle(board, 5, 7), GlyphMiddle(0)) << "water never fired at stays hidden";
+
+  {
+    TDialogScript none;
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(none.Seen().empty());
+  }
+  EXPECT_EQ(peer.ReadText(), "EXIT");
+  EXPECT_FALSE(FormPrepareGame->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
+
+  // The next game is not over, though the own board of the lost game is
+  // still there until Generate: Cancel asks; and its fleet is hidden again.
+  TPeer next;
+  HostAndJoin(next, "Петя", "Второй");
+  EXPECT_FALSE(FormPrepareGame->GameOver());
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::Answer(U("Нет")));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(script.Seen().size(), 1u);
+  }
+  QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
+  ASSERT_TRUE(next.SendMap(OpponentFleet()));
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
+  EXPECT_FALSE(FormPrepareGame->GameOver());
+  ExpectEnemyShips(FormPrepareGame->PaintBox2->grab().toImage(), false, {});
+}
+
+}  // namespace
