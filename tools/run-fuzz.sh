@@ -12,20 +12,28 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 
-command -v clang++ >/dev/null 2>&1 || bash tools/install-deps.sh
+command -v clang++ >/dev/null 2>&1 || bash tools/install-deps.sh --test
 
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=address -DVELMORA_BENCH=OFF -DVELMORA_WERROR=ON >/dev/null
 fi
-cmake --build "$build" --target fuzz_receive -j 2
+cmake --build "$build" --target fuzz_receive fuzz_announcement -j 2
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$build/artifacts"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Two thirds of the time for the receiving side's decoder, the rest for the
+# parser of the LAN announcements.
 "$build/tests/fuzz/fuzz_receive" \
-  -max_total_time="$seconds" -max_len=65536 -timeout=30 -rss_limit_mb=4096 \
+  -max_total_time="$(( seconds * 2 / 3 ))" -max_len=65536 -timeout=30 -rss_limit_mb=4096 \
   -dict=tests/fuzz/receive.dict -artifact_prefix="$build/artifacts/" -print_final_stats=1 \
   "$scratch" tests/fuzz/corpus
+
+mkdir -p "$scratch/announcement"
+"$build/tests/fuzz/fuzz_announcement" \
+  -max_total_time="$(( seconds - seconds * 2 / 3 ))" -max_len=512 -timeout=30 -rss_limit_mb=4096 \
+  -dict=tests/fuzz/announcement.dict -artifact_prefix="$build/artifacts/" -print_final_stats=1 \
+  "$scratch/announcement" tests/fuzz/announcement-corpus
