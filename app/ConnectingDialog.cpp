@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "FormTools.h"
+#include "UiText.h"
 
 TConnectingDialog::TConnectingDialog(const QString& address, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -16,7 +17,7 @@ TConnectingDialog::TConnectingDialog(const QString& address, QWidget* parent)
   Label1->setTextFormat(Qt::PlainText);  // the address as typed, never markup
   Label1->setText(QStringLiteral("Соединение с %1...").arg(address));
   BitBtn1 = new QPushButton(StockIcon(QStyle::SP_DialogCancelButton, QStyle::SP_DialogCancelButton),
-                            QStringLiteral("Отмена"), this);
+                            CancelText(), this);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);

@@ -148,7 +148,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 // The name dialog of both flows; on OK, PlayerName takes whatever was typed.
 bool TFormMain::AskPlayerName() {
-  return InputQuery(this, QStringLiteral("Имя игрока"), QStringLiteral("Введите, пожалуйста, своё имя:"),
+  return InputQuery(this, NameDialogCaption(), NameDialogPrompt(),
                     Session_.State.PlayerName);
 }
 

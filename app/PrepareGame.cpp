@@ -86,7 +86,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   setFixedSize(FullWidth, ClientHeight);
 
   BitBtn1 = Button(this, "BitBtn1", StockIcon(QStyle::SP_DialogCancelButton, QStyle::SP_DialogCancelButton),
-                   QStringLiteral("Отмена"), 440, 288, 123, 30);
+                   CancelText(), 440, 288, 123, 30);
   Panel1 = RaisedPanel(this, "Panel1", 8, 8);
   PaintBox1 = Board(Panel1, "PaintBox1");
   BitBtn2 = Button(this, "BitBtn2", StockIcon(QStyle::SP_DialogOkButton, QStyle::SP_DialogOkButton),

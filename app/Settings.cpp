@@ -28,6 +28,11 @@ std::filesystem::path& FilePath() {
 // The file as the player knows it: «ini.txt», or the whole path of another.
 std::string Quoted() { return "«" + FilePath().string() + "»"; }
 
+// The words of the error reports.
+constexpr const char* CannotOpen = "Не могу открыть файл настроек";
+constexpr const char* CannotWrite = "Не могу записать файл настроек";
+std::string TheFile() { return "Файл настроек "; }
+
 [[noreturn]] void Fail(const std::string& what, int error) {
   std::string text = what + " " + Quoted();
   if (error != 0) text += ": " + std::string(std::strerror(error));
@@ -146,14 +151,14 @@ bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) 
   const auto status = std::filesystem::status(FilePath(), ec);
   if (status.type() == std::filesystem::file_type::not_found) return false;
   if (status.type() == std::filesystem::file_type::directory) return false;  // not a file
-  if (ec) Fail("Не могу открыть файл настроек", ec.value());
+  if (ec) Fail(CannotOpen, ec.value());
   if (status.type() != std::filesystem::file_type::regular) {
     // A pipe or a device could block the program or never end.
-    throw TSettingsError("Файл настроек " + Quoted() + " — не обычный файл");
+    throw TSettingsError(TheFile() + Quoted() + " — не обычный файл");
   }
 
   const int fd = ::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) Fail("Не могу открыть файл настроек", errno);
+  if (fd < 0) Fail(CannotOpen, errno);
   TFileCloser closer(fd);
   TLineReader reader(fd);
   reader.ReadLine(nullptr);   // the comment line, whatever it holds
@@ -162,7 +167,7 @@ bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) 
 
   Port = 0;  // stays 0 when the port cannot be read
   if (reader.Peek() == EOF) {
-    throw TSettingsError("Файл настроек " + Quoted() + " кончается до номера порта");
+    throw TSettingsError(TheFile() + Quoted() + " кончается до номера порта");
   }
   while (IsBlank(reader.Peek())) reader.Take();
   if (reader.Peek() == EOF) return true;  // only blanks and line ends: port 0
@@ -183,7 +188,7 @@ bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) 
     }
   }
   if (!valid) {
-    throw TSettingsError("Файл настроек " + Quoted() + ": порт «" + Cp1251ToUtf8(shown) +
+    throw TSettingsError(TheFile() + Quoted() + ": порт «" + Cp1251ToUtf8(shown) +
                          "» — не целое число от 0 до 4294967295");
   }
   Port = static_cast<std::uint32_t>(value);
@@ -194,11 +199,11 @@ void SaveSettings(const std::string& name, const std::string& address, std::uint
   MakeParentFolders(FilePath());
   errno = 0;
   std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) Fail("Не могу записать файл настроек", errno);
+  if (!out.is_open()) Fail(CannotWrite, errno);
   out << CommentLine << LineEnd << name << LineEnd << address << LineEnd << std::to_string(Port)
       << LineEnd;
   out.flush();
-  if (!out) Fail("Не могу записать файл настроек", errno);
+  if (!out) Fail(CannotWrite, errno);
   out.close();
-  if (!out) Fail("Не могу записать файл настроек", errno);
+  if (!out) Fail(CannotWrite, errno);
 }

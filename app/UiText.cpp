@@ -62,3 +62,9 @@ QString PortZeroMessage(const QString& settingsFile, std::uint32_t port) {
       .arg(settingsFile)
       .arg(port);
 }
+
+QString NameDialogCaption() { return QStringLiteral("Имя игрока"); }
+
+QString NameDialogPrompt() { return QStringLiteral("Введите, пожалуйста, своё имя:"); }
+
+QString CancelText() { return QStringLiteral("Отмена"); }

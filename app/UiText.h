@@ -34,3 +34,10 @@ QString CannotJoinMessage();  // "Не могу создать клиента!"
 // The message box when the settings file's port is 0 once its low 16 bits
 // are taken (0, 65536, ...): no game can be hosted or joined on it.
 QString PortZeroMessage(const QString& settingsFile, std::uint32_t port);
+
+// The name dialog of the host, join and computer-game flows.
+QString NameDialogCaption();  // "Имя игрока"
+QString NameDialogPrompt();   // "Введите, пожалуйста, своё имя:"
+
+// The label of the buttons that give up an action or a game.
+QString CancelText();  // "Отмена"

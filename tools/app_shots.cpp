@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
   // The name dialog of the host flow, as it opens without a settings file.
   {
     QInputDialog input(FormMain);
-    input.setWindowTitle(QStringLiteral("Имя игрока"));
-    input.setLabelText(QStringLiteral("Введите, пожалуйста, своё имя:"));
+    input.setWindowTitle(NameDialogCaption());
+    input.setLabelText(NameDialogPrompt());
     input.setTextValue(QStringLiteral("Mr.Unknown"));
     input.show();
     ok &= Shoot(&input, "name-dialog.png");
