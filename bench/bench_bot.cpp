@@ -14,6 +14,7 @@
 #include "GameSim.h"
 #include "KnownBoard.h"
 #include "ShotRules.h"
+#include "Levels.h"
 #include "Strategy.h"
 
 namespace {

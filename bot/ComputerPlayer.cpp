@@ -5,6 +5,7 @@
 
 #include "BotRandom.h"
 #include "KnownBoard.h"
+#include "Levels.h"
 #include "Shots.h"
 #include "Texts.h"
 

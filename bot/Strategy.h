@@ -1,5 +1,4 @@
-// The computer player's shooting levels behind one interface, and the
-// factory that makes one by level name.
+// The computer player's shooting levels behind one interface.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +12,6 @@ namespace bot {
 
 enum class TBotLevel { Easy, Normal, Hard };
 
-// "easy", "normal" or "hard"; nothing for anything else.
-std::optional<TBotLevel> ParseLevel(std::string_view name);
-std::string_view LevelName(TBotLevel level);
-
 class TStrategy {
  public:
   virtual ~TStrategy() = default;
@@ -27,9 +22,5 @@ class TStrategy {
   // board is not a continuation of it).
   virtual TCell NextShot(const TKnownBoard& board) = 0;
 };
-
-// A strategy of the given level whose random choices follow `seed`: the
-// same seed and the same boards give the same shots.
-std::unique_ptr<TStrategy> MakeStrategy(TBotLevel level, std::uint64_t seed);
 
 }  // namespace bot

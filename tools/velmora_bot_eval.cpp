@@ -41,6 +41,7 @@
 #include "Fleet.h"
 #include "GameSim.h"
 #include "HardStrategy.h"
+#include "Levels.h"
 #include "Strategy.h"
 #include "UniformFleet.h"
 

@@ -9,6 +9,7 @@
 #include "BotTestKit.h"
 #include "FleetChains.h"
 #include "FleetSampler.h"
+#include "Levels.h"
 #include "GeneratorModel.h"
 #include "UniformFleet.h"
 

@@ -4,6 +4,7 @@
 
 #include "BotTestKit.h"
 #include "KnownBoard.h"
+#include "Levels.h"
 #include "Strategy.h"
 
 using namespace bot;

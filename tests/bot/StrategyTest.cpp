@@ -5,6 +5,7 @@
 
 #include "BotTestKit.h"
 #include "GameSim.h"
+#include "Levels.h"
 #include "Strategy.h"
 #include "UniformFleet.h"
 

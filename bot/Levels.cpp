@@ -1,5 +1,5 @@
-// The factory of shooting levels.
-#include "Strategy.h"
+// The shooting levels by name, and the factory.
+#include "Levels.h"
 
 #include "EasyStrategy.h"
 #include "HardStrategy.h"
