@@ -14,18 +14,18 @@ deps:
 test-deps:
 	@bash tools/install-deps.sh --test
 
-# Configures without the tests when only the game is wanted and the test
-# libraries are not installed; `make test` configures with them.
+# Configures without the tests when the test libraries are not installed
+# (a player's machine after `make run`); `make test` configures with them.
+TESTING_FLAG = $$(dpkg-query -W -f='$${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed" \
+                  || echo -DBUILD_TESTING=OFF)
+
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(TESTING_FLAG) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  $$(dpkg-query -W -f='$${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed" || echo -DBUILD_TESTING=OFF) \
-	  $(CMAKE_FLAGS) >/dev/null
+run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target velmora
 	@bash tools/run.sh $(BUILD)
 
@@ -40,7 +40,9 @@ bench: test-deps
 	@bash tools/run-benchmarks.sh $(BUILD)
 
 # $(BUILD)/velmora_VERSION_ARCH.deb, checked as tools/check-package.sh tells.
-package: build
+package: test-deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 	@bash tools/check-package.sh $(BUILD)
 
 clean:
