@@ -26,7 +26,9 @@ struct THardOptions {
   int keptFleets = 30000;       // chain fleets kept from shot to shot, at most
   // The shot: among this many most likely cells, the one that gives the
   // most hits expected in two shots (0: simply the most likely cell), judged
-  // on this many fleets of the sample.
+  // on this many fleets of the sample. Off by default: over 1000 paired games
+  // against generated fleets it gave 53.20 against 53.02 for the most likely
+  // cell, at half as much time again per shot.
   int lookCells = 0;
   int lookFleets = 8000;
 };
