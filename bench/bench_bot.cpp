@@ -1,6 +1,7 @@
 // Computer player speed: the time to choose one shot for each level on
 // mid-game boards (taken from real games after 0, 15, 30 and 45 shots), and
-// the time of a whole game of the hard level with the time per shot.
+// the time of a whole game of the hard level with the time per shot, and
+// the one-off building of the hard level's shared pools of prior fleets.
 //
 // A fresh strategy meets each board, which for the hard level is its worst
 // case: it must draw its whole sample of fleets for that board at once. In a
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Fleet.h"
+#include "FleetPool.h"
 #include "GameSim.h"
 #include "KnownBoard.h"
 #include "ShotRules.h"
@@ -65,6 +67,16 @@ void BM_HardGame(benchmark::State& state) {
   state.counters["s_per_shot"] = benchmark::Counter(shots, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HardGame)->Unit(benchmark::kMillisecond);
+
+// What the first hard strategy of a process pays in its constructor.
+void BM_FleetPoolBuild(benchmark::State& state) {
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    const bot::TFleetPool pool(bot::TFleetPool::GeneratorFleets, bot::TFleetPool::UniformFleets, seed++);
+    benchmark::DoNotOptimize(pool.Generator().data());
+  }
+}
+BENCHMARK(BM_FleetPoolBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

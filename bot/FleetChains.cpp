@@ -120,11 +120,21 @@ void TFleetChains::PairMove(TChain& chain, int i, const TFleetConstraints& c, co
 }
 
 bool TFleetChains::Run(const TFleetConstraints& constraints, TFleetSampler& sampler, TBotRandom& random, int steps,
-                       std::vector<TCellMask>& samples) {
+                       std::vector<TCellMask>& samples, const std::vector<TCellMask>& starts) {
   std::vector<int> alive;
   for (std::size_t k = 0; k < chains_.size(); ++k) {
     TChain& ch = chains_[k];
     if (ch.alive && !constraints.Admits(ch.cells)) ch.alive = false;
+    if (!ch.alive && !starts.empty()) {
+      const TCellMask f = starts[static_cast<std::size_t>(random.Below(static_cast<int>(starts.size())))];
+      if (const auto slots = SplitFleet(f)) {
+        ch.slots = *slots;
+        ch.cells = f;
+        ch.prior = Prior(*slots);
+        ch.alive = ch.prior > 0;
+        ch.burnIn = 0;
+      }
+    }
     if (ch.alive) alive.push_back(static_cast<int>(k));
   }
   if (alive.empty()) {

@@ -21,12 +21,15 @@ class TFleetChains {
   // Forgets every chain (a new game).
   void Reset();
 
-  // Brings the chains to the board behind `constraints` (a chain whose fleet
-  // no longer agrees restarts from one that does, or from a fresh draw of
-  // `sampler`), then runs `steps` steps in all and appends the fleet of every
-  // step to `samples`. False when no fleet agreeing with the board was found.
+  // Brings the chains to the board behind `constraints`, then runs `steps`
+  // steps in all and appends the fleet of every step to `samples`. A chain
+  // whose fleet no longer agrees restarts from a fleet of `starts` when it
+  // holds any (they must be a sample of the target distribution, so the
+  // chain needs no burn-in), else from another chain, else from a fresh
+  // draw of `sampler` after a burn-in. False when no fleet agreeing with the
+  // board was found.
   bool Run(const TFleetConstraints& constraints, TFleetSampler& sampler, TBotRandom& random, int steps,
-           std::vector<TCellMask>& samples);
+           std::vector<TCellMask>& samples, const std::vector<TCellMask>& starts = {});
 
  private:
   struct TChain {

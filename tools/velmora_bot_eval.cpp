@@ -72,7 +72,8 @@ void Usage() {
                "                   [--pace MS] [--seed S] [--timeout S]\n"
                "       velmora-bot --evaluate GAMES --level easy|normal|hard --fleets generator|uniform\n"
                "                   --seed S [--threads N]\n"
-               "       hard-level tuning: --hard-chains N --hard-steps N --hard-kept N --hard-share X\n");
+               "       hard-level tuning: --hard-chains N --hard-steps N --hard-kept N --hard-share X\n"
+               "                          --hard-counted N --hard-threshold N --hard-look-cells N --hard-look-fleets N\n");
 }
 
 bool ParseNumber(std::string_view text, long min, long max, long& out) {
@@ -153,6 +154,18 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
     } else if (arg == "--hard-kept") {
       if (!ParseNumber(value, 1, 10000000, n)) return bad("expects 1..10000000");
       o.hard.keptFleets = static_cast<int>(n);
+    } else if (arg == "--hard-counted") {
+      if (!ParseNumber(value, 1, 10000000, n)) return bad("expects 1..10000000");
+      o.hard.countedFleets = static_cast<int>(n);
+    } else if (arg == "--hard-threshold") {
+      if (!ParseNumber(value, 1, 10000000, n)) return bad("expects 1..10000000");
+      o.hard.poolThreshold = static_cast<int>(n);
+    } else if (arg == "--hard-look-cells") {
+      if (!ParseNumber(value, 0, 100, n)) return bad("expects 0..100");
+      o.hard.lookCells = static_cast<int>(n);
+    } else if (arg == "--hard-look-fleets") {
+      if (!ParseNumber(value, 1, 10000000, n)) return bad("expects 1..10000000");
+      o.hard.lookFleets = static_cast<int>(n);
     } else if (arg == "--hard-share") {
       const std::string s(value);
       char* end = nullptr;

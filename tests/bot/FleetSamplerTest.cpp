@@ -8,6 +8,7 @@
 #include "FleetCheck.h"
 #include "BotTestKit.h"
 #include "FleetChains.h"
+#include "FleetPool.h"
 #include "FleetSampler.h"
 #include "Levels.h"
 #include "GeneratorModel.h"
@@ -125,6 +126,41 @@ TEST(FleetSampler, DrawsAgreeWithTheBoard) {
       }
     }
   }
+}
+
+// The pools the hard level starts from: every fleet legal, and the cell
+// frequencies of each pool against direct samples of its prior (the
+// generator itself, and uniform fleets by rejection). A wrong scan order,
+// a wrong orientation or a resampling that favours some draws moves some
+// cell by far more than the bound.
+TEST(FleetPool, FleetsAreLegalAndFollowTheirPriors) {
+  const int fleets = 16000;
+  const TFleetPool pool(fleets, fleets, 31);
+  ASSERT_EQ(pool.Generator().size(), static_cast<std::size_t>(fleets));
+  ASSERT_EQ(pool.Uniform().size(), static_cast<std::size_t>(fleets));
+  TBotRandom random(32);
+  double gen[BoardCells] = {}, uni[BoardCells] = {}, directGen[BoardCells] = {}, directUni[BoardCells] = {};
+  for (int n = 0; n < fleets; ++n) {
+    const TCellMask g = pool.Generator()[static_cast<std::size_t>(n)];
+    const TCellMask u = pool.Uniform()[static_cast<std::size_t>(n)];
+    ASSERT_EQ(CheckFleet(bottest::FleetOf(g)), "") << "generator fleet " << n;
+    ASSERT_EQ(CheckFleet(bottest::FleetOf(u)), "") << "uniform fleet " << n;
+    const TCellMask dg = bottest::CellsOf(bottest::GeneratedFleet(static_cast<std::uint64_t>(n) + 500009));
+    const TCellMask du = DrawUniformFleet(random);
+    for (int i = 0; i < BoardCells; ++i) {
+      gen[i] += (g & CellBit(i)) != 0;
+      uni[i] += (u & CellBit(i)) != 0;
+      directGen[i] += (dg & CellBit(i)) != 0;
+      directUni[i] += (du & CellBit(i)) != 0;
+    }
+  }
+  double worstGen = 0, worstUni = 0;
+  for (int i = 0; i < BoardCells; ++i) {
+    worstGen = std::max(worstGen, std::abs(gen[i] - directGen[i]) / fleets);
+    worstUni = std::max(worstUni, std::abs(uni[i] - directUni[i]) / fleets);
+  }
+  EXPECT_LT(worstGen, 0.03);
+  EXPECT_LT(worstUni, 0.03);
 }
 
 }  // namespace
