@@ -17,9 +17,7 @@ constexpr auto kTick = std::chrono::milliseconds(20);
 }  // namespace
 
 TComputerPlayer::TComputerPlayer(TComputerOptions options)
-    : Options_(std::move(options)),
-      Strategy_(MakeStrategy(Options_.Level, Options_.Seed)),
-      PaceState_(Options_.Seed ^ 0x5DEECE66Dull) {
+    : Options_(std::move(options)), PaceState_(Options_.Seed ^ 0x5DEECE66Dull) {
   Session_.SetHooks({nullptr, nullptr, [this] { Wake(); }});
   Session_.State.PlayerName = Texts::ComputerName();
 }
@@ -80,6 +78,10 @@ bool TComputerPlayer::Pause(std::chrono::milliseconds pause) {
 }
 
 void TComputerPlayer::Run() {
+  // Made here, on the player's own thread: the hard level's first strategy
+  // of a run builds its samples of fleets, which takes a moment that the
+  // window must not wait for.
+  Strategy_ = MakeStrategy(Options_.Level, Options_.Seed);
   TGameState& state = Session_.State;
   Clock::time_point connectedAt{};
   bool greeted = !Options_.Greet;
