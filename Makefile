@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Velmora: `make run` to play, `make test` to run every test, `make package`
 # for the Debian package.
 BUILD ?= build

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own command-line options, read after Qt has taken its own
 // (-platform, -style, ...), and the usage text.
 #pragma once

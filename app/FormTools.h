@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers the three windows share: stock button icons, centring on the
 // screen, and the two kinds of message box.
 #pragma once

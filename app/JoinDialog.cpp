@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The join dialog: its controls, the list refreshed from the game finder on
 // a timer, and the choice of a listed game.
 #include "JoinDialog.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TJoinDialog, the join flow's address dialog: the caption, prompt and
 // prefilled address field of a plain input dialog, and below them a live list
 // of the games heard on the LAN. Choosing a game fills the field; OK takes

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFormMain, the main window: the splash picture and the buttons to offer a
 // game (host), to join one and to leave the program. Hosting and joining read
 // the settings file, ask for the name (and the address, in a dialog that

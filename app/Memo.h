@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TMemo: the multi-line text field of the windows. Plain text only, so a
 // peer's chat line is never read as markup; optionally limited in length.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPaintBox: a paint area. Its owner supplies what to paint and what a mouse
 // button press means; the widget itself draws nothing.
 #pragma once

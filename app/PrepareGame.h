@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFormPrepareGame, the game window: the own board, the opponent's board,
 // the game chat and the buttons Generate, Start and Cancel. Shown once per
 // game; its 100 ms timer takes the network thread's chat lines, widens the

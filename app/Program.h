@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and end of the program: the program's one game session, the
 // hooks through which it beeps, shows the victory dialog and wakes the game
 // window, and the three windows, created in the order main window, game

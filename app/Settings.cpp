@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the settings file "ini.txt", and where it lives.
 #include "Settings.h"
 

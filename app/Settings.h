@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player settings file "ini.txt": a comment line, the player's name, the
 // last address and the port, each ended by CR LF. Texts are stored as they
 // are held (Windows-1251 bytes). It lives in the current directory, or, for a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Leaving on a signal through a self-pipe: the handler only writes the
 // signal's number; a socket notifier on the user-interface thread reads it.
 #include "SignalLeave.h"

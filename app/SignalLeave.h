@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logout, shutdown or Ctrl+C: SIGTERM, SIGHUP and SIGINT leave the game as
 // Cancel does (EXIT to the opponent when connected, the connection closed)
 // and then end the program by the same signal, so its status is the usual

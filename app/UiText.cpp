@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between the widgets' Unicode and core's Windows-1251 bytes.
 #include "UiText.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text boundary of the windows. Core keeps every text as Windows-1251
 // bytes; the widgets work in Unicode. Texts are converted here and nowhere else.
 #pragma once

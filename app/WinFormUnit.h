@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFormWin, the victory dialog: the victory picture and an OK button, shown
 // modally by the winning shot.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Velmora: a sea battle for two over the local network. Program start.
 #include <QApplication>
 #include <QEvent>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the benchmarks that run the real windows: a display (a
 // virtual one when there is none), child processes with a line pipe, and
 // the resident memory of a process.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A shot from click to picture, two copies of the game over loopback: this
 // program (the shooter, hosting) clicks a cell of the opponent's board in its
 // real game window; a second process of this program (the target, joining)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the real program: from fork until the main window has been
 // exposed and painted on the X server (the program prints a line then, when
 // VELMORA_REPORT_SHOWN=1), and the resident memory of the idle main window

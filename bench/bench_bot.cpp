@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Computer player speed: the time to choose one shot for each level on
 // mid-game boards (taken from real games after 0, 15, 30 and 45 shots), and
 // the time of a whole game of the hard level with the time per shot, and

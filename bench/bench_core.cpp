@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the rules and the wire encoding: fleet generation, text blocks,
 // the MAP block, and the decoder.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Networking speed over loopback: one shot, from Fire to ReceiveBomb applied
 // on the other side, and one chat line, from SendText to the line taken from
 // the other side's mailbox.

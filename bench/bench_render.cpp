@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board rendering speed: one DrawOwnMap or DrawEnemyMap call, the way a paint
 // event makes it (a painter begun on a 250 x 250 pixmap, the board drawn, the
 // painter ended), offscreen. Boards: empty, a game in progress, and every

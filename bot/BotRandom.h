@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The computer player's source of randomness: xoshiro256** seeded through
 // SplitMix64, with its own bounded draws, so that a game replays the same on
 // every standard library.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sets of board cells as 128-bit masks, for the computer player. Bit
 // (x-1)*10 + (y-1) is cell (x, y): the x-major order of TGameMap::Cells.
 #pragma once

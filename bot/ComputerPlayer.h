@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TComputerPlayer: the computer as one more kind of player. It plays a game
 // through a session of its own (its own game state and connection), over the
 // real protocol, on a thread of its own that does what a person does at the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Metropolis-Hastings over fleets.
 //
 // A step either moves one ship or two. Moving one ship: take it off the

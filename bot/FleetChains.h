@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Markov chains over the fleets that agree with a known board, whose
 // long-run distribution is the prior over fleets conditioned on the board:
 // the sample the hard level aims with.

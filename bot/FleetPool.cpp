@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared pools of prior fleets.
 //
 // Generator fleets follow the generator step by step: the four-cell ship on

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large samples of whole fleets from the two priors of the hard level, drawn
 // once per process and shared read-only by every hard game: fleets as the
 // program's own generator places them, and fleets uniform over all legal

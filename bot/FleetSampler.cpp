@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sequential importance sampling of fleets that agree with a known board.
 //
 // A draw places the ships one by one in the generator's order (4, 3, 3, 2,

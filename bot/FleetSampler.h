@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws whole fleets that agree with a known board, with a weight that makes
 // them a sample of the fleets a prior would give conditioned on that board
 // (sequential importance sampling). Two priors: the program's own fleet

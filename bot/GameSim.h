@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game in memory: one strategy fires at one fleet until every ship is
 // sunk. The only place in the computer player that holds a fleet; the
 // strategy sees nothing but the known board built from the outcomes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator's probabilities.
 //
 // The four-cell ship takes each of its 140 places with 1/140. A three- or

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fleet generator as a probability model: the chance of each step of its
 // placement, and the chance that it produces a given fleet.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hard level: shoots where a ship is most likely, given everything the
 // board shows, under a prior over fleets (the program's own generator, as
 // every fleet a person plays with comes from it, mixed with the uniform

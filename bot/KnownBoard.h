@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a fair player knows of the opponent's board: the cells fired at or
 // opened around a sunk ship, and which of them were hits. Nothing else: the
 // type holds no ship cell that has not been hit, so a strategy that reads

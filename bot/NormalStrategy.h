@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The normal level: hunt and target. A ship hit but afloat is finished along
 // its line first; otherwise a random cell on one colour of a chessboard
 // pattern, where every ship but the one-cell ones must show.

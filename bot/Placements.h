@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every place a ship of each length can take on the board, as cell masks,
 // in the order in which the fleet generator scans for a free start.
 #pragma once

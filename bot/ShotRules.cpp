@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shot resolution on a board the caller owns, through the game's shot rules.
 #include "ShotRules.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shooter's side of a shot on a board the caller owns, in the terms of
 // the computer player's known board: the game's own shot rules, with no
 // lock, message or turn involved.

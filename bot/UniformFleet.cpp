@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Uniform legal fleets by rejection.
 //
 // Each of the ten ships, labelled by its slot in the list of lengths, takes

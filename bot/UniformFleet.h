@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fleets drawn uniformly from all legal fleets (ten straight ships 4, 3, 3,
 // 2, 2, 2, 1, 1, 1, 1, no two touching even at a corner), to measure the
 // computer player against fleets other than the generator's.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LAN game announcement: one UDP datagram a waiting host broadcasts on
 // the game's port so that joiners can list it. Its layout is written here
 // once; encoding and parsing are pure functions.

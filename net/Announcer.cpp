@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The announcing thread: one UDP socket with SO_BROADCAST, one datagram per
 // broadcast-capable interface per round, each sent out of that interface.
 #include "Announcer.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's side of LAN discovery: a thread that broadcasts the game's
 // announcement about once a second while the host waits for a joiner.
 //

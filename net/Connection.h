@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One game connection: its sockets, its network thread, its wait in the
 // chat-log mailbox and its own copy of the player's name.
 //

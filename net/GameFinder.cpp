@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listening for announcements: a nonblocking UDP socket shared with other
 // listeners of the port, drained from the caller's timer.
 #include "GameFinder.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joiner's side of LAN discovery: listens for announcements on the
 // game's UDP port and keeps the list of games heard lately.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IPv4 interfaces through getifaddrs, and the host's address line.
 #include "LocalAddresses.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // This machine's IPv4 interfaces as discovery needs them: where a host can
 // broadcast its announcement, and which addresses it tells its player to
 // pass on to the opponent.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoding and decoding the blocks of the wire protocol.
 #include "Protocol.h"
 

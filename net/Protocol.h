@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wire protocol between two copies of the game: the one encoder and the
 // one decoder, as pure functions that tests and the fuzzer call without a
 // socket.

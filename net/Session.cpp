@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game flow: set-up, senders, the player's actions, and the network
 // thread that applies what the opponent sends.
 #include "Session.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game session: the one copy of the game flow that every kind of player
 // uses — the windows, the headless peer, the computer opponent, the tests and
 // the benchmarks. It owns the game state, the chat-log mailbox and the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socket layer over POSIX: blocking IPv4 TCP, whole-block sends and
 // receives, a connect that gives up, and descriptors with one owner each.
 #include "Socket.h"

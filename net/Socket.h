@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socket layer: blocking IPv4 TCP over POSIX, the calls the game needs
 // and nothing else. Every block moves whole; no call ever raises SIGPIPE.
 //

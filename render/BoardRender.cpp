@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board rendering: the one off-screen bitmap with its fill and dotted pen, the
 // two passes that put the glyphs on it, and the single copy to the target.
 #include "BoardRender.h"

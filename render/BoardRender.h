@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board rendering: one board as a 250 x 250 picture, composed on one
 // off-screen bitmap and copied to the target in one step.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table-driven Windows-1251 conversion; the table covers bytes 0x80..0xFF.
 #include "Cp1251.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1251, the 8-bit code page of every text the program sends, stores
 // or posts. The user interface works in Unicode and converts at its boundary.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fleet placement.
 //
 // The ships go down largest first. The four-cell ship needs no test. Three-

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random fleet placement on the own board: one ship of four cells, two of
 // three, three of two and four of one, straight, never touching.
 #pragma once

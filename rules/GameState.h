@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of one game as one object: both boards, the turn and game flags,
 // the player's name, the address and port, and the mutex that guards the
 // boards. A session owns one; two sessions (a person and the computer, or the

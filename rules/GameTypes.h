@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board types shared by every part of the game: a cell's state, one board,
 // and the 256-byte block that every text and message travels in.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-slot chat-log mailbox between a network thread and the user
 // interface: ReceiveBuffer holds one line while MessagePending is raised.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shot rules as pure functions on a board. Each side holds the other's
 // fleet, so a shot is resolved by the shooter against its copy of the
 // opponent's board, and from the coordinates alone by the target against its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts in 256-byte blocks: the form in which every text crosses the
 // connection and the chat-log mailbox. Bytes are copied as they are.
 #pragma once

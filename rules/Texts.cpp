@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion of the program's own lines to Windows-1251, once each.
 #include "Texts.h"
 

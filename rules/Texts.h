@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own lines that the game flow sends, posts, shows or compares,
 // in Windows-1251. They are written in UTF-8 here and converted once, on
 // first use; every such line of the program stands here and nowhere else.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-shots: screenshots of the program's windows as the X server shows
 // them: the main window, the game window at both widths, the victory dialog,
 // a message box and the name dialog. Run it on a display, e.g.

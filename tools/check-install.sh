@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks an installed Velmora: the program, the desktop entry, the icons, the
 # AppStream metadata and the manual page are where desktops look for them,
 # nothing else is there, and the entry and metadata pass the validators that

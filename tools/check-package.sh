@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package in a configured build folder (`make package`
 # does the same) and checks it without installing it: unpacked into a
 # scratch root, it holds the program, desktop entry, icons, metadata and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generates one random fleet and prints it as a 10 x 10 grid: '#' a ship
 // cell, '.' water. Rows top to bottom, columns left to right.
 #include <cstdio>

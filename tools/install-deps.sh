@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages Velmora needs. Does nothing when everything
 # is present; otherwise uses apt-get as root or via sudo.
 #

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the game's pictures and writes them as 24-bit PNG files: the splash
 // picture (500 x 286), the victory picture (255 x 203) and the four 25 x 25
 // board glyphs; and the program's icon for the desktop, as SVG and as PNG

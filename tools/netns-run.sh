@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command inside a fresh private network namespace, so that nothing
 # it sends (a broadcast above all) can leave this machine.
 #

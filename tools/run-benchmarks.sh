@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark program of the build folder given as $1, each inside
 # its own private network namespace (tools/netns-run.sh): the benchmarks host
 # games, and a game's host announces itself, which must never reach the LAN.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer target of the receiving side with clang under
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs it for a bounded
 # time, starting from the committed seed corpus of real games.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the game from the build folder given as $1 (default: build).
 # Deliberately not inside tools/netns-run.sh, unlike the tests and the
 # benchmarks: a player's game must reach the LAN to be found and joined.

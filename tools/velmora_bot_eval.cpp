@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-bot: the computer player from the command line. It plays a game
 // against any copy of the game on the LAN, as host or as joiner:
 //

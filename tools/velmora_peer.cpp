@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-peer: a copy of the game without windows, playing through the
 // game session. It hosts or joins, places a fleet, presses Start, fires
 // (automatically or from a small script), chats, takes the chat-log lines as

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the window tests: waits that keep the event loop running, a
 // raw-socket peer that speaks the wire protocol byte by byte, a script that
 // answers the modal dialogs, and a fixture that puts the program back

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests' program: the real windows on Qt's offscreen platform,
 // with the beep and the victory dialog counted through the session's hooks.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed pictures: their sizes, 24-bit colour without alpha, the
 // glyphs' transparency rule, and that the compiled-in resources are exactly
 // the committed files.

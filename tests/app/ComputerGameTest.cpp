@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game against the computer from the main window: the level choice, the
 // name, and a whole game played with the mouse against the computer, which
 // fires at once (pace 0), to its end.

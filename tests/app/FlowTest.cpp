@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hosting and joining from the main window: the dialogs and what they offer,
 // the cancels, the failures, the settings written, the turn set.
 #include <gtest/gtest.h>

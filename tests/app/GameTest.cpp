@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One game through the game window against a raw-socket peer: Generate and
 // Start in both orders, the widening, the clicks and the turn, chat both
 // ways, Cancel, victory, defeat, and a second game in the same run.

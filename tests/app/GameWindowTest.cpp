@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game window's care for its player: chat text readable under any theme,
 // the widened window kept on the screen, the focus back in the chat input
 // after a send, Cancel that asks while a game is on, the winning shot drawn

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The join flow's address dialog with its list of the games on the LAN: what
 // it offers, typing, choosing a listed game, the list kept up to date, and
 // (in the veth test network, JoinDialogVeth) the program's own host listed

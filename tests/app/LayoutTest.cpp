@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three windows as laid out: captions, client sizes, control positions,
 // texts, icons, tab order, title-bar buttons, stay-on-top; the chat input's
 // limit; the text boundary; the refused close and the default button.

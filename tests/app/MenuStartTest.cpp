@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A start from the desktop menu: the options that ask for it, where its
 // settings file lives (the per-user configuration folder), and that the
 // windows then read and write that file and leave the working folder alone.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's standard dialogs speak Russian like the rest of the program: their
 // buttons come from the system's Qt translations, loaded at start-up.
 #include <gtest/gtest.h>

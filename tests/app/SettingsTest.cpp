@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file "ini.txt": what is read from every shape of file, the
 // bytes written, and the errors.
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program started without a usable display: it says so, tells how to run
 # it under Xvfb and ends with status 1, whether DISPLAY is empty or names a
 # display that cannot be reached. Usage: no_display.sh <velmora>

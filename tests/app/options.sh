@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program's command line: --help prints the usage and ends with 0,
 # even without a display; an argument it does not know prints the usage and
 # ends with 2 before any window opens. Usage: options.sh <velmora>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the computer player's tests: fleets as boards, and a game
 // played part way on a board the test keeps.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fleet samplers: uniform legal fleets, and the weighted draws the hard
 // level reasons with.
 #include <gtest/gtest.h>

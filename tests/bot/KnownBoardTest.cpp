@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The known board: what a shot records, what the opened cells give, and the
 // fence between the opponent's fleet and the strategies.
 #include <gtest/gtest.h>

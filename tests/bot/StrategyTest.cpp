@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every level plays whole games: it never fires at a known cell and sinks
 // every fleet within 100 shots, against generated and uniform fleets and
 // against fleets the rules do not allow (a received fleet is not checked).

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The headless computer player against the headless peer over loopback, in
 # both roles: each game ends with one winner, and both sides agree on it.
 #

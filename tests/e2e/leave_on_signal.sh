@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a virtual display, hosting a game that a headless
 # joiner has joined, gets SIGTERM (a logout or a shutdown): the joiner reads
 # that its opponent left, the program ends by SIGTERM, and "ini.txt" is as

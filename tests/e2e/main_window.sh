@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a virtual display: it starts, shows a window with the
 # caption "Velmora", a screenshot of the screen is saved, the "Выйти" button
 # is clicked as a person would, and the program ends with exit code 0.

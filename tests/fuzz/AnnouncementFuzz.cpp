@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary datagrams fed to the announcement parser.
 // Whatever it accepts must be exactly what the encoder makes of the result,
 // so nothing malformed is ever half-accepted.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary byte streams from a joiner, fed in pieces to
 // the receiving side's decoder (greeting, name, then messages), with every
 // message applied to a board as the receiver applies it: the fleet decoded

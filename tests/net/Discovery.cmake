@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # LAN discovery. These tests broadcast, so ctest runs them only through
 # tools/netns-run.sh (VELMORA_NETNS_RUN), in a fresh network namespace that
 # nothing can leave; their main() refuses to run anywhere else. Registered

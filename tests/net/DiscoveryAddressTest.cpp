@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // This machine's addresses: the host's address line, the choice of the
 // interfaces to broadcast on, and what the system reports inside the two
 // test networks.

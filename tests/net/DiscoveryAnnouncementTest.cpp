@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The announcement datagram: its exact bytes, names and ports that survive
 // the round trip, and the table of datagrams the parser must ignore.
 #include <gtest/gtest.h>

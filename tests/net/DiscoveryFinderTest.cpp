@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host that announces and a joiner that lists it, inside the test
 // network: what the list shows, when an entry drops, the cap, malformed
 // datagrams, two listeners on one port, and that the finder never sends.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's announcing, inside the veth test network where a broadcast
 // really goes out: a host that listens on the LAN is listed with its name and
 // port until a joiner is accepted or hosting ends; a host for this machine

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the discovery tests: the namespace's UDP send counter, a raw
 // datagram sender, waits with a deadline, and fixtures for the two test
 // networks.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local shot over a real connection: what Session.Fire sends, what it changes on
 // the opponent's board and the turn, and the victory at the 20th hit.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A connection's thread ends with it: hosting or joining again at once never
 // meets the old thread, and closing ends the thread wherever it waits.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the networking tests: a session with recorders for its hooks,
 // a thread that plays the game window's timer, and raw-socket peers (the
 // shared ones of tests/support) on loopback.

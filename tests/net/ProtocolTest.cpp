@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blocks of the wire protocol, built and recognised without a socket.
 #include <gtest/gtest.h>
 

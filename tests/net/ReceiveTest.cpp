@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiving side against a raw-socket peer on loopback: the host's
 // greeting check and announcement, every message of the receive loop, and
 // how the loop ends.

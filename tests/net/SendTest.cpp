@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What goes out: the joiner's handshake and every sender, byte by byte as a
 // raw-socket host reads them; the set-up's address rules; the socket layer's
 // connect that gives up.

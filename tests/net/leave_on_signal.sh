@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Logout, shutdown or Ctrl+C in the middle of a game: a headless copy that
 # receives SIGTERM, SIGHUP or SIGINT tells the opponent (EXIT) before it
 # ends, and ends by that signal.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two headless copies of the game play whole games against each other over
 # loopback, and both sides must agree on everything: who won, every shot and
 # its outcome, and both fleets with their hits.

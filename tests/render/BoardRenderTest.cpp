@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Board rendering checked on the pixels: the dotted grid and its edges, what
 // every kind of cell shows on the own and the opponent's board (hidden, and
 // revealed at the end of a game), the masked glyphs, the single copy made

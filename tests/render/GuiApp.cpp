@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One QGuiApplication for the whole test program: pixmaps and painters need it.
 #include <QGuiApplication>
 

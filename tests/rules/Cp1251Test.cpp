@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1251 conversion at the user-interface boundary.
 #include <gtest/gtest.h>
 #include <iconv.h>

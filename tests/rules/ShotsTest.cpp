@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of a shot, on the shooter's copy of the opponent's board and on
 // the target's own board.
 #include <gtest/gtest.h>

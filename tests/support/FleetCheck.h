@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks that a board holds a legal fleet: ten straight ships of lengths
 // 4,3,3,2,2,2,1,1,1,1 (20 cells), no two touching even at a corner.
 #pragma once

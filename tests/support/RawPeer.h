@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw-socket peer shared by the tests and the benchmarks: one end of a
 // loopback TCP connection that speaks the wire protocol byte by byte, with
 // its own code and not the game's senders, so that it checks them. It joins

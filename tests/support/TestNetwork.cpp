@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The namespace guard reads the interfaces through if_nameindex and the
 // veth driver's ethtool statistics.
 #include "TestNetwork.h"

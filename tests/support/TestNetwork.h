@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The guard every test program (and every benchmark that hosts a game)
 // passes before it runs: it must be inside a private network namespace made
 // by tools/netns-run.sh, so that no datagram of a test, a host's LAN

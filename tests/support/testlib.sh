@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Velmora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the shell tests (sourced): a scratch folder, background processes
 # that never outlive the test, a failure that shows every output, and a
 # polling wait with a deadline.
