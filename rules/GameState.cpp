@@ -9,12 +9,12 @@ void TGameState::Reset() {
     OwnMap = TGameMap{};
     EnemyMap = TGameMap{};
   }
-  MyTurn = false;
-  OpponentReady = false;
-  MapSent = false;
-  GameStarted = false;
-  OwnBoardDrawn = false;
-  Disconnected = true;
+  MyTurn.store(false);
+  OpponentReady.store(false);
+  MapSent.store(false);
+  GameStarted.store(false);
+  OwnBoardDrawn.store(false);
+  Disconnected.store(true);
   PlayerName.clear();
   PeerAddress.clear();
   Port = 0;

@@ -4,8 +4,9 @@
 // them: the main window, the game window at both widths, the victory dialog,
 // a message box and the name dialog. Run it on a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/velmora-shots <folder>
-// The windows are the real ones; the game state is set directly to show a
-// game in progress.
+// The windows are the real ones, and so is the game they show: the program
+// hosts on the loopback address and a second session in this process joins
+// it as the opponent; both press Start and fire through their sessions.
 #include <QApplication>
 #include <QDir>
 #include <QInputDialog>
@@ -14,11 +15,15 @@
 #include <QScreen>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
-#include "Fleet.h"
+#include "Cp1251.h"
 #include "FormTools.h"
 #include "Main.h"
 #include "Memo.h"
@@ -26,8 +31,6 @@
 #include "PrepareGame.h"
 #include "Program.h"
 #include "Session.h"
-#include "Shots.h"
-#include "Texts.h"
 #include "UiText.h"
 #include "WinFormUnit.h"
 
@@ -51,49 +54,82 @@ bool Shoot(QWidget* window, const char* name) {
   return saved;
 }
 
-// A game in progress: the own fleet with a few of the opponent's shots, the
-// opponent's fleet with a sunk ship, hits and misses, and some chat.
-void PlayAGame() {
-  {
-    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
-    ClearMaps(GameSession().State.OwnMap, GameSession().State.EnemyMap);
-    GenerateFleet(GameSession().State.OwnMap, 7);
-    // The opponent's fleet: the same generator with another seed.
-    TGameMap own = GameSession().State.OwnMap;
-    ClearMaps(GameSession().State.OwnMap, GameSession().State.EnemyMap);
-    GenerateFleet(GameSession().State.OwnMap, 11);
-    std::memcpy(GameSession().State.EnemyMap.Cells, GameSession().State.OwnMap.Cells, sizeof GameSession().State.EnemyMap.Cells);
-    std::memcpy(GameSession().State.OwnMap.Cells, own.Cells, sizeof own.Cells);
-    int shots = 0;
-    for (int x = 1; x <= 10 && shots < 6; ++x)
-      for (int y = 1; y <= 10 && shots < 6; ++y)
-        if ((x + y) % 4 == 0) {
-          GameSession().State.OwnMap.Opened[x][y] = true;
-          if (GameSession().State.OwnMap.Cell(x, y) == sbsYes) GameSession().State.OwnMap.Cell(x, y) = sbsDead;
-          ++shots;
-        }
-  }
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::PlayerReady()));
-  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игрок Ёж"));
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::StartRequested()));
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::AwaitingConsent()));
-  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игрок Ёж: Ну что, начнём?\nПоехали!"));
-  FormPrepareGame->PaintBox1->repaint();
+int LogLineCount() {
+  const QString text = FormPrepareGame->Memo1->Text();
+  return text.isEmpty() ? 0 : static_cast<int>(text.count(u'\n')) + 1;
 }
 
-void RevealSome() {
-  std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
-  int fired = 0;
+// Keeps both players going (the window's events, the opponent's chat log)
+// until `done` holds; false after 10 s.
+bool Settle(TSession& opponent, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents();
+    opponent.TakeChatLine([](const std::string&) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The opponent joins, both place their fleets, this side presses Start and
+// the opponent says a word: the game window as it waits for the opponent.
+bool OpenAGame(TSession& opponent) {
+  TSession& game = GameSession();
+  game.State.PlayerName = Utf8ToCp1251("Капитан");
+  if (!game.StartServerLocal()) return false;
+  FormMain->hide();
+  FormPrepareGame->show();
+  opponent.State.PlayerName = Utf8ToCp1251("Игрок Ёж");
+  opponent.State.PeerAddress = "127.0.0.1";
+  opponent.State.Port = game.ListeningPort();
+  if (!opponent.ConnectToServer()) return false;
+  if (!Settle(opponent, [] { return LogLineCount() >= 2; })) return false;
+  game.Generate(7);
+  FormPrepareGame->PaintBox1->repaint();
+  FormPrepareGame->BitBtn2->setEnabled(true);
+  FormPrepareGame->BitBtn2->click();  // Start
+  opponent.Generate(11);
+  opponent.SendChat(Utf8ToCp1251("Ну что, начнём?\nПоехали!"));
+  return Settle(opponent, [] { return LogLineCount() >= 6; });
+}
+
+// The opponent presses Start too, and both fire until this side has hit
+// five ship cells and missed a few times: a game in progress.
+bool PlayAWhile(TSession& opponent) {
+  TSession& game = GameSession();
+  opponent.PressStart();
+  if (!Settle(opponent, [&] { return game.GameStarted() && FormPrepareGame->width() == TFormPrepareGame::FullWidth; }))
+    return false;
+  std::vector<std::pair<int, int>> ours;  // five ship cells, then water
+  std::vector<std::pair<int, int>> theirs;
+  {
+    std::lock_guard<std::mutex> lock(game.State.MapLock);
+    for (int x = 1; x <= 10; ++x)
+      for (int y = 1; y <= 10; ++y)
+        if (game.State.EnemyMap.Cell(x, y) == sbsYes && ours.size() < 5) ours.emplace_back(x, y);
+    for (int x = 1; x <= 10; ++x)
+      for (int y = 1; y <= 10; ++y)
+        if ((x * 3 + y) % 7 == 0 && game.State.EnemyMap.Cell(x, y) == sbsNone) ours.emplace_back(x, y);
+  }
   for (int x = 1; x <= 10; ++x)
     for (int y = 1; y <= 10; ++y)
-      if (GameSession().State.EnemyMap.Cell(x, y) == sbsYes && fired < 5) {
-        GameSession().State.EnemyMap.Opened[x][y] = true;
-        GameSession().State.EnemyMap.Cell(x, y) = sbsDead;
-        if (IsShipSunk(GameSession().State.EnemyMap, x, y)) MarkAroundSunkShip(GameSession().State.EnemyMap, x, y);
-        ++fired;
-      } else if ((x * 3 + y) % 7 == 0 && GameSession().State.EnemyMap.Cell(x, y) == sbsNone) {
-        GameSession().State.EnemyMap.Opened[x][y] = true;
+      if ((x + y) % 4 == 0 && theirs.size() < 6) theirs.emplace_back(x, y);
+  std::size_t next = 0;
+  for (const auto& [x, y] : ours) {
+    // The opponent fires while it has the turn, until it misses.
+    const bool ready = Settle(opponent, [&] {
+      if (opponent.MayFire() && next < theirs.size()) {
+        opponent.Fire(theirs[next].first, theirs[next].second);
+        ++next;
       }
+      return game.MayFire() || (next == theirs.size() && !opponent.MayFire() && !game.MayFire());
+    });
+    if (!ready || !game.MayFire()) break;
+    QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier,
+                      QPoint((x - 1) * 25 + 12, (y - 1) * 25 + 12));
+  }
+  return Settle(opponent, [] { return !GameSession().Mailbox.Pending(); });
 }
 
 }  // namespace
@@ -120,20 +156,11 @@ int main(int argc, char** argv) {
     ok &= Shoot(&input, "name-dialog.png");
   }
 
-  FormMain->hide();
-  FormPrepareGame->show();
-  PlayAGame();
-  FormPrepareGame->BitBtn2->setEnabled(true);
+  TSession opponent;
+  ok &= OpenAGame(opponent);
   ok &= Shoot(FormPrepareGame, "game-window-574.png");
 
-  RevealSome();
-  GameSession().State.OpponentReady = true;
-  GameSession().State.GameStarted = true;
-  FormPrepareGame->BitBtn2->setEnabled(false);
-  FormPrepareGame->BitBtn3->setEnabled(false);
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::OpponentOffers()));
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::GameBegun()));
-  FormPrepareGame->Timer1Timer();  // widens the window
+  ok &= PlayAWhile(opponent);
   ok &= Shoot(FormPrepareGame, "game-window-850.png");
 
   FormWin->show();
@@ -147,6 +174,7 @@ int main(int argc, char** argv) {
     ok &= Shoot(&box, "message-box.png");
   }
 
+  opponent.Leave();
   FormPrepareGame->hide();
   DestroyForms();
   return ok ? 0 : 1;

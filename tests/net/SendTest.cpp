@@ -5,6 +5,9 @@
 // connect that gives up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/un.h>
+
+#include <cstddef>
 
 #include "Cp1251.h"
 #include "Fleet.h"
@@ -102,7 +105,9 @@ TEST_F(NetTest, ASendOnASocketThePeerHasClosedFailsWithoutSignal) {
   bool failed = false;
   for (int i = 0; i < 1000 && !failed; ++i) failed = !Session.SendText("anyone?");
   EXPECT_TRUE(failed);
-  EXPECT_NE(Session.GameSocket(), NoSocket);
+  // Whether the reset met a command block (nothing of the message left: the
+  // socket stays until the thread notices) or its payload (the message was
+  // cut: the connection ends here), the loss is reported once, below.
   Timer->Pause(false);
   ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{"hold on", Texts::ConnectionLost()}));
@@ -160,6 +165,130 @@ TEST_F(NetTest, ASendToAPeerThatNeverReadsFailsWithinItsBound) {
   EXPECT_LT(Clock::now() - start, SendTimeout + kDeadline) << "the send was not bounded";
   Session.Leave();
   EXPECT_FALSE(Session.NetworkThreadRunning());
+}
+
+// A message goes out whole or the connection ends. Over a local stream
+// socket a block is taken whole or not at all, so where a send stops is
+// known. The peer stops reading, and the host sends chat lines until one
+// fails (each failure waits out the send bound). A failure on a command
+// block leaves nothing of the message out: "Ошибка передачи...", and the
+// game goes on. The peer then reads one block, room for one: the next line's
+// command goes out, its payload cannot, and the connection ends as lost: on
+// this side with its line, on the other as the end of the stream right after
+// that command, never with a later block where the payload should be.
+TEST_F(NetTest, AMessageCutAfterItsCommandEndsTheConnectionAsLost) {
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = "velmora-cut-" + std::to_string(getpid());  // abstract: no file
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_TRUE(Session.ServeListeningSocket(listener));
+  const int end = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(end, reinterpret_cast<const sockaddr*>(&address), length), 0);
+  TRawPeer joiner(end);
+  ASSERT_TRUE(joiner.Greet("Peer"));
+  ASSERT_TRUE(Timer->WaitForLines(2));
+
+  int whole = 0;
+  TActionOutcome failed;
+  for (;; ++whole) {
+    failed = Session.SendChat("x");
+    if (!failed.Sent) break;
+  }
+  bool commandRead = false;
+  if (!failed.Lines.empty()) {
+    // Nothing of that message left: today's failure, and the game goes on.
+    EXPECT_EQ(failed.Lines, (std::vector<std::string>{Texts::SendFailed()}));
+    EXPECT_TRUE(Session.Connected());
+    EXPECT_EQ(Session.GameEnd(), TGameEnd::None);
+    EXPECT_EQ(joiner.ReadText(), "TEXT");  // room for exactly one block
+    commandRead = true;
+    failed = Session.SendChat("y");
+    EXPECT_FALSE(failed.Sent);
+  }
+  EXPECT_TRUE(failed.Lines.empty()) << "a cut message says nothing of its own: the connection reports the loss";
+  ASSERT_TRUE(Timer->WaitForLines(3));
+  EXPECT_EQ(Timer->Lines().back(), Texts::ConnectionLost());
+  EXPECT_EQ(Session.GameEnd(), TGameEnd::ConnectionLost);
+  EXPECT_FALSE(Session.Connected());
+  ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
+  EXPECT_EQ(Timer->Count(), 3u) << "the loss is reported once";
+
+  // The other side: whole messages, then one command, then the end.
+  std::vector<std::string> stream;
+  if (commandRead) stream.push_back("TEXT");
+  while (const auto block = joiner.Read()) stream.push_back(Text(*block));
+  ASSERT_EQ(stream.size(), static_cast<std::size_t>(2 * whole + 1));
+  for (int i = 0; i < whole; ++i) {
+    EXPECT_EQ(stream[static_cast<std::size_t>(2 * i)], "TEXT");
+    EXPECT_EQ(stream[static_cast<std::size_t>(2 * i + 1)], ": x");
+  }
+  EXPECT_EQ(stream.back(), "TEXT");
+}
+
+// Two real copies over TCP: the joiner's window stops taking lines, so its
+// network thread stops reading, and the host's chat lines fill the
+// connection until a send fails. Small buffers make the failure land in the
+// same place every time; should it land between two messages (nothing of the
+// message left: the game goes on), the stream is shifted by one block that
+// the joiner drops as an unknown command, and the next attempt cuts a
+// message after its command. Both copies then end the connection as lost,
+// and the joiner shows every line that went out whole, and nothing else.
+TEST_F(NetTest, ACutSendEndsTheConnectionAsLostOnBothSides) {
+  bool cut = false;
+  for (int shift = 0; shift < 2 && !cut; ++shift) {
+    SCOPED_TRACE(shift);
+    Session.CloseConnections();
+    const std::size_t hostLines = Timer->Count();
+    S.Port = 0;
+    ASSERT_TRUE(Session.StartServer());
+    TSession joiner;
+    TTimer joinerTimer(joiner);
+    joiner.State.PeerAddress = "127.0.0.1";
+    joiner.State.Port = HostPort();
+    joiner.State.PlayerName = "J";
+    ASSERT_TRUE(joiner.ConnectToServer());
+    ASSERT_TRUE(Timer->WaitForLines(hostLines + 2));
+    const int small = 4096;
+    setsockopt(Session.GameSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(joiner.GameSocket(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    joinerTimer.Pause(true);
+    if (shift == 1) {
+      const TBlock noop = Block("NOOP");
+      ASSERT_EQ(send(Session.GameSocket(), noop.data(), noop.size(), MSG_NOSIGNAL), 256);
+    }
+
+    std::vector<std::string> whole;
+    TActionOutcome outcome;
+    for (int i = 0;; ++i) {
+      const std::string typed = "line " + std::to_string(i);
+      outcome = Session.SendChat(typed);
+      if (!outcome.Sent) break;
+      whole.push_back(": " + typed);
+    }
+    if (!outcome.Lines.empty()) {
+      EXPECT_EQ(outcome.Lines, (std::vector<std::string>{Texts::SendFailed()}));
+      EXPECT_TRUE(Session.Connected()) << "nothing of the message left: the game goes on";
+      EXPECT_EQ(Session.GameEnd(), TGameEnd::None);
+      continue;
+    }
+    cut = true;
+    ASSERT_TRUE(Timer->WaitForLines(hostLines + 3));
+    EXPECT_EQ(Timer->Lines().back(), Texts::ConnectionLost());
+    EXPECT_EQ(Session.GameEnd(), TGameEnd::ConnectionLost);
+
+    joinerTimer.Pause(false);
+    whole.push_back(Texts::ConnectionLost());
+    ASSERT_TRUE(joinerTimer.WaitForLines(whole.size()));
+    ASSERT_TRUE(WaitUntil([&] { return !joiner.NetworkThreadRunning(); }));
+    EXPECT_EQ(joinerTimer.Lines(), whole);
+    EXPECT_EQ(joiner.GameEnd(), TGameEnd::ConnectionLost);
+  }
+  EXPECT_TRUE(cut);
 }
 
 // 0.0.0.0 would reach this machine: a raw host on loopback shows whether any
