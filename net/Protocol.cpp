@@ -41,6 +41,7 @@ TCommand RecogniseCommand(const TBlock& block) {
   if (BlockIsWord(block, Texts::CmdMap)) return TCommand::Map;
   if (BlockIsWord(block, Texts::CmdBomb)) return TCommand::Bomb;
   if (BlockIsWord(block, Texts::CmdExit)) return TCommand::Exit;
+  if (BlockIsWord(block, Texts::CmdAgain)) return TCommand::Again;
   return TCommand::Unknown;
 }
 
@@ -87,7 +88,7 @@ TMessage TWireDecoder::FeedBlock(const TBlock& block) {
     return message;
   }
   const TCommand command = RecogniseCommand(block);
-  if (command == TCommand::Exit) {
+  if (command == TCommand::Exit || command == TCommand::Again) {  // no payload
     message.Command = command;
   } else if (command != TCommand::Unknown) {
     Pending_ = command;  // the payload is the next block
