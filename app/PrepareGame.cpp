@@ -111,6 +111,11 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   Panel2 = RaisedPanel(this, "Panel2", 576, 8);
   PaintBox2 = Board(Panel2, "PaintBox2");
   PaintBox2->setCursor(Qt::CrossCursor);
+  // In the free place under the opponent's board, in the row of the other
+  // buttons, centred under the board; seen only on the wide window.
+  BitBtn5 = Button(this, "BitBtn5", StockIcon(QStyle::SP_BrowserReload, QStyle::SP_DialogRetryButton),
+                   AgainText(), 641, 288, 136, 30);
+  BitBtn5->hide();
   ColourChatFields();
 
   Label1 = new QLabel(QStringLiteral("Игровой чат:"), this);
@@ -123,6 +128,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   setTabOrder(BitBtn3, Memo2);
   setTabOrder(Memo2, BitBtn4);
   setTabOrder(BitBtn4, Memo1);
+  setTabOrder(Memo1, BitBtn5);
 
   ImageList1 = LoadGlyphs();
 
@@ -130,6 +136,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   connect(BitBtn2, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn2Click);
   connect(BitBtn3, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn3Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn4Click);
+  connect(BitBtn5, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn5Click);
   PaintBox1->OnPaint = [this](QPainter& canvas) { PaintBox1Paint(canvas); };
   PaintBox2->OnPaint = [this](QPainter& canvas) { PaintBox2Paint(canvas); };
   PaintBox2->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
@@ -259,6 +266,29 @@ void TFormPrepareGame::BitBtn4Click() {
   Memo2->setFocus();
 }
 
+void TFormPrepareGame::BitBtn5Click() {
+  const TActionOutcome outcome = Session_.OfferAgain();
+  AppendLines(outcome.Lines);
+  BitBtn5->setVisible(Session_.MayOfferAgain());
+  // When the opponent had offered, the round has begun with this press.
+  if (Session_.Round() != RoundShown_) ShowNewRound();
+}
+
+void TFormPrepareGame::ShowNewRound() {
+  RoundShown_ = Session_.Round();
+  BitBtn5->hide();
+  BitBtn3->setEnabled(true);
+  BitBtn2->setEnabled(false);
+  SetClientWidth(NarrowWidth);
+  FleetRevealed_ = false;
+  // The one who fires first sees the crosshair, the other waits.
+  PaintBox2->setCursor(Session_.State.MyTurn ? Qt::CrossCursor : Qt::WaitCursor);
+  PaintBox1->repaint();
+  PaintBox2->update();
+  // The focus was perhaps on a button that is gone now.
+  if (focusWidget() == nullptr || !focusWidget()->isVisible()) BitBtn3->setFocus();
+}
+
 void TFormPrepareGame::FormCloseQuery(bool& CanClose) {
   // Cancel is the only way back to the main window.
   CanClose = false;
@@ -271,6 +301,8 @@ void TFormPrepareGame::FormShow() {
   Memo1->clear();
   SetClientWidth(NarrowWidth);
   FleetRevealed_ = false;
+  RoundShown_ = Session_.Round();
+  BitBtn5->hide();
 }
 
 void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
@@ -295,6 +327,9 @@ void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers
 }
 
 void TFormPrepareGame::Timer1Timer() {
+  // A new round first: the opponent's fleet of that round may be here
+  // already, and widens the window again below.
+  if (Session_.Round() != RoundShown_ && isVisible()) ShowNewRound();
   if (width() == NarrowWidth && Session_.State.OpponentReady) Widen();
   if (Session_.TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Session_.Beep();
   if (Session_.OwnBoardNeedsRedraw()) PaintBox1->repaint();
@@ -304,6 +339,8 @@ void TFormPrepareGame::Timer1Timer() {
     PaintBox2->repaint();
   }
   if (Session_.State.MyTurn && PaintBox2->cursor().shape() == Qt::WaitCursor) PaintBox2->setCursor(Qt::CrossCursor);
+  const bool offer = Session_.MayOfferAgain();
+  if (BitBtn5->isVisible() != offer && isVisible()) BitBtn5->setVisible(offer);
 }
 
 // ---- window events ----------------------------------------------------------

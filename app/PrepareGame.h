@@ -5,7 +5,9 @@
 // game; its 100 ms timer takes the network thread's chat lines, widens the
 // window when the opponent's fleet has arrived (keeping it on the screen),
 // redraws the own board after the opponent's shots, puts the turn cursor
-// back, and shows the opponent's whole fleet once the game is over.
+// back, and shows the opponent's whole fleet once the game is over. After a
+// game with a winner it offers another round on the same connection
+// ("Ещё раз") and shows the new round once the session has begun it.
 #pragma once
 
 #include <QWidget>
@@ -50,6 +52,10 @@ class TFormPrepareGame : public QWidget {
   TMemo* Memo1 = nullptr;  // the chat log
   QFrame* Panel2;
   TPaintBox* PaintBox2;  // the opponent's board
+  // "Ещё раз": another round on this connection. Shown only after a game
+  // with a winner while the connection is up and no offer of ours is out;
+  // under the opponent's board, last in the tab order.
+  QPushButton* BitBtn5;
   QLabel* Label1;
   TImageList ImageList1;
   QTimer* Timer1;
@@ -82,6 +88,7 @@ class TFormPrepareGame : public QWidget {
   void BitBtn2Click();  // Start
   void BitBtn3Click();  // Generate
   void BitBtn4Click();  // send the chat line
+  void BitBtn5Click();  // another round
   void Timer1Timer();
 
  protected:
@@ -96,10 +103,15 @@ class TFormPrepareGame : public QWidget {
   void Widen();
   void ColourChatFields();
   bool ConfirmLeaving();
+  // The session has begun a new round: the window as when it is shown,
+  // the chat log kept.
+  void ShowNewRound();
 
   TSession& Session_;
   // The opponent's board has been drawn with the fleet revealed this game.
   bool FleetRevealed_ = false;
+  // The session's round that the window shows.
+  int RoundShown_ = 1;
 };
 
 // The program's one game window, created at start-up.

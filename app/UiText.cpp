@@ -70,3 +70,5 @@ QString NameDialogCaption() { return QStringLiteral("Имя игрока"); }
 QString NameDialogPrompt() { return QStringLiteral("Введите, пожалуйста, своё имя:"); }
 
 QString CancelText() { return QStringLiteral("Отмена"); }
+
+QString AgainText() { return QStringLiteral("Ещё раз"); }

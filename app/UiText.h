@@ -43,3 +43,5 @@ QString NameDialogPrompt();   // "Введите, пожалуйста, своё
 
 // The label of the buttons that give up an action or a game.
 QString CancelText();  // "Отмена"
+// The game window's button that offers another round.
+QString AgainText();  // "Ещё раз"
