@@ -25,13 +25,6 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
   return a;
 }
 
-bool SetBlocking(int socket, bool blocking) {
-  const int flags = fcntl(socket, F_GETFL);
-  if (flags < 0) return false;
-  const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-  return wanted == flags || fcntl(socket, F_SETFL, wanted) == 0;
-}
-
 // Waits until a non-blocking connect has finished or `timeout` has passed;
 // true when it connected.
 bool FinishConnect(int socket, std::chrono::milliseconds timeout) {
@@ -61,27 +54,15 @@ void SendAtOnce(int socket) {
 
 }  // namespace
 
-TSocket& TSocket::operator=(TSocket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    Handle_ = other.Release();
-  }
-  return *this;
+void ShutdownSocket(int socket) {
+  if (socket != NoSocket) shutdown(socket, SHUT_RDWR);
 }
 
-void TSocket::Shutdown() const {
-  if (Handle_ != NoSocket) shutdown(Handle_, SHUT_RDWR);
-}
-
-void TSocket::Close() {
-  if (Handle_ != NoSocket) close(Handle_);
-  Handle_ = NoSocket;
-}
-
-int TSocket::Release() {
-  const int handle = Handle_;
-  Handle_ = NoSocket;
-  return handle;
+bool SetBlocking(int socket, bool blocking) {
+  const int flags = fcntl(socket, F_GETFL);
+  if (flags < 0) return false;
+  const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+  return wanted == flags || fcntl(socket, F_SETFL, wanted) == 0;
 }
 
 int OpenTcpSocket() {
