@@ -16,8 +16,6 @@
 
 namespace {
 
-bool OnBoard(int v) { return v >= 1 && v <= BoardSize; }
-
 TShotOutcome ShotOutcome(TShotResult result) {
   switch (result) {
     case TShotResult::Miss:
@@ -245,7 +243,7 @@ TShotOutcome TSession::TakeShot(int x, int y) {
 }
 
 TShotOutcome TSession::Fire(int x, int y) {
-  if (!OnBoard(x) || !OnBoard(y)) return TShotOutcome::Refused;
+  if (!OnBoard(x, y)) return TShotOutcome::Refused;
   bool expectMiss = false;
   {
     std::lock_guard<std::mutex> lock(State.MapLock);
