@@ -45,13 +45,7 @@ std::atomic<int> VictoryShows{0};
 TGameState& State() { return GameSession().State; }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return testsupport::WaitUntil(condition, limit, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
 }
 
 void TypeText(QWidget* widget, const QString& text) {

@@ -12,6 +12,7 @@
 #include "GameState.h"
 #include "Mailbox.h"
 #include "TextBlock.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -107,9 +108,7 @@ TEST(Mailbox, ReleaseFreesAPosterNobodyServesAndOpenStartsAfresh) {
     delivered = mailbox.Post("nobody takes this");
     done = true;
   });
-  const auto deadline = Clock::now() + 10s;
-  while (!mailbox.Pending() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(mailbox.Pending());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return mailbox.Pending(); }, 10s));
   EXPECT_FALSE(done.load());
   mailbox.Release();
   poster.join();
