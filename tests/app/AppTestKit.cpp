@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "Cp1251.h"
+#include "FreshState.h"
 #include "JoinDialog.h"
 #include "Main.h"
 #include "Memo.h"
@@ -246,7 +247,7 @@ void AppTest::TearDown() {
   GameSession().CloseConnections();
   // A network thread may be waiting for the timer to take a line.
   EXPECT_FALSE(GameSession().NetworkThreadRunning());
-  State().Reset();
+  testsupport::FreshState(State());
   FormPrepareGame->hide();
   FormPrepareGame->PaintBox2->setCursor(Qt::CrossCursor);
   FormWin->hide();

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreshState.h"
 #include "GameState.h"
 #include "Mailbox.h"
 #include "TextBlock.h"
@@ -19,7 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-TEST(GameState, ResetRestoresTheInitialValues) {
+// The values at program start, and the tests' way back to them.
+TEST(GameState, AFreshStateHoldsTheInitialValues) {
   TGameState S;
   S.OwnMap.Cell(3, 3) = sbsYes;
   S.EnemyMap.Opened[0][0] = true;
@@ -29,7 +31,7 @@ TEST(GameState, ResetRestoresTheInitialValues) {
   S.PeerAddress = "1.2.3.4";
   S.Port = 7;
 
-  S.Reset();
+  testsupport::FreshState(S);
 
   EXPECT_TRUE(S.Disconnected);  // the only flag that starts raised
   EXPECT_FALSE(S.MyTurn || S.OpponentReady || S.MapSent || S.GameStarted || S.OwnBoardDrawn);
