@@ -20,6 +20,7 @@
 #include "Announcement.h"
 #include "Cp1251.h"
 #include "LocalAddresses.h"
+#include "Texts.h"
 
 namespace {
 
@@ -127,5 +128,5 @@ std::vector<TFoundGame> TGameFinder::Games() const {
 }
 
 std::string FoundGameLabel(const TFoundGame& game) {
-  return Cp1251ToUtf8(game.Name) + " — " + game.AddressText;
+  return Cp1251ToUtf8(Texts::FoundGameLine(game.Name, game.AddressText));
 }
