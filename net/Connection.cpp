@@ -112,10 +112,6 @@ bool TConnection::Read(int socket, TBlock& block) const {
   return ReceiveAll(socket, block.data(), block.size()) == TReadResult::Block;
 }
 
-bool TConnection::Read(int socket, TBlock& block, std::chrono::steady_clock::time_point deadline) const {
-  return ReceiveAll(socket, block.data(), block.size(), deadline) == TReadResult::Block;
-}
-
 void TConnection::StopListening() {
   // Shut down, a listening socket refuses every later connect at once; the
   // descriptor itself is closed with the connection.

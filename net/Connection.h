@@ -80,8 +80,6 @@ class TConnection {
   // Reads one whole block from `socket`; false when the peer closed the
   // connection, a read failed, or the connection is closing.
   bool Read(int socket, TBlock& block) const;
-  // The same, giving up at `deadline`.
-  bool Read(int socket, TBlock& block, std::chrono::steady_clock::time_point deadline) const;
   // Host: a joiner has been accepted; nobody else can connect from now on.
   void StopListening();
   // Reads from the game socket.

@@ -177,23 +177,6 @@ bool SendAll(int socket, const std::uint8_t* data, std::size_t size, std::chrono
   return true;
 }
 
-TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size,
-                       std::chrono::steady_clock::time_point deadline) {
-  if (socket == NoSocket) return TReadResult::Failed;
-  std::size_t got = 0;
-  while (got < size) {
-    if (!WaitReady(socket, POLLIN, deadline)) return TReadResult::Failed;
-    const ssize_t n = recv(socket, data + got, size - got, MSG_DONTWAIT);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return TReadResult::Failed;
-    }
-    if (n == 0) return TReadResult::NoData;
-    got += static_cast<std::size_t>(n);
-  }
-  return TReadResult::Block;
-}
-
 TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size) {
   if (socket == NoSocket) return TReadResult::Failed;
   std::size_t got = 0;

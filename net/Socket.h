@@ -90,9 +90,6 @@ enum class TReadResult {
 
 // Reads exactly `size` bytes, over short counts and EINTR.
 TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size);
-// The same, but gives up (Failed) when the bytes have not all arrived by `deadline`.
-TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size,
-                       std::chrono::steady_clock::time_point deadline);
 
 // Dotted IPv4 text to an address in host byte order. Exactly four decimal
 // parts 0..255 (leading zeros are decimal); no blanks, signs or host names.
