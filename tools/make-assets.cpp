@@ -5,6 +5,10 @@
 // board glyphs; and the program's icon for the desktop, as SVG and as PNG
 // with transparency at 48, 64, 128 and 256 pixels, into icons/ beside them.
 // Usage: make-assets <output folder>
+//        make-assets --sources <output folder>
+// The second form writes the same pictures as SVG sources instead: the
+// glyphs, the splash and the victory picture, each with a PNG layer for what
+// is raster by nature (sky, sea, reflections, wakes, blurred shadows).
 //
 // Every run gives the same bytes: the noise is a hash of the pixel position,
 // any randomness comes from a fixed seed, and the text is drawn as outlines of
@@ -29,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -204,7 +209,8 @@ constexpr int Super = 8;  // glyphs are drawn 8 times larger and averaged down
 // Pixels the shape hardly touches become exactly the transparent colour, every
 // other pixel is kept away from it, so that masking by colour keeps the shape
 // whole and leaves nothing stray.
-QImage RenderGlyph(QRgb transparent, const std::function<void(QPainter&)>& draw) {
+template <class TDraw>
+QImage RenderGlyph(QRgb transparent, const TDraw& draw) {
   QImage big = Layer(Glyph * Super, Glyph * Super);
   {
     QPainter p(&big);
@@ -244,37 +250,36 @@ QImage RenderGlyph(QRgb transparent, const std::function<void(QPainter&)>& draw)
 }
 
 // Glyph 0: a steel-blue rounded tile with a thin black margin and a highlight.
-QImage DrawGlyph0() {
-  return RenderGlyph(qRgb(0, 0, 0), [](QPainter& p) {
-    const QRectF tile(1.0, 1.0, 23.0, 23.0);
-    QLinearGradient body(0, 1, 0, 24);
-    body.setColorAt(0.0, QColor(96, 136, 178));
-    body.setColorAt(0.45, QColor(65, 103, 144));
-    body.setColorAt(1.0, QColor(30, 54, 86));
-    p.setPen(Qt::NoPen);
-    p.setBrush(body);
-    p.drawRoundedRect(tile, 4.2, 4.2);
-    // A soft bevel: light along the top and right edges, shade along the bottom.
-    p.setBrush(Qt::NoBrush);
-    QLinearGradient rim(0, 1, 0, 24);
-    rim.setColorAt(0.0, QColor(170, 200, 230, 150));
-    rim.setColorAt(0.5, QColor(120, 160, 200, 40));
-    rim.setColorAt(1.0, QColor(10, 20, 40, 120));
-    p.setPen(QPen(QBrush(rim), 1.0));
-    p.drawRoundedRect(tile.adjusted(0.9, 0.9, -0.9, -0.9), 3.4, 3.4);
-    p.setPen(Qt::NoPen);
-    QRadialGradient spot(QPointF(17.0, 6.8), 3.6);
-    spot.setColorAt(0.0, QColor(245, 250, 255, 255));
-    spot.setColorAt(0.35, QColor(215, 232, 255, 220));
-    spot.setColorAt(1.0, QColor(160, 200, 240, 0));
-    p.setBrush(spot);
-    p.drawEllipse(QPointF(17.0, 6.8), 3.6, 3.6);
-  });
-}
+const auto PaintGlyph0 = [](auto& p) {
+  const QRectF tile(1.0, 1.0, 23.0, 23.0);
+  QLinearGradient body(0, 1, 0, 24);
+  body.setColorAt(0.0, QColor(96, 136, 178));
+  body.setColorAt(0.45, QColor(65, 103, 144));
+  body.setColorAt(1.0, QColor(30, 54, 86));
+  p.setPen(Qt::NoPen);
+  p.setBrush(body);
+  p.drawRoundedRect(tile, 4.2, 4.2);
+  // A soft bevel: light along the top and right edges, shade along the bottom.
+  p.setBrush(Qt::NoBrush);
+  QLinearGradient rim(0, 1, 0, 24);
+  rim.setColorAt(0.0, QColor(170, 200, 230, 150));
+  rim.setColorAt(0.5, QColor(120, 160, 200, 40));
+  rim.setColorAt(1.0, QColor(10, 20, 40, 120));
+  p.setPen(QPen(QBrush(rim), 1.0));
+  p.drawRoundedRect(tile.adjusted(0.9, 0.9, -0.9, -0.9), 3.4, 3.4);
+  p.setPen(Qt::NoPen);
+  QRadialGradient spot(QPointF(17.0, 6.8), 3.6);
+  spot.setColorAt(0.0, QColor(245, 250, 255, 255));
+  spot.setColorAt(0.35, QColor(215, 232, 255, 220));
+  spot.setColorAt(1.0, QColor(160, 200, 240, 0));
+  p.setBrush(spot);
+  p.drawEllipse(QPointF(17.0, 6.8), 3.6, 3.6);
+};
+QImage DrawGlyph0() { return RenderGlyph(qRgb(0, 0, 0), PaintGlyph0); }
 
 // Glyphs 1 and 2: a rounded bead on black, lit from the upper right.
-QImage DrawBead(QColor light, QColor middle, QColor rim, QColor highlight) {
-  return RenderGlyph(qRgb(0, 0, 0), [=](QPainter& p) {
+auto BeadPainter(QColor light, QColor middle, QColor rim, QColor highlight) {
+  return [=](auto& p) {
     const QRectF bead(2.4, 2.4, 20.2, 20.2);
     QRadialGradient body(QPointF(12.5, 12.5), 12.0, QPointF(15.0, 9.5));
     body.setColorAt(0.0, light);
@@ -293,21 +298,25 @@ QImage DrawBead(QColor light, QColor middle, QColor rim, QColor highlight) {
     spot.setColorAt(1.0, glow);
     p.setBrush(spot);
     p.drawEllipse(QPointF(16.2, 7.8), 3.4, 3.0);
-  });
+  };
+}
+QImage DrawBead(QColor light, QColor middle, QColor rim, QColor highlight) {
+  return RenderGlyph(qRgb(0, 0, 0), BeadPainter(light, middle, rim, highlight));
 }
 
 // Glyph 3: a small dark dot with a light middle on pure red.
+const auto PaintGlyph3 = [](auto& p) {
+  QRadialGradient dot(QPointF(12.5, 12.5), 4.0, QPointF(12.0, 12.0));
+  dot.setColorAt(0.0, QColor(214, 204, 230));
+  dot.setColorAt(0.35, QColor(178, 166, 206));
+  dot.setColorAt(0.75, QColor(72, 52, 140));
+  dot.setColorAt(1.0, QColor(38, 24, 96));
+  p.setPen(Qt::NoPen);
+  p.setBrush(dot);
+  p.drawEllipse(QPointF(12.5, 12.5), 4.0, 4.0);
+};
 QImage DrawGlyph3() {
-  QImage glyph = RenderGlyph(qRgb(255, 0, 0), [](QPainter& p) {
-    QRadialGradient dot(QPointF(12.5, 12.5), 4.0, QPointF(12.0, 12.0));
-    dot.setColorAt(0.0, QColor(214, 204, 230));
-    dot.setColorAt(0.35, QColor(178, 166, 206));
-    dot.setColorAt(0.75, QColor(72, 52, 140));
-    dot.setColorAt(1.0, QColor(38, 24, 96));
-    p.setPen(Qt::NoPen);
-    p.setBrush(dot);
-    p.drawEllipse(QPointF(12.5, 12.5), 4.0, 4.0);
-  });
+  QImage glyph = RenderGlyph(qRgb(255, 0, 0), PaintGlyph3);
   return glyph;
 }
 
@@ -459,29 +468,26 @@ void PaintSplashSky(QImage& image) {
 }
 
 // A distant headland on the left, blue in the haze.
-void PaintSplashCoast(QImage& image) {
-  QImage layer = Layer(SplashW, SplashH);
-  {
-    QPainter p(&layer);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath land;
-    land.moveTo(0, SplashHorizon + 0.5);
-    for (int x = 0; x <= 120; x += 2) {
-      const double t = x / 120.0;
-      const double height = 11.0 * (1.0 - SmoothStep(0.35, 1.0, t)) * (0.8 + 0.4 * Fbm(x * 0.05, 0.5, 3, 5u)) + 1.0;
-      land.lineTo(x, SplashHorizon + 0.5 - height);
-    }
-    land.lineTo(126, SplashHorizon + 0.5);
-    land.closeSubpath();
-    p.fillPath(land, QColor(132, 158, 184, 170));
+QPainterPath SplashCoastPath() {
+  QPainterPath land;
+  land.moveTo(0, SplashHorizon + 0.5);
+  for (int x = 0; x <= 120; x += 2) {
+    const double t = x / 120.0;
+    const double height = 11.0 * (1.0 - SmoothStep(0.35, 1.0, t)) * (0.8 + 0.4 * Fbm(x * 0.05, 0.5, 3, 5u)) + 1.0;
+    land.lineTo(x, SplashHorizon + 0.5 - height);
   }
-  Over(image, layer);
+  land.lineTo(126, SplashHorizon + 0.5);
+  land.closeSubpath();
+  return land;
 }
+
+const QColor SplashCoastColour(132, 158, 184, 170);
 
 // The white two-deck passenger motor ship, bow to the right, drawn with its
 // waterline on y = 0 and its stern at x = 0. Everything is white steel lit from
 // the upper right, with rows of dark windows.
-void DrawPassengerShip(QPainter& p) {
+template <class TPainter>
+void DrawPassengerShip(TPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   const QColor steel(246, 248, 250);
   const QColor shade(206, 214, 224);
@@ -617,7 +623,8 @@ void DrawPassengerShip(QPainter& p) {
 
 // The small open motor boat with one person aboard, bow to the right, drawn
 // with its waterline on y = 0 and its transom at x = 0.
-void DrawMotorBoat(QPainter& p) {
+template <class TPainter>
+void DrawMotorBoat(TPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   // Outboard motor on the transom.
   p.setPen(Qt::NoPen);
@@ -701,15 +708,46 @@ void DrawMotorBoat(QPainter& p) {
   p.setPen(Qt::NoPen);
 }
 
-QImage DrawSplash() {
+// The title, the line under it, and the drop shadow of the title.
+QPainterPath SplashTitlePath() { return TextPath(QStringLiteral("Velmora"), Font(62, true), QPointF(16, 66)); }
+
+template <class TPainter>
+void DrawSplashTitle(TPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 20, 0, 66);
+  g.setColorAt(0.0, QColor(136, 158, 186));
+  g.setColorAt(1.0, QColor(84, 106, 138));
+  p.setPen(QPen(QColor(250, 252, 255, 160), 1.0));
+  p.setBrush(g);
+  p.drawPath(SplashTitlePath());
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(26, 34, 48));
+  p.drawPath(TextPath(QStringLiteral("Морской бой по локальной сети"), Font(14, false), QPointF(20, 88)));
+}
+
+const QPointF SplashShip(132.0, 171.0);
+const QPointF SplashBoat(344.0, 254.0);
+
+// With `vectors` false: only what is raster by nature (sky, sea, the
+// reflections, the wakes and the title's shadow), the background layer under
+// the drawn shapes.
+QImage DrawSplash(bool vectors = true) {
   QImage image(SplashW, SplashH, QImage::Format_RGB32);
   PaintSplashSky(image);
   PaintSea(image, TSeaStyle{SplashHorizon, TRgb{176, 200, 220}, TRgb{16, 64, 122}, TRgb{220, 232, 242}, 0.34, 0.30,
                             0.35, 21u});
-  PaintSplashCoast(image);
+  if (vectors) {
+    QImage layer = Layer(SplashW, SplashH);
+    {
+      QPainter p(&layer);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.fillPath(SplashCoastPath(), SplashCoastColour);
+    }
+    Over(image, layer);
+  }
 
   // The ship, its reflection and its wake.
-  const QPointF ship(132.0, 171.0);
+  const QPointF ship = SplashShip;
   QImage shipLayer = Layer(SplashW, SplashH);
   {
     QPainter p(&shipLayer);
@@ -732,10 +770,10 @@ QImage DrawSplash() {
       return QRectF(x, y, 2.0 + 5.0 * b, 1.0);
     }, static_cast<int>(230 * k));
   });
-  Over(image, shipLayer);
+  if (vectors) Over(image, shipLayer);
 
   // The motor boat in the foreground, with its wake.
-  const QPointF boat(344.0, 254.0);
+  const QPointF boat = SplashBoat;
   QImage boatLayer = Layer(SplashW, SplashH);
   {
     QPainter p(&boatLayer);
@@ -765,31 +803,23 @@ QImage DrawSplash() {
       return QRectF(x, y, 2.0 + 3.0 * b, 1.4);
     }, static_cast<int>(250 * k));
   });
-  Over(image, boatLayer);
+  if (vectors) Over(image, boatLayer);
 
   // The title and the line under it.
   {
     QImage shadow = Layer(SplashW, SplashH);
-    const QPainterPath title = TextPath(QStringLiteral("Velmora"), Font(62, true), QPointF(16, 66));
     {
       QPainter p(&shadow);
       p.setRenderHint(QPainter::Antialiasing);
       p.translate(2.0, 2.5);
-      p.fillPath(title, QColor(40, 60, 90, 110));
+      p.fillPath(SplashTitlePath(), QColor(40, 60, 90, 110));
     }
     Blur(shadow, 2);
     Over(image, shadow);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 20, 0, 66);
-    g.setColorAt(0.0, QColor(136, 158, 186));
-    g.setColorAt(1.0, QColor(84, 106, 138));
-    p.setPen(QPen(QColor(250, 252, 255, 160), 1.0));
-    p.setBrush(g);
-    p.drawPath(title);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(26, 34, 48));
-    p.drawPath(TextPath(QStringLiteral("Морской бой по локальной сети"), Font(14, false), QPointF(20, 88)));
+    if (vectors) {
+      QPainter p(&image);
+      DrawSplashTitle(p);
+    }
   }
   return image;
 }
@@ -820,7 +850,8 @@ void PaintHazySky(QImage& image) {
 }
 
 // A small white sloop, bow to the right, waterline on y = 0, mast at x = 0.
-void DrawSailingBoat(QPainter& p) {
+template <class TPainter>
+void DrawSailingBoat(TPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   // Mainsail, from the mast back along the boom, filled by the wind.
@@ -878,13 +909,42 @@ void DrawSailingBoat(QPainter& p) {
   p.restore();
 }
 
-QImage DrawVictory() {
+// "Вы выиграли!" across the top, fitted to 236 pixels.
+QPainterPath VictoryTitlePath() {
+  const QString text = QStringLiteral("Вы выиграли!");
+  QPainterPath path = TextPath(text, Font(40, true), QPointF(0, 0));
+  const QRectF box = path.boundingRect();
+  const double scale = 236.0 / box.width();
+  QTransform fit;
+  fit.translate(WinW / 2.0, 12.0);
+  fit.scale(scale, scale);
+  fit.translate(-box.center().x(), -box.top());
+  return fit.map(path);
+}
+
+template <class TPainter>
+void DrawVictoryTitle(TPainter& p) {
+  const QPainterPath path = VictoryTitlePath();
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF fitted = path.boundingRect();
+  QLinearGradient red(0, fitted.top(), 0, fitted.bottom());
+  red.setColorAt(0.0, QColor(250, 64, 48));
+  red.setColorAt(0.5, QColor(224, 24, 20));
+  red.setColorAt(1.0, QColor(170, 8, 10));
+  p.setPen(QPen(QColor(110, 0, 0), 0.8));
+  p.setBrush(red);
+  p.drawPath(path);
+}
+
+const QPointF VictoryBoat(127.0, 146.0);
+
+QImage DrawVictory(bool vectors = true) {
   QImage image(WinW, WinH, QImage::Format_RGB32);
   PaintHazySky(image);
   PaintSea(image, TSeaStyle{WinHorizon, TRgb{150, 178, 200}, TRgb{18, 78, 150}, TRgb{214, 222, 230}, 0.42, 0.38,
                             0.25, 61u});
 
-  const QPointF boat(127.0, 146.0);
+  const QPointF boat = VictoryBoat;
   QImage boatLayer = Layer(WinW, WinH);
   {
     QPainter p(&boatLayer);
@@ -904,37 +964,22 @@ QImage DrawVictory() {
       return QRectF(x, y, 1.5 + 2.5 * b, 1.0);
     }, static_cast<int>(220 * k));
   });
-  Over(image, boatLayer);
+  if (vectors) Over(image, boatLayer);
 
-  // "Вы выиграли!" across the top: red letters over a dark soft shadow.
-  const QString text = QStringLiteral("Вы выиграли!");
-  QPainterPath path = TextPath(text, Font(40, true), QPointF(0, 0));
-  const QRectF box = path.boundingRect();
-  const double scale = 236.0 / box.width();
-  QTransform fit;
-  fit.translate(WinW / 2.0, 12.0);
-  fit.scale(scale, scale);
-  fit.translate(-box.center().x(), -box.top());
-  path = fit.map(path);
+  // Red letters over a dark soft shadow.
   QImage shadow = Layer(WinW, WinH);
   {
     QPainter p(&shadow);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(2.2, 2.6);
-    p.fillPath(path, QColor(20, 8, 8, 230));
+    p.fillPath(VictoryTitlePath(), QColor(20, 8, 8, 230));
   }
   Blur(shadow, 1);
   Over(image, shadow);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF fitted = path.boundingRect();
-  QLinearGradient red(0, fitted.top(), 0, fitted.bottom());
-  red.setColorAt(0.0, QColor(250, 64, 48));
-  red.setColorAt(0.5, QColor(224, 24, 20));
-  red.setColorAt(1.0, QColor(170, 8, 10));
-  p.setPen(QPen(QColor(110, 0, 0), 0.8));
-  p.setBrush(red);
-  p.drawPath(path);
+  if (vectors) {
+    QPainter p(&image);
+    DrawVictoryTitle(p);
+  }
   return image;
 }
 
@@ -1188,21 +1233,348 @@ bool SaveIcons(const QDir& folder) {
   return true;
 }
 
+// ---- the pictures as SVG sources ---------------------------------------------
+//
+// The drawing steps above, run once more against TSvgWriter instead of a
+// QPainter, give the same shapes as SVG elements. What is raster by nature
+// (sky, sea, reflections, wakes, blurred shadows) is written as a PNG layer
+// that the SVG places under its shapes.
+
+// Numbers in the SVG text: at most four decimals, no locale.
+QString Coord(double v) {
+  QString text = QString::number(v, 'f', 4);
+  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString PathData(const QPainterPath& path) {
+  QStringList parts;
+  QPointF start;
+  QPointF last;
+  auto endSubpath = [&] {
+    if (!parts.isEmpty() && last == start && parts.back() != QLatin1String("Z")) parts << QStringLiteral("Z");
+  };
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        endSubpath();
+        parts << QStringLiteral("M%1 %2").arg(Coord(e.x), Coord(e.y));
+        start = last = e;
+        break;
+      case QPainterPath::LineToElement:
+        parts << QStringLiteral("L%1 %2").arg(Coord(e.x), Coord(e.y));
+        last = e;
+        break;
+      case QPainterPath::CurveToElement: {
+        const QPainterPath::Element c2 = path.elementAt(i + 1);
+        const QPainterPath::Element end = path.elementAt(i + 2);
+        parts << QStringLiteral("C%1 %2 %3 %4 %5 %6")
+                     .arg(Coord(e.x), Coord(e.y), Coord(c2.x), Coord(c2.y), Coord(end.x), Coord(end.y));
+        last = end;
+        i += 2;
+        break;
+      }
+      case QPainterPath::CurveToDataElement:
+        break;
+    }
+  }
+  endSubpath();
+  return parts.join(QLatin1Char(' '));
+}
+
+class TSvgWriter {
+ public:
+  void setRenderHint(QPainter::RenderHint, bool = true) {}
+  void setPen(const QPen& pen) { Pen = pen; }
+  void setBrush(const QBrush& brush) { Brush = brush; }
+  void save() { Saved.push_back(Clip); }
+  void restore() {
+    Clip = Saved.back();
+    Saved.pop_back();
+  }
+  void setClipPath(const QPainterPath& clip) { Clip = {clip}; }
+
+  void drawPath(const QPainterPath& path) { Shape(PathTag(path), path, Brush, Pen); }
+  void fillPath(const QPainterPath& path, const QBrush& brush) { Shape(PathTag(path), path, brush, Qt::NoPen); }
+  void fillRect(const QRectF& r, const QBrush& brush) {
+    QPainterPath path;
+    path.addRect(r);
+    Shape(QStringLiteral("rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"")
+              .arg(Coord(r.x()), Coord(r.y()), Coord(r.width()), Coord(r.height())),
+          path, brush, Qt::NoPen);
+  }
+  // As a path: QtSvg builds the corners of <rect rx ry> a little differently
+  // from QPainter.
+  void drawRoundedRect(const QRectF& r, double rx, double ry) {
+    QPainterPath path;
+    path.addRoundedRect(r, rx, ry);
+    drawPath(path);
+  }
+  void drawEllipse(QPointF c, double rx, double ry) {
+    QPainterPath path;
+    path.addEllipse(c, rx, ry);
+    const QString tag = rx == ry ? QStringLiteral("circle cx=\"%1\" cy=\"%2\" r=\"%3\"").arg(Coord(c.x()), Coord(c.y()), Coord(rx))
+                                 : QStringLiteral("ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\"")
+                                       .arg(Coord(c.x()), Coord(c.y()), Coord(rx), Coord(ry));
+    Shape(tag, path, Brush, Pen);
+  }
+  void drawEllipse(const QRectF& r) { drawEllipse(r.center(), r.width() / 2, r.height() / 2); }
+  void drawLine(QPointF a, QPointF b) {
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    Shape(QStringLiteral("line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\"").arg(Coord(a.x()), Coord(a.y()), Coord(b.x()), Coord(b.y())),
+          path, Qt::NoBrush, Pen, /*line=*/true);
+  }
+
+  void Begin(const QString& id, const QString& comment, QPointF offset = {}) {
+    Flush();
+    Body += QStringLiteral("%1<!-- %2 -->\n").arg(Indent(), comment);
+    QString transform;
+    if (!offset.isNull()) transform = QStringLiteral(" transform=\"translate(%1 %2)\"").arg(Coord(offset.x()), Coord(offset.y()));
+    Body += QStringLiteral("%1<g id=\"%2\"%3>\n").arg(Indent(), id, transform);
+    ++Depth;
+  }
+  void End() {
+    Flush();
+    --Depth;
+    Body += Indent() + QStringLiteral("</g>\n");
+  }
+  void Raw(const QString& line) {
+    Flush();
+    Body += Indent() + line + QLatin1Char('\n');
+  }
+
+  QString Document(int w, int h, const QString& title, const QString& desc) {
+    Flush();
+    QString text = QStringLiteral(
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<!-- SPDX-FileCopyrightText: 2026 The Velmora developers -->\n"
+                       "<!-- SPDX-License-Identifier: GPL-3.0-or-later -->\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\"%5 "
+                       "width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">\n"
+                       "  <title>%3</title>\n"
+                       "  <desc>%4</desc>\n")
+                       .arg(w)
+                       .arg(h)
+                       .arg(title.toHtmlEscaped(), desc.toHtmlEscaped(),
+                            Body.contains(QLatin1String("xlink:"))
+                                ? QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"")
+                                : QString());
+    if (!Defs.isEmpty()) text += QStringLiteral("  <defs>\n") + Defs + QStringLiteral("  </defs>\n");
+    return text + Body + QStringLiteral("</svg>\n");
+  }
+
+ private:
+  QString Indent() const { return QString(2 * (Depth + 1), QLatin1Char(' ')); }
+
+  static QString PathTag(const QPainterPath& path) {
+    QString tag = QStringLiteral("path d=\"%1\"").arg(PathData(path));
+    if (path.fillRule() == Qt::OddEvenFill) tag += QStringLiteral(" fill-rule=\"evenodd\"");
+    return tag;
+  }
+
+  static QString Opacity(const char* attribute, QColor c) {
+    if (c.alpha() == 255) return {};
+    return QStringLiteral(" %1=\"%2\"").arg(QLatin1String(attribute), QString::number(c.alpha() / 255.0, 'g', 8));
+  }
+
+  // The paint of a brush: a colour, or a gradient written into <defs>.
+  QString Paint(const QBrush& brush, const char* opacityAttribute) {
+    if (brush.style() == Qt::SolidPattern) {
+      return QStringLiteral("\"%1\"").arg(brush.color().name(QColor::HexRgb)) + Opacity(opacityAttribute, brush.color());
+    }
+    const QGradient* g = brush.gradient();
+    if (!g) return QStringLiteral("\"none\"");
+    // Written once per distinct gradient; the id comes last so that equal
+    // gradients give equal text.
+    QString def;
+    if (g->type() == QGradient::LinearGradient) {
+      const auto* l = static_cast<const QLinearGradient*>(g);
+      def += QStringLiteral("    <linearGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" x1=\"%2\" y1=\"%3\" x2=\"%4\" y2=\"%5\">\n")
+                  .arg(QStringLiteral("@"), Coord(l->start().x()), Coord(l->start().y()), Coord(l->finalStop().x()), Coord(l->finalStop().y()));
+    } else {
+      const auto* r = static_cast<const QRadialGradient*>(g);
+      QString focal;
+      if (r->focalPoint() != r->center()) {
+        focal = QStringLiteral(" fx=\"%1\" fy=\"%2\"").arg(Coord(r->focalPoint().x()), Coord(r->focalPoint().y()));
+      }
+      def += QStringLiteral("    <radialGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" cx=\"%2\" cy=\"%3\" r=\"%4\"%5>\n")
+                  .arg(QStringLiteral("@"), Coord(r->center().x()), Coord(r->center().y()), Coord(r->radius()), focal);
+    }
+    for (const QGradientStop& stop : g->stops()) {
+      def += QStringLiteral("      <stop offset=\"%1\" stop-color=\"%2\"%3/>\n")
+                  .arg(Coord(stop.first), stop.second.name(QColor::HexRgb), Opacity("stop-opacity", stop.second));
+    }
+    def += g->type() == QGradient::LinearGradient ? QStringLiteral("    </linearGradient>\n")
+                                                   : QStringLiteral("    </radialGradient>\n");
+    QString& id = Written[def];
+    if (id.isEmpty()) {
+      id = QStringLiteral("paint%1").arg(++Gradients);
+      Defs += QString(def).replace(QStringLiteral("id=\"@\""), QStringLiteral("id=\"%1\"").arg(id));
+    }
+    return QStringLiteral("\"url(#%1)\"").arg(id);
+  }
+
+  void Shape(QString tag, const QPainterPath& path, const QBrush& brush, const QPen& pen, bool line = false) {
+    if (!Clip.empty() && !Clip.front().contains(path)) {
+      // No clip paths in SVG Tiny: the part inside the clip becomes the shape.
+      if (pen.style() != Qt::NoPen) std::fprintf(stderr, "make-assets: outline under a clip\n");
+      tag = PathTag(path.intersected(Clip.front()));
+    }
+    QString attributes;
+    if (!line) attributes += QStringLiteral(" fill=") + Paint(brush, "fill-opacity");
+    if (pen.style() != Qt::NoPen) {
+      attributes += QStringLiteral(" stroke=") + Paint(pen.brush(), "stroke-opacity");
+      attributes += QStringLiteral(" stroke-width=\"%1\"").arg(Coord(pen.widthF()));
+      const char* cap = pen.capStyle() == Qt::RoundCap ? "round" : pen.capStyle() == Qt::FlatCap ? "butt" : "square";
+      const char* join = pen.joinStyle() == Qt::RoundJoin ? "round" : pen.joinStyle() == Qt::BevelJoin ? "bevel" : "miter";
+      attributes += QStringLiteral(" stroke-linecap=\"%1\" stroke-linejoin=\"%2\"").arg(QLatin1String(cap), QLatin1String(join));
+    }
+    if (attributes != RunAttributes) {
+      Flush();
+      RunAttributes = attributes;
+    }
+    Run.push_back(tag);
+  }
+
+  // A run of three or more shapes drawn alike becomes one group that holds
+  // their paint, so that an artist changes it in one place.
+  void Flush() {
+    if (Run.size() >= 3) {
+      Body += QStringLiteral("%1<g%2>\n").arg(Indent(), RunAttributes);
+      ++Depth;
+      for (const QString& tag : Run) Body += QStringLiteral("%1<%2/>\n").arg(Indent(), tag);
+      --Depth;
+      Body += Indent() + QStringLiteral("</g>\n");
+    } else {
+      for (const QString& tag : Run) Body += QStringLiteral("%1<%2%3/>\n").arg(Indent(), tag, RunAttributes);
+    }
+    Run.clear();
+    RunAttributes.clear();
+  }
+  std::vector<QString> Run;
+  QString RunAttributes;
+
+  QPen Pen;
+  QBrush Brush;
+  std::vector<QPainterPath> Clip;  // empty or one path
+  std::vector<std::vector<QPainterPath>> Saved;
+  QString Defs;
+  QString Body;
+  int Depth = 0;
+  int Gradients = 0;
+  std::map<QString, QString> Written;  // gradient text -> id
+};
+
+bool WriteText(const QDir& folder, const QString& name, const QString& content) {
+  const QString path = folder.filePath(name);
+  QFile file(path);
+  const QByteArray bytes = content.toUtf8();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+    std::fprintf(stderr, "make-assets: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+const char GlyphDesc[] =
+    "One cell of the board, 25 x 25 pixels. The program draws the glyph with one transparent colour, the colour of "
+    "its bottom-left pixel: the rectangle with id \"key\" gives that colour, the group with id \"glyph\" the "
+    "picture. The PNG is this picture drawn 8 times larger and averaged down over the key colour; a pixel that "
+    "the picture covers less than one fifth becomes the key colour exactly, every other pixel is kept off it.";
+
+template <class TPaint>
+bool WriteGlyphSvg(const QDir& folder, const QString& name, const QString& title, QColor key, const TPaint& paint) {
+  TSvgWriter w;
+  w.Raw(QStringLiteral("<rect id=\"key\" x=\"0\" y=\"0\" width=\"25\" height=\"25\" fill=\"%1\"/>").arg(key.name(QColor::HexRgb)));
+  w.Begin(QStringLiteral("glyph"), title);
+  paint(w);
+  w.End();
+  return WriteText(folder, name, w.Document(Glyph, Glyph, title, QString::fromLatin1(GlyphDesc)));
+}
+
+bool WriteSplashSvg(const QDir& folder) {
+  if (!Save(DrawSplash(false), folder, QStringLiteral("splash-background.png"))) return false;
+  TSvgWriter w;
+  w.Raw(QStringLiteral("<!-- Sky, sea, the reflections and wakes of both boats, and the title's shadow -->"));
+  w.Raw(QStringLiteral("<image id=\"background\" x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" xlink:href=\"splash-background.png\"/>")
+            .arg(SplashW)
+            .arg(SplashH));
+  w.Begin(QStringLiteral("coast"), QStringLiteral("A distant headland in the haze"));
+  w.fillPath(SplashCoastPath(), SplashCoastColour);
+  w.End();
+  w.Begin(QStringLiteral("ship"), QStringLiteral("The white passenger motor ship; waterline on y = 0, stern at x = 0"), SplashShip);
+  DrawPassengerShip(w);
+  w.End();
+  w.Begin(QStringLiteral("motor-boat"), QStringLiteral("The motor boat with one person aboard; waterline on y = 0, transom at x = 0"),
+          SplashBoat);
+  DrawMotorBoat(w);
+  w.End();
+  w.Begin(QStringLiteral("title"), QStringLiteral("\"Velmora\" in DejaVu Sans Bold 62 px, and \"Морской бой по локальной сети\" in DejaVu Sans 14 px, as outlines"));
+  DrawSplashTitle(w);
+  w.End();
+  return WriteText(folder, QStringLiteral("splash.svg"),
+                   w.Document(SplashW, SplashH, QStringLiteral("Velmora: the splash picture"),
+                              QStringLiteral("A white passenger ship and a motor boat on the open sea under a pale sky, "
+                                             "with the title. The layer splash-background.png holds the sky, the sea, "
+                                             "the reflections and wakes of both boats and the title's shadow: "
+                                             "moving a boat or changing the title means touching it up too.")));
+}
+
+bool WriteVictorySvg(const QDir& folder) {
+  if (!Save(DrawVictory(false), folder, QStringLiteral("victory-background.png"))) return false;
+  TSvgWriter w;
+  w.Raw(QStringLiteral("<!-- Hazy sky, sea, the boat's reflection and wake, and the title's shadow -->"));
+  w.Raw(QStringLiteral("<image id=\"background\" x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" xlink:href=\"victory-background.png\"/>")
+            .arg(WinW)
+            .arg(WinH));
+  w.Begin(QStringLiteral("sailing-boat"), QStringLiteral("A small white sloop; waterline on y = 0, mast at x = 0"), VictoryBoat);
+  DrawSailingBoat(w);
+  w.End();
+  w.Begin(QStringLiteral("title"), QStringLiteral("\"Вы выиграли!\" in DejaVu Sans Bold, fitted to 236 pixels, as outlines"));
+  DrawVictoryTitle(w);
+  w.End();
+  return WriteText(folder, QStringLiteral("victory.svg"),
+                   w.Document(WinW, WinH, QStringLiteral("Velmora: the victory picture"),
+                              QStringLiteral("Open blue sea under a hazy sky with a small white sailing boat, and "
+                                             "\"Вы выиграли!\" in red letters across the top. The layer "
+                                             "victory-background.png holds the sky, the sea, the boat's reflection "
+                                             "and wake and the title's shadow.")));
+}
+
+bool WriteSources(const QDir& folder) {
+  return WriteGlyphSvg(folder, QStringLiteral("glyph0.svg"), QStringLiteral("Glyph 0: a cell not learned yet"), Qt::black,
+                       PaintGlyph0) &&
+         WriteGlyphSvg(folder, QStringLiteral("glyph1.svg"), QStringLiteral("Glyph 1: an intact ship cell"), Qt::black,
+                       BeadPainter(QColor(104, 200, 92), QColor(57, 155, 49), QColor(22, 78, 18), QColor(214, 255, 200))) &&
+         WriteGlyphSvg(folder, QStringLiteral("glyph2.svg"), QStringLiteral("Glyph 2: a hit ship cell"), Qt::black,
+                       BeadPainter(QColor(214, 86, 34), QColor(155, 38, 0), QColor(80, 16, 0), QColor(255, 208, 160))) &&
+         WriteGlyphSvg(folder, QStringLiteral("glyph3.svg"), QStringLiteral("Glyph 3: a known cell without a hit ship"),
+                       QColor(255, 0, 0), PaintGlyph3) &&
+         WriteSplashSvg(folder) && WriteVictorySvg(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-assets <output folder>\n");
+  const bool sources = argc == 3 && QByteArray(argv[1]) == "--sources";
+  if (argc != 2 && !sources) {
+    std::fprintf(stderr, "usage: make-assets [--sources] <output folder>\n");
     return 2;
   }
-  QDir folder(QString::fromLocal8Bit(argv[1]));
+  QDir folder(QString::fromLocal8Bit(argv[argc - 1]));
   if (!folder.exists() && !QDir().mkpath(folder.path())) {
-    std::fprintf(stderr, "make-assets: cannot create %s\n", argv[1]);
+    std::fprintf(stderr, "make-assets: cannot create %s\n", argv[argc - 1]);
     return 1;
   }
   if (!LoadFonts()) return 1;
+  if (sources) return WriteSources(folder) ? 0 : 1;
 
   const bool ok = Save(DrawGlyph0(), folder, QStringLiteral("glyph0.png")) &&
                   Save(DrawBead(QColor(104, 200, 92), QColor(57, 155, 49), QColor(22, 78, 18), QColor(214, 255, 200)),
