@@ -155,9 +155,8 @@ TPlayerLoop::TPass TPlayerLoop::Pass(std::stop_token stop) {
   if (!Joined_ || !Connected()) return TPass::Wait;
 
   // What the player does: one action a pass.
-  if ((ending == TEnding::Won && Options_.LeaveWhenWon) || (ending == TEnding::Lost && Options_.LeaveWhenLost)) {
-    LeaveGame();
-    return TPass::Done;
+  if (ending != TEnding::None) {
+    if (const auto pass = AfterTheGame(ending)) return *pass;
   }
   if (!Greeted_) {
     Greeted_ = true;
@@ -172,6 +171,14 @@ TPlayerLoop::TPass TPlayerLoop::Pass(std::stop_token stop) {
   }
   if (AutoFire_ && MayFire()) return FireByItself(std::move(stop));
   return TPass::Wait;
+}
+
+std::optional<TPlayerLoop::TPass> TPlayerLoop::AfterTheGame(TEnding ending) {
+  if ((ending == TEnding::Won && Options_.LeaveWhenWon) || (ending == TEnding::Lost && Options_.LeaveWhenLost)) {
+    LeaveGame();
+    return TPass::Done;
+  }
+  return std::nullopt;  // it stays (a script may still chat) until the opponent leaves
 }
 
 TPlayerLoop::TPass TPlayerLoop::RunStep() {

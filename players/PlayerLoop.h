@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -149,6 +150,9 @@ class TPlayerLoop {
 
   void Run(std::stop_token stop);
   TPass Pass(std::stop_token stop);
+  // Once the game has a winner: what the player does about it (leave, as
+  // its options say), or nothing, and the pass goes on.
+  std::optional<TPass> AfterTheGame(TEnding ending);
   TPass RunStep();
   TPass FireByItself(std::stop_token stop);
   void PressStart();
