@@ -12,21 +12,27 @@ peer=${2:?usage: bot_vs_peer.sh <velmora-bot> <velmora-peer>}
 source "$(dirname "$0")/../support/testlib.sh"
 result() { awk '/^RESULT /{print $2}' "$1"; }
 
-# One game: $1 a name, $2 the level, $3 "bot" or "peer" for the host.
+# One game: $1 a name, $2 the level, $3 "bot" or "peer" for the host, $4 a
+# number for the seeds, so that every game is the same in every run.
 play() {
-  local game=$1 level=$2 hostSide=$3
+  local game=$1 level=$2 hostSide=$3 seed=$4
+  local botSeed="--seed $seed" peerSeed="--seed $((seed + 1)) --fire-seed $((seed + 2))"
   local botOut=$work/$game-bot.out peerOut=$work/$game-peer.out
   if [ "$hostSide" = bot ]; then
-    "$bot" --host --port 0 --level "$level" --pace 0 --timeout 60 >"$botOut" 2>&1 &
+    # shellcheck disable=SC2086
+    "$bot" --host --port 0 --level "$level" --pace 0 --timeout 60 $botSeed >"$botOut" 2>&1 &
     pids+=("$!"); local botPid=$!
     wait_for 20 grep -q '^LISTENING ' "$botOut" || fail "$game: the computer never listened"
-    "$peer" --join 127.0.0.1 --port "$(awk '/^LISTENING /{print $2}' "$botOut")" --auto --tick 5 --timeout 60 >"$peerOut" 2>&1 &
+    # shellcheck disable=SC2086
+    "$peer" --join 127.0.0.1 --port "$(awk '/^LISTENING /{print $2}' "$botOut")" --auto --tick 5 --timeout 60 $peerSeed >"$peerOut" 2>&1 &
     pids+=("$!"); local peerPid=$!
   else
-    "$peer" --host --port 0 --auto --tick 5 --timeout 60 >"$peerOut" 2>&1 &
+    # shellcheck disable=SC2086
+    "$peer" --host --port 0 --auto --tick 5 --timeout 60 $peerSeed >"$peerOut" 2>&1 &
     pids+=("$!"); local peerPid=$!
     wait_for 20 grep -q '^LISTENING ' "$peerOut" || fail "$game: the peer never listened"
-    "$bot" --join 127.0.0.1 --port "$(awk '/^LISTENING /{print $2}' "$peerOut")" --level "$level" --pace 0 --timeout 60 >"$botOut" 2>&1 &
+    # shellcheck disable=SC2086
+    "$bot" --join 127.0.0.1 --port "$(awk '/^LISTENING /{print $2}' "$peerOut")" --level "$level" --pace 0 --timeout 60 $botSeed >"$botOut" 2>&1 &
     pids+=("$!"); local botPid=$!
   fi
   wait "$botPid" || fail "$game: the computer ended with an error"
@@ -40,6 +46,6 @@ play() {
   echo "$game: computer $b ($(grep -c '^FIRE ' "$botOut") shots)"
 }
 
-play hard-hosts hard bot
-play easy-joins easy peer
-play normal-joins normal peer
+play hard-hosts hard bot 1
+play easy-joins easy peer 11
+play normal-joins normal peer 21
