@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The headless player's loop: whole games of two loops over loopback, one
 // driven by a script; the same seeds playing the same game; leaving, by a
-// script or by the caller; the computer's fresh seed.
+// script or by the caller; the computer's fresh seed; rounds on one
+// connection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,8 @@ class TRecorder : public players::TPlayerObserver {
   void OnLost() override { Add("LOST"); }
   void OnLeave() override { Add("LEAVE"); }
   void OnBadStep(const std::string& line) override { Add("BAD " + line); }
+  void OnRoundOver(int round, bool won) override { Add("OVER " + std::to_string(round) + (won ? " WIN" : " LOST")); }
+  void OnRound(int round) override { Add("ROUND " + std::to_string(round)); }
 
   std::vector<std::string> Events() const {
     std::lock_guard<std::mutex> lock(Lock_);
@@ -255,6 +258,49 @@ TEST(ComputerPlayer, DrawsAFreshSeedUnlessGivenOne) {
   players::TComputerOptions fixed;
   fixed.Seed = 42;
   EXPECT_EQ(players::TComputerPlayer(fixed).Seed(), 42u);
+}
+
+// Three rounds on one connection: each is over on both sides with one
+// winner, each next one begins on both with the score told, and the loser
+// of a round fires first in the next (the host in the first).
+TEST(PlayerLoop, RoundsOnOneConnectionTheLoserFiringFirst) {
+  TGame game;
+  TPlayerOptions host = Player("Хозяин", 41, 42), join = Player("Гость", 43, 44);
+  host.Rounds = join.Rounds = 3;
+  game.Begin(std::move(host), std::move(join));
+  game.Finish();
+  const auto hostOver = game.HostLog.With("OVER"), joinOver = game.JoinLog.With("OVER");
+  ASSERT_EQ(hostOver.size(), 3u);
+  ASSERT_EQ(joinOver.size(), 3u);
+  EXPECT_EQ(game.HostLog.With("ROUND"), (std::vector<std::string>{"ROUND 2", "ROUND 3"}));
+  EXPECT_EQ(game.JoinLog.With("ROUND"), (std::vector<std::string>{"ROUND 2", "ROUND 3"}));
+  // Who acted first in each round, and the score lines, on the host's side.
+  std::vector<std::string> first, scores;
+  bool looking = true;
+  for (const std::string& e : game.HostLog.Events()) {
+    if (e.rfind("ROUND", 0) == 0) looking = true;
+    if (looking && (e.rfind("FIRE", 0) == 0 || e.rfind("INCOMING", 0) == 0)) {
+      first.push_back(e.substr(0, e.find(' ')));
+      looking = false;
+    }
+    if (e.find("Новая партия") != std::string::npos) scores.push_back(e.substr(e.find(' ') + 1));
+  }
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0], "FIRE") << "the host fires first in the first round";
+  std::vector<std::string> expectedScores;
+  int hostWins = 0;
+  for (int round = 1; round <= 3; ++round) {
+    const std::string n = std::to_string(round);
+    const bool hostWon = hostOver[static_cast<std::size_t>(round - 1)] == "OVER " + n + " WIN";
+    hostWins += hostWon;
+    EXPECT_EQ(joinOver[static_cast<std::size_t>(round - 1)], "OVER " + n + (hostWon ? " LOST" : " WIN"));
+    if (round == 3) break;
+    EXPECT_EQ(first[static_cast<std::size_t>(round)], hostWon ? "INCOMING" : "FIRE") << "round " << round + 1;
+    expectedScores.push_back("Новая партия. Счёт " + std::to_string(hostWins) + ":" + std::to_string(round - hostWins) +
+                             (hostWon ? ", первым стреляет оппонент." : ", вы стреляете первым."));
+  }
+  EXPECT_EQ(scores, expectedScores);
+  EXPECT_EQ(game.HostLog.Count("LEAVE") + game.JoinLog.Count("LEAVE"), 1) << "the last winner leaves";
 }
 
 }  // namespace
