@@ -5,10 +5,12 @@
 #include "Session.h"
 
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 #include "Connection.h"
 #include "Fleet.h"
+#include "FleetEdit.h"
 #include "Shots.h"
 #include "Socket.h"
 #include "TextBlock.h"
@@ -190,6 +192,20 @@ void TSession::Generate(std::uint64_t seed) {
   std::lock_guard<std::mutex> lock(State.MapLock);
   ClearMaps(State.OwnMap, State.EnemyMap);
   GenerateFleet(State.OwnMap, seed);
+}
+
+bool TSession::PlaceFleet(const TGameMap& fleet) {
+  if (State.MapSent || !IsFleetLegal(fleet)) return false;
+  std::lock_guard<std::mutex> lock(State.MapLock);
+  ClearMaps(State.OwnMap, State.EnemyMap);
+  std::memcpy(State.OwnMap.Cells, fleet.Cells, sizeof fleet.Cells);
+  return true;
+}
+
+bool TSession::FleetEditable() const {
+  if (State.MapSent) return false;
+  std::lock_guard<std::mutex> lock(State.MapLock);
+  return IsFleetLegal(State.OwnMap);
 }
 
 TActionOutcome TSession::PressStart() {
