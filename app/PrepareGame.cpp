@@ -470,6 +470,20 @@ void TFormPrepareGame::PaintBox1MouseUp(Qt::MouseButton button, int X, int Y) {
 
 bool TFormPrepareGame::PaintBox1KeyDown(QKeyEvent* event) {
   const int cx = PaintBox1->CursorX(), cy = PaintBox1->CursorY();
+  if (Hold_ == THold::Mouse) {
+    // The mouse has the ship: R turns it in the hand, Escape puts it back,
+    // and no other edit may slip in before it lands.
+    if (IsTurnKey(event)) {
+      Editor_.Turn();
+      PaintBox1->update();
+      return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+      PutShipBack();
+      return true;
+    }
+    return IsEnterKey(event) || !ArrowStep(event).isNull();
+  }
   if (Hold_ == THold::Keys) {
     // The ship moves with the cursor, which stays on the board; the ship
     // may hang over an edge, shown refused.

@@ -197,6 +197,10 @@ void TSession::Generate(std::uint64_t seed) {
 bool TSession::PlaceFleet(const TGameMap& fleet) {
   if (State.MapSent || !IsFleetLegal(fleet)) return false;
   std::lock_guard<std::mutex> lock(State.MapLock);
+  // A fleet already hit is never replaced: the hit would vanish.
+  for (const auto& column : State.OwnMap.Cells)
+    for (const TShipBlokState cell : column)
+      if (cell == sbsDead) return false;
   ClearMaps(State.OwnMap, State.EnemyMap);
   std::memcpy(State.OwnMap.Cells, fleet.Cells, sizeof fleet.Cells);
   return true;

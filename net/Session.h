@@ -125,7 +125,8 @@ class TSession {
   void Generate(std::uint64_t seed);
   // A fleet placed by hand: the own board becomes `fleet`'s cells, as a
   // Generate leaves it (nothing opened on either board). Refused, changing
-  // nothing, once the fleet has been sent or when `fleet` breaks the rules.
+  // nothing, once the fleet has been sent, when the own board has been hit,
+  // or when `fleet` breaks the rules.
   bool PlaceFleet(const TGameMap& fleet);
   // The own board may be edited by hand now: the fleet has not been sent and
   // the board holds a legal fleet (before any Generate it is empty).

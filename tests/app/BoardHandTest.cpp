@@ -175,6 +175,17 @@ TEST_F(BoardHand, AFleetPlacedByHandIsTheFleetSent) {
   EXPECT_EQ(OwnShips(), SetOf(fleet));
   EXPECT_EQ(Beeps.load(), greetingBeeps + 3);
 
+  // In the middle of a drag R turns the ship in the hand (here over the
+  // bottom edge: refused) and Escape puts it back; the release then does nothing.
+  QTest::mousePress(Own(), Qt::LeftButton, {}, Middle(2, 9));
+  Key(Own(), Qt::Key_R);
+  EXPECT_GT(ReddishPixels(Own()->grab().toImage(), 2, 10), 150);
+  Key(Own(), Qt::Key_Escape);
+  EXPECT_FALSE(FormPrepareGame->ShipHeld());
+  QTest::mouseRelease(Own(), Qt::LeftButton, {}, Middle(2, 9));
+  EXPECT_EQ(OwnShips(), SetOf(fleet));
+  EXPECT_EQ(Beeps.load(), greetingBeeps + 3);
+
   // The keys: Tab from Cancel to the own board, whose cursor shows.
   FormPrepareGame->BitBtn1->setFocus();
   Key(FormPrepareGame->BitBtn1, Qt::Key_Tab);

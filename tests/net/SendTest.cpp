@@ -97,6 +97,17 @@ TEST_F(NetTest, AFleetPlacedByHandIsTheFleetStartSends) {
     std::lock_guard<std::mutex> lock(S.MapLock);
     EXPECT_EQ(std::memcmp(S.OwnMap.Cells, fleet.Cells, 100), 0) << "a refused fleet changes nothing";
   }
+  {
+    // A hit on the own board (a shot that came early) is never wiped out.
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    S.OwnMap.Cell(5, 5) = sbsDead;
+  }
+  EXPECT_FALSE(Session.PlaceFleet(*moved));
+  {
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    EXPECT_EQ(S.OwnMap.Cell(5, 5), sbsDead);
+    S.OwnMap.Cell(5, 5) = fleet.Cell(5, 5);
+  }
   ASSERT_TRUE(Session.PlaceFleet(*moved));
   {
     std::lock_guard<std::mutex> lock(S.MapLock);
