@@ -83,7 +83,7 @@ void InstallBoardAccessibility() { QAccessible::installFactory(&BoardAccessibleF
 
 QAccessibleInterface* BoardCellInterface(TBoardBox* board, int x, int y) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(board);
-  if (iface == nullptr || x < 1 || x > BoardSize || y < 1 || y > BoardSize) return nullptr;
+  if (iface == nullptr || !OnBoard(x, y)) return nullptr;
   return iface->child(BoardCellIndex(x, y));
 }
 

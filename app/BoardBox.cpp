@@ -44,7 +44,7 @@ TBoardOverlay TBoardBox::CursorOverlay() const {
 }
 
 QString TBoardBox::CellText(int x, int y) const {
-  if (!ReadCells || x < 1 || x > BoardSize || y < 1 || y > BoardSize) return QString();
+  if (!ReadCells || !OnBoard(x, y)) return QString();
   return ::CellText(x, y, ReadCells()[static_cast<std::size_t>(BoardCellIndex(x, y))]);
 }
 

@@ -565,7 +565,7 @@ TCellStates TFormPrepareGame::OwnCellStates() const {
     const TCellState here = Editor_.Landed() ? TCellState::LandingHere : TCellState::RefusedHere;
     for (int k = 0; k < landing.Length; ++k) {
       const int x = landing.CellX(k), y = landing.CellY(k);
-      if (x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize) states[static_cast<std::size_t>(BoardCellIndex(x, y))] = here;
+      if (OnBoard(x, y)) states[static_cast<std::size_t>(BoardCellIndex(x, y))] = here;
     }
   }
   return states;

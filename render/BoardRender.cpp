@@ -118,8 +118,6 @@ void Glyph(QPainter& canvas, const TImageList& glyphs, int index, int x, int y) 
   canvas.drawPixmap(CellToPixel(x), CellToPixel(y), glyphs[static_cast<std::size_t>(index)]);
 }
 
-bool OnBoard(int x, int y) { return x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize; }
-
 // The ship's cells on the board, as one rectangle in pixels.
 QRect ShipRect(const TShip& ship) {
   const int x1 = std::clamp(ship.CellX(0), 1, BoardSize), y1 = std::clamp(ship.CellY(0), 1, BoardSize);

@@ -11,8 +11,6 @@
 
 namespace {
 
-bool OnBoard(int x, int y) { return x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize; }
-
 bool IsShipCell(const TGameMap& map, int x, int y) { return OnBoard(x, y) && map.Cell(x, y) == sbsYes; }
 
 // How many ship cells follow (x, y) in the direction (dx, dy).
