@@ -1,9 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-shots: screenshots of the program's windows as the X server shows
-// them: the main window, the game window at both widths, the victory dialog,
-// a message box and the name dialog. Run it on a display, e.g.
+// them: the main window, the game window at both widths, a ship dragged on
+// the own board (to a place it may take, and to one it may not), the
+// keyboard's cursor on the opponent's board, the victory dialog, a message
+// box and the name dialog. Run it on a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/velmora-shots <folder>
+// and at twice the scale on a screen twice as large:
+//   QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" build/tools/velmora-shots <folder>
 // The windows are the real ones; the game state is set directly to show a
 // game in progress.
 #include <QApplication>
@@ -15,10 +19,13 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "Fleet.h"
+#include "FleetEdit.h"
 #include "FormTools.h"
 #include "Main.h"
 #include "Memo.h"
@@ -81,6 +88,52 @@ void PlayAGame() {
   FormPrepareGame->PaintBox1->repaint();
 }
 
+QPoint CellMiddle(int x, int y) { return QPoint(CellToPixel(x) + CellPixels / 2, CellToPixel(y) + CellPixels / 2); }
+
+// A ship of the own fleet dragged, held where it may land and then where it
+// may not, a shot of each; let go, it goes back.
+bool DragAShip() {
+  GameSession().Generate(7);
+  FormPrepareGame->BitBtn2->setEnabled(true);
+  TGameMap fleet;
+  {
+    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
+    fleet = GameSession().State.OwnMap;
+  }
+  // The longest ship, to the free place farthest from it and to a place
+  // beside another ship.
+  std::optional<TShip> ship;
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y)
+      if (const auto s = ShipAt(fleet, x, y); s && (!ship || s->Length > ship->Length)) ship = s;
+  if (!ship) return false;
+  QPoint good, bad;
+  int farthest = -1;
+  for (int x = 1; x <= BoardSize; ++x) {
+    for (int y = 1; y <= BoardSize; ++y) {
+      const int distance = std::abs(x - ship->X) + std::abs(y - ship->Y);
+      if (MoveShip(fleet, *ship, x, y)) {
+        if (distance > farthest) {
+          farthest = distance;
+          good = QPoint(x, y);
+        }
+      } else if (bad.isNull() && distance > 2 && MovedShip(*ship, x, y).OnBoard()) {
+        bad = QPoint(x, y);
+      }
+    }
+  }
+  if (farthest < 0 || bad.isNull()) return false;
+  bool ok = true;
+  TBoardBox* own = FormPrepareGame->PaintBox1;
+  QTest::mousePress(own, Qt::LeftButton, {}, CellMiddle(ship->X, ship->Y));
+  QTest::mouseMove(own, CellMiddle(good.x(), good.y()));
+  ok &= Shoot(FormPrepareGame, "drag-accepted.png");
+  QTest::mouseMove(own, CellMiddle(bad.x(), bad.y()));
+  ok &= Shoot(FormPrepareGame, "drag-refused.png");
+  QTest::mouseRelease(own, Qt::LeftButton, {}, CellMiddle(bad.x(), bad.y()));
+  return ok;
+}
+
 void RevealSome() {
   std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
   int fired = 0;
@@ -122,6 +175,7 @@ int main(int argc, char** argv) {
 
   FormMain->hide();
   FormPrepareGame->show();
+  ok &= DragAShip();
   PlayAGame();
   FormPrepareGame->BitBtn2->setEnabled(true);
   ok &= Shoot(FormPrepareGame, "game-window-574.png");
@@ -135,6 +189,13 @@ int main(int argc, char** argv) {
   FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::GameBegun()));
   FormPrepareGame->Timer1Timer();  // widens the window
   ok &= Shoot(FormPrepareGame, "game-window-850.png");
+
+  // The keyboard's cursor on the opponent's board, moved there by the arrows.
+  FormPrepareGame->activateWindow();
+  FormPrepareGame->PaintBox2->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 5; ++i) QTest::keyClick(FormPrepareGame->PaintBox2, Qt::Key_Right);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(FormPrepareGame->PaintBox2, Qt::Key_Down);
+  ok &= Shoot(FormPrepareGame, "enemy-cursor.png");
 
   FormWin->show();
   ok &= Shoot(FormWin, "victory-dialog.png");
