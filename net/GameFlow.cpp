@@ -109,18 +109,29 @@ TShotPlan TGameFlow::PlanShot(int x, int y) {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     if (S_.EnemyMap.Opened[x][y]) return plan;
     plan.ExpectMiss = S_.EnemyMap.Cell(x, y) != sbsYes;
+    if (!plan.ExpectMiss) {
+      int dead = 0;
+      for (int u = 1; u <= BoardSize; ++u)
+        for (int v = 1; v <= BoardSize; ++v) dead += S_.EnemyMap.Cell(u, v) == sbsDead;
+      plan.ExpectWin = dead == 19;
+    }
   }
   // A miss passes the turn before the shot goes out: the opponent may fire
   // back the moment it arrives, and its shot must find the turn passed, not
   // have it taken away again afterwards. So the turn is decided here, from
   // the cell as it is now.
   plan.TurnBefore = plan.ExpectMiss ? S_.MyTurn.exchange(false) : S_.MyTurn.load();
+  // Likewise the winning shot ends the game before it goes out: the
+  // opponent may offer another round the moment it arrives, and the offer
+  // must find the game over, not be dropped as one made during the game.
+  if (plan.ExpectWin) EndAs(TGameEnd::Won);
   plan.Go = true;
   return plan;
 }
 
 void TGameFlow::ShotNotSent(const TShotPlan& plan) {
   if (plan.ExpectMiss) S_.MyTurn.store(plan.TurnBefore);
+  if (plan.ExpectWin) UndoEnd(TGameEnd::Won);
 }
 
 TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
@@ -136,6 +147,8 @@ TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
   if (result == TShotResult::Won) {
     S_.MyTurn.store(false);
     EndAs(TGameEnd::Won);
+  } else if (plan.ExpectWin) {
+    UndoEnd(TGameEnd::Won);
   }
   return result;
 }
@@ -155,6 +168,11 @@ void TGameFlow::EndAs(TGameEnd end) {
   if (wins != nullptr) ++*wins;
   TGameEnd none = TGameEnd::None;
   if (!End_.compare_exchange_strong(none, end) && wins != nullptr) --*wins;
+}
+
+void TGameFlow::UndoEnd(TGameEnd end) {
+  if (!End_.compare_exchange_strong(end, TGameEnd::None)) return;
+  if (end == TGameEnd::Won) --OwnWins_;
 }
 
 // ---- another round ------------------------------------------------------------------

@@ -49,6 +49,7 @@ struct TShotPlan {
   TShotOutcome Refusal = TShotOutcome::Ignored;
   int X = 0, Y = 0;
   bool ExpectMiss = false;  // the cell was not an intact ship: the turn passed ahead of the send
+  bool ExpectWin = false;   // the last intact ship cell: the game counted as won ahead of the send
   bool TurnBefore = false;
 };
 
@@ -197,6 +198,8 @@ class TGameFlow {
   TStepOutcome ReceiveBomb(const TBlock& payload);
   TStepOutcome ReceiveAgain();
   void EndAs(TGameEnd end);
+  // Takes back an end counted ahead of a shot that did not win after all.
+  void UndoEnd(TGameEnd end);
   // Marks one side's offer in the round `round`; false when that round is
   // over or the offer was there already. `other` tells whether the other
   // side's offer was there.

@@ -5,10 +5,12 @@
 #include "Session.h"
 
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 #include "Connection.h"
 #include "Fleet.h"
+#include "FleetEdit.h"
 #include "Shots.h"
 #include "Socket.h"
 #include "TextBlock.h"
@@ -208,6 +210,24 @@ void TSession::Generate(std::uint64_t seed) {
   std::lock_guard<std::mutex> lock(State.MapLock);
   ClearMaps(State.OwnMap, State.EnemyMap);
   GenerateFleet(State.OwnMap, seed);
+}
+
+bool TSession::PlaceFleet(const TGameMap& fleet) {
+  if (State.MapSent || !IsFleetLegal(fleet)) return false;
+  std::lock_guard<std::mutex> lock(State.MapLock);
+  // A fleet already hit is never replaced: the hit would vanish.
+  for (const auto& column : State.OwnMap.Cells)
+    for (const TShipBlokState cell : column)
+      if (cell == sbsDead) return false;
+  ClearMaps(State.OwnMap, State.EnemyMap);
+  std::memcpy(State.OwnMap.Cells, fleet.Cells, sizeof fleet.Cells);
+  return true;
+}
+
+bool TSession::FleetEditable() const {
+  if (State.MapSent) return false;
+  std::lock_guard<std::mutex> lock(State.MapLock);
+  return IsFleetLegal(State.OwnMap);
 }
 
 TActionOutcome TSession::PressStart() {

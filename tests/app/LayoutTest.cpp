@@ -57,7 +57,8 @@ std::vector<QWidget*> TabChain(QWidget* first, int count) {
   while (static_cast<int>(chain.size()) < count) {
     w = w->nextInFocusChain();
     if (w == first) break;
-    if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+    // A hidden widget is no stop of Tab.
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->isHidden()) chain.push_back(w);
   }
   return chain;
 }
@@ -134,9 +135,16 @@ TEST(Layout, GameWindow) {
   EXPECT_EQ(f.PaintBox2->cursor().shape(), Qt::CrossCursor);
   EXPECT_EQ(f.Timer1->interval(), 100);
   EXPECT_TRUE(f.Timer1->isActive());
-  // Tab order: Cancel, Start, Generate, input, send, log.
-  EXPECT_EQ(TabChain(f.BitBtn1, 6),
-            (std::vector<QWidget*>{f.BitBtn1, f.BitBtn2, f.BitBtn3, f.Memo2, f.BitBtn4, f.Memo1}));
+  // Tab order: Cancel, own board, Start, Generate, input, send, log; the
+  // opponent's board last, once it is in view.
+  EXPECT_EQ(TabChain(f.BitBtn1, 8),
+            (std::vector<QWidget*>{f.BitBtn1, f.PaintBox1, f.BitBtn2, f.BitBtn3, f.Memo2, f.BitBtn4, f.Memo1}));
+  // «Ещё раз», hidden until a game has a winner, comes after all of them.
+  EXPECT_TRUE(f.BitBtn5->isHidden());
+  f.BitBtn5->setVisible(true);
+  EXPECT_EQ(TabChain(f.BitBtn1, 9), (std::vector<QWidget*>{f.BitBtn1, f.PaintBox1, f.BitBtn2, f.BitBtn3, f.Memo2,
+                                                           f.BitBtn4, f.Memo1, f.BitBtn5}));
+  f.BitBtn5->setVisible(false);
 
   // Shown: 574 wide, 330 high, Cancel focused; the close is refused.
   f.show();

@@ -582,6 +582,33 @@ TEST(GameFlowAgain, AnOfferCountsOnlyOnceAfterAGameWithAWinner) {
   EXPECT_FALSE(pair.Offer(pair.A).Go) << "a second offer of the player's is not made";
 }
 
+// The loser may offer the moment the winning shot arrives, before the
+// winner's side has resolved it: the offer finds the game over, because the
+// winning shot ends it before it goes out. A winning shot that could not
+// go out ends nothing.
+TEST(GameFlowAgain, AnOfferOvertakingTheWinnersOwnResolutionCounts) {
+  TPair pair;
+  pair.Start(pair.A);
+  pair.Start(pair.B);
+  pair.DeliverAll();
+  TShotPlan shot = pair.A.Flow.PlanShot(3, 3);
+  ASSERT_TRUE(shot.Go && shot.ExpectWin);
+  pair.A.Flow.ShotNotSent(shot);
+  EXPECT_EQ(pair.A.Flow.End(), TGameEnd::None);
+  EXPECT_EQ(pair.A.Flow.Score().Own, 0);
+  EXPECT_TRUE(pair.A.Flow.MayFire());
+
+  shot = pair.A.Flow.PlanShot(3, 3);
+  pair.B.Deliver(Bomb(3, 3));  // the shot arrives; B has lost and offers at once
+  ASSERT_EQ(pair.B.Flow.End(), TGameEnd::Lost);
+  ASSERT_TRUE(pair.Offer(pair.B).Go);
+  ASSERT_TRUE(pair.DeliverNext(pair.A));  // ahead of A's own resolution
+  EXPECT_TRUE(pair.A.Flow.OpponentOffersAgain());
+  EXPECT_EQ(pair.A.Flow.ResolveShot(shot), TShotResult::Won);
+  EXPECT_EQ(pair.A.Flow.Score().Own, 1) << "counted once";
+  EXPECT_TRUE(pair.Offer(pair.A).StartsRound);
+}
+
 // The round begins where its offer arrives, in the receive step: a fleet of
 // the new round that follows at once is kept, however late the window looks;
 // a shot of the old game that comes after the new round began never lands.
