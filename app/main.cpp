@@ -109,10 +109,6 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(ProgramPath).c_str(), stderr);
     return 2;
   }
-  // A start from the menu keeps its settings out of the working folder,
-  // which is then usually the home folder.
-  if (options.Menu) UseSettingsFile(UserSettingsFile());
-
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
   // Found once the package has put the icon into the icon theme.
@@ -122,19 +118,26 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   SetUpApplication();
-  InstallHooks();
-  CreateForms();
-  LeaveOnSignals(GameSession());
+  int code = 0;
+  int signal = 0;
+  {
+    TProgram program;
+    // A start from the menu keeps its settings out of the working folder,
+    // which is then usually the home folder.
+    if (options.Menu) program.Main().SettingsFile = UserSettingsFile();
+    program.LeaveOnSignals();
 
-  const char* report = std::getenv("VELMORA_REPORT_SHOWN");
-  if (report != nullptr && *report == '1') {
-    FormMain->winId();  // the native window exists now, so it can be watched
-    FormMain->windowHandle()->installEventFilter(new TShownReporter(&app));
+    TShownReporter reporter;
+    const char* report = std::getenv("VELMORA_REPORT_SHOWN");
+    if (report != nullptr && *report == '1') {
+      program.Main().winId();  // the native window exists now, so it can be watched
+      program.Main().windowHandle()->installEventFilter(&reporter);
+    }
+    program.Main().show();
+
+    code = app.exec();
+    signal = program.EndingSignal();
   }
-  FormMain->show();
-
-  const int code = app.exec();
-  DestroyForms();
-  if (const int signal = EndingSignal(); signal != 0) EndBySignal(signal);
+  if (signal != 0) EndBySignal(signal);
   return code;
 }

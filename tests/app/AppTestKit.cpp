@@ -33,6 +33,7 @@
 #include "PrepareGame.h"
 #include "Program.h"
 #include "Session.h"
+#include "Settings.h"
 #include "TestNetwork.h"
 #include "TextBlock.h"
 #include "WinFormUnit.h"
@@ -43,6 +44,8 @@ std::atomic<int> Beeps{0};
 std::atomic<int> VictoryShows{0};
 
 TGameState& State() { return GameSession().State; }
+
+TSession& GameSession() { return Program().Session(); }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -257,6 +260,7 @@ void AppTest::TearDown() {
   FormPrepareGame->PaintBox2->setCursor(Qt::CrossCursor);
   FormWin->hide();
   FormMain->hide();
+  FormMain->SettingsFile = SettingsFileName;
   QCoreApplication::processEvents();
   QDir::setCurrent(OldDir_);
 }

@@ -26,6 +26,7 @@
 
 namespace {
 
+using apptest::GameSession;
 using apptest::U;
 using apptest::TypeText;
 using apptest::W;
@@ -132,8 +133,10 @@ TEST(Layout, GameWindow) {
   EXPECT_EQ(f.Memo1->palette().color(QPalette::Base), f.palette().color(QPalette::ToolTipBase));
   EXPECT_EQ(f.Memo2->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(f.PaintBox2->cursor().shape(), Qt::CrossCursor);
+  // One tick when the window's own events ask for it; idle otherwise.
   EXPECT_EQ(f.Timer1->interval(), 100);
-  EXPECT_TRUE(f.Timer1->isActive());
+  EXPECT_TRUE(f.Timer1->isSingleShot());
+  EXPECT_FALSE(f.Timer1->isActive());
   // Tab order: Cancel, Start, Generate, input, send, log.
   EXPECT_EQ(TabChain(f.BitBtn1, 6),
             (std::vector<QWidget*>{f.BitBtn1, f.BitBtn2, f.BitBtn3, f.Memo2, f.BitBtn4, f.Memo1}));
