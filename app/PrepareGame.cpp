@@ -148,7 +148,10 @@ void TFormPrepareGame::Wake() {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        WakeQueued_ = false;  // before the step reads: a later change wakes again
+        // Before the step reads the state, so a change after this wakes
+        // again. An exchange, not a store: it reads the flag as the last
+        // skipped wake left it, which makes that wake's change visible here.
+        WakeQueued_.exchange(false);
         Timer1Timer();
       },
       Qt::QueuedConnection);
