@@ -125,5 +125,5 @@ measure "game started, caret in the chat input" "$pid"
 sleep 10  # the caret blinks for 10 s after the last key, click or focus change
 measure "game started, own turn, idle" "$pid"
 
-kill -TERM "$pid" "$peer"
+kill -TERM "$pid" "$peer" 2>/dev/null || true
 wait "$pid" "$peer" 2>/dev/null || true
