@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Cp1251.h"
+#include "FileDescriptor.h"
 
 namespace {
 
@@ -85,18 +86,6 @@ class TLineReader {
   std::size_t Size_ = 0;
 };
 
-// Closes the descriptor on every way out, the thrown errors included.
-class TFileCloser {
- public:
-  explicit TFileCloser(int fd) : Fd_(fd) {}
-  ~TFileCloser() { ::close(Fd_); }
-  TFileCloser(const TFileCloser&) = delete;
-  TFileCloser& operator=(const TFileCloser&) = delete;
-
- private:
-  int Fd_;
-};
-
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Creates the missing folders on the way to the file, each private to the
@@ -152,10 +141,10 @@ bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port,
     throw TSettingsError(TheFile() + Quoted(file) + " — не обычный файл");
   }
 
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) Fail(CannotOpen, file, errno);
-  TFileCloser closer(fd);
-  TLineReader reader(fd, file);
+  // Closed on every way out, the thrown errors included.
+  const TFileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!descriptor) Fail(CannotOpen, file, errno);
+  TLineReader reader(descriptor.Handle(), file);
   reader.ReadLine(nullptr);   // the comment line, whatever it holds
   reader.ReadLine(&name);
   reader.ReadLine(&address);
