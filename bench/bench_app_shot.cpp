@@ -30,7 +30,6 @@
 #include <mutex>
 
 #include "AppBenchKit.h"
-#include "Program.h"
 #include "Main.h"
 #include "Memo.h"
 #include "Session.h"
@@ -44,6 +43,10 @@ namespace {
 using namespace appbench;
 
 std::string Self;
+
+// The program of this process while a benchmark or the target runs.
+TProgram* TheProgram = nullptr;
+TSession& GameSession() { return TheProgram->Session(); }
 
 bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -59,8 +62,8 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
 int RunTarget(std::uint16_t port) {
   QApplication::setQuitOnLastWindowClosed(false);
   SetUpApplication();
-  InstallHooks();
-  CreateForms();
+  TProgram program;
+  TheProgram = &program;
   GameSession().State.PlayerName = "Target";
   GameSession().State.PeerAddress = "127.0.0.1";
   GameSession().State.Port = port;
@@ -93,7 +96,7 @@ int RunTarget(std::uint16_t port) {
   });
   watch.start(5);
   QCoreApplication::exec();
-  DestroyForms();
+  TheProgram = nullptr;
   return 0;
 }
 
@@ -106,8 +109,8 @@ std::uint16_t ListeningPort() {
 
 void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   SetUpApplication();
-  InstallHooks();
-  CreateForms();
+  TProgram program;
+  TheProgram = &program;
   GameSession().State.PlayerName = "Shooter";
   GameSession().State.Port = 0;
   if (!GameSession().StartServer()) {
@@ -184,7 +187,7 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   target.Stop();
   rmdir(folder);
   FormPrepareGame->hide();
-  DestroyForms();
+  TheProgram = nullptr;
   if (samples.empty()) return;
   std::sort(samples.begin(), samples.end());
   state.counters["median_ms"] = samples[samples.size() / 2];

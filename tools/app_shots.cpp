@@ -40,6 +40,10 @@
 
 namespace {
 
+// The program of this run, and its session.
+TProgram* TheProgram = nullptr;
+TSession& GameSession() { return TheProgram->Session(); }
+
 QString Folder;
 
 // The window as it is on the screen, its frame included where there is one.
@@ -156,8 +160,8 @@ int main(int argc, char** argv) {
   Folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
   QDir().mkpath(Folder);
   SetUpApplication();
-  InstallHooks();
-  CreateForms();
+  TProgram program;
+  TheProgram = &program;
   bool ok = true;
 
   FormMain->show();
@@ -209,6 +213,6 @@ int main(int argc, char** argv) {
   }
 
   FormPrepareGame->hide();
-  DestroyForms();
+  TheProgram = nullptr;
   return ok ? 0 : 1;
 }
