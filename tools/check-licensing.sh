@@ -45,7 +45,8 @@ excluded = re.compile(r"(LICEN[CS]E|COPYING)([-.].*)?\Z|LICENSES/|\.git/")
 header_licence = re.compile(rb"SPDX-License-Identifier:\s*(\S+)")
 used, bad = set(), []
 for path in sys.argv[1].split("\n"):
-    if not path or excluded.match(path) or os.path.islink(path) or os.path.getsize(path) == 0:
+    if (not path or excluded.match(path) or os.path.islink(path) or not os.path.isfile(path)
+            or os.path.getsize(path) == 0):
         continue
     with open(path, "rb") as f:
         head = b"".join(f.readlines()[:20])
