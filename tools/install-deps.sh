@@ -23,6 +23,9 @@ if [ "${1:-}" = "--test" ]; then
     xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
     clang libclang-rt-14-dev
     iproute2 util-linux
+    # Draws the pictures' SVG sources for velmora-render-assets and the test
+    # of the committed PNGs; the program itself never loads it.
+    qt6-svg-dev
   )
 fi
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--package" ]; then
