@@ -55,7 +55,7 @@ void DecodeMapPayload(const TBlock& payload, TShipBlokState (&cells)[BoardSize][
 bool DecodeBombPayload(const TBlock& payload, int& x, int& y) {
   x = payload[0];
   y = payload[1];
-  return x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize;
+  return OnBoard(x, y);
 }
 
 TMessage TWireDecoder::FeedBlock(const TBlock& block) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool OnBoard(int v) { return v >= 1 && v <= BoardSize; }
-
 TShotOutcome ShotOutcome(TShotResult result) {
   switch (result) {
     case TShotResult::Miss:
@@ -85,7 +83,7 @@ bool TSession::ServeListeningSocket(int listenSocket) {
 bool TSession::StartServerLocal() {
   CloseConnections();
   TSocket listening(OpenTcpSocket());
-  if (!listening || !BindLoopback(listening.Handle(), 0) || !ListenOn(listening.Handle(), 1)) return false;
+  if (!listening || !BindLoopback(listening.Handle(), 0) || !ListenOn(listening.Handle(), ListenBacklog)) return false;
   return ServeListeningSocket(listening.Release());
 }
 
@@ -245,7 +243,7 @@ TShotOutcome TSession::TakeShot(int x, int y) {
 }
 
 TShotOutcome TSession::Fire(int x, int y) {
-  if (!OnBoard(x) || !OnBoard(y)) return TShotOutcome::Refused;
+  if (!OnBoard(x, y)) return TShotOutcome::Refused;
   bool expectMiss = false;
   {
     std::lock_guard<std::mutex> lock(State.MapLock);
@@ -288,33 +286,24 @@ bool TSession::OwnBoardNeedsRedraw() { return State.GameStarted && !State.OwnBoa
 // ---- the network thread ---------------------------------------------------------
 
 void TSession::ServerThread(TConnection& connection) {
-  TWireDecoder decoder(TWireDecoder::TPhase::Greeting);
+  // The handshake is read while waiting; the joiner's messages follow it.
+  TWireDecoder decoder;
   bool searching = true;
-  while (searching && !State.Disconnected && !connection.Closing()) {
-    bool closed = false;
-    const int joiner = connection.Accept(closed);
-    if (joiner == NoSocket) {
-      if (closed) break;  // shut down: it never accepts again
-      continue;
-    }
-    // The greeting and the name must both arrive in time: a stray or silent
-    // client is closed without a word, exactly like a wrong greeting, and
-    // the next joiner may come.
-    decoder = TWireDecoder(TWireDecoder::TPhase::Greeting);
-    const auto deadline = std::chrono::steady_clock::now() + GreetingTimeout;
-    TBlock greeting{};
+  if (!State.Disconnected && !connection.Closing()) {
+    // Every connection that comes is accepted and their greetings are read
+    // side by side: the first to greet and name itself in time is the
+    // joiner, every other one is closed without a word, and a silent or
+    // stray client never holds a real joiner up.
     TBlock name{};
-    if (!connection.Read(joiner, greeting, deadline) || decoder.FeedBlock(greeting).Command != TCommand::Greeting ||
-        !connection.Read(joiner, name, deadline)) {
-      connection.Refuse(joiner);
-      continue;
+    const int joiner = connection.AwaitJoiner(name);
+    if (joiner != NoSocket) {
+      connection.Adopt(joiner);
+      connection.StopListening();  // one joiner per game: a later one is refused at once
+      Announcer_.Stop();           // the game is no longer on offer
+      connection.Post(Texts::PlayerReady());
+      connection.Post(name);  // the joiner's name is the next line
+      searching = false;
     }
-    connection.Adopt(joiner);
-    connection.StopListening();  // one joiner per game: a later one is refused at once
-    Announcer_.Stop();           // the game is no longer on offer
-    connection.Post(Texts::PlayerReady());
-    connection.Post(decoder.FeedBlock(name).Payload);  // the joiner's name is the next line
-    searching = false;
   }
   if (searching) {
     Announcer_.Stop();

@@ -4,6 +4,7 @@
 // meets the old thread, and closing ends the thread wherever it waits.
 #include <gtest/gtest.h>
 
+#include "FreshState.h"
 #include "NetTestKit.h"
 #include "Texts.h"
 
@@ -98,7 +99,7 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       EXPECT_EQ(joiner.Read(), Block("ping"));
 
       EndConnection();
-      S.Reset();
+      FreshState(S);
     }
   }
 }
@@ -153,7 +154,7 @@ TEST_F(NetTest, ClosingEndsTheThreadWhereverItWaits) {
     Timer->Pause(true);
     Session.CloseConnections();
     EXPECT_FALSE(Session.NetworkThreadRunning());
-    S.Reset();
+    FreshState(S);
     Timer->Pause(false);
   }
 }
