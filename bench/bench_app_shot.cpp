@@ -121,7 +121,10 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   FormPrepareGame->show();
 
   char folder[] = "/tmp/velmora-bench-XXXXXX";
-  mkdtemp(folder);
+  if (mkdtemp(folder) == nullptr) {
+    state.SkipWithError("cannot make a working folder");
+    return;
+  }
   TChild target;
   if (!target.Start({Self, "--target", std::to_string(ListeningPort())}, folder)) {
     state.SkipWithError("cannot start the target");
