@@ -67,10 +67,6 @@ void TSession::Beep() const {
   if (Hooks_.Beep) Hooks_.Beep();
 }
 
-void TSession::Wake() const {
-  if (Hooks_.Wake) Hooks_.Wake();
-}
-
 // ---- connection set-up ---------------------------------------------------
 
 void TSession::CloseConnections() {

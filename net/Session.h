@@ -177,7 +177,6 @@ class TSession {
   void Beep() const;
 
  private:
-  void Wake() const;
   // One message: the command block, then its payload if any. Cut ends the
   // connection as lost.
   TSendResult SendMessage(const TBlock& command, const TBlock* payload);

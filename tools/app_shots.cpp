@@ -129,7 +129,7 @@ bool PlayAWhile(TSession& opponent) {
     QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier,
                       QPoint((x - 1) * 25 + 12, (y - 1) * 25 + 12));
   }
-  return Settle(opponent, [] { return !GameSession().Mailbox.Pending(); });
+  return Settle(opponent, [] { return LogLineCount() >= 8; });  // the offer and the start too
 }
 
 }  // namespace
