@@ -116,6 +116,15 @@ bool TSession::ConnectToServer() {
   return FinishConnect();
 }
 
+bool TSession::JoinOverSocket(int connectedSocket) {
+  CloseConnections();
+  if (connectedSocket == NoSocket) return false;
+  Mailbox.Open();
+  Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
+  Connection_->AdoptConnected(connectedSocket);
+  return FinishConnect();
+}
+
 bool TSession::BeginConnect() {
   CloseConnections();
   Mailbox.Open();
