@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The splash picture and the victory picture, compiled in as resources by the
-// velmora_pictures library.
+// The splash picture and the victory picture, compiled into the program as
+// Qt resources under :/pictures.
 #pragma once
 
 class QPixmap;

@@ -11,15 +11,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
+#include "FleetEdit.h"
 #include "FormTools.h"
 #include "Memo.h"
-#include "PaintBox.h"
 #include "Session.h"
 #include "UiText.h"
 
@@ -41,11 +43,54 @@ QFrame* RaisedPanel(QWidget* parent, const char* name, int left, int top) {
   return panel;
 }
 
-TPaintBox* Board(QFrame* panel, const char* name) {
-  auto* box = new TPaintBox(panel);
+TBoardBox* Board(QFrame* panel, const char* name, const QString& accessibleName, const QString& help) {
+  auto* box = new TBoardBox(panel);
   box->setObjectName(QString::fromLatin1(name));
   box->setGeometry(8, 8, BoardPixels, BoardPixels);
+  box->setAccessibleName(accessibleName);
+  box->setAccessibleDescription(help);
   return box;
+}
+
+// Alt and the caption's letter presses the button, the caption staying as it
+// is; so does Alt and the Latin key where that letter sits on a Russian
+// keyboard, for a player whose keyboard is switched to Latin.
+void GiveShortcut(QPushButton* button, char16_t letter, Qt::Key latin) {
+  button->setShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(letter))));
+  auto* other = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, latin)), button);
+  QObject::connect(other, &QShortcut::activated, button, [button] {
+    if (button->isEnabled() && button->isVisible()) button->animateClick();
+  });
+}
+
+// The own board's cell under a mouse position, also beyond the board's
+// edges, so that a ship dragged past an edge shows where it would hang.
+int DragCell(int pixel) { return static_cast<int>(std::floor(pixel / static_cast<double>(CellPixels))) + 1; }
+
+bool IsEnterKey(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+}
+
+// R turns a ship; on a Russian keyboard that key gives К.
+bool IsTurnKey(const QKeyEvent* event) {
+  return (event->key() == Qt::Key_R || event->key() == 0x041A) &&
+         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+// The cursor step of an arrow key, or none.
+QPoint ArrowStep(const QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Left:
+      return {-1, 0};
+    case Qt::Key_Right:
+      return {1, 0};
+    case Qt::Key_Up:
+      return {0, -1};
+    case Qt::Key_Down:
+      return {0, 1};
+    default:
+      return {0, 0};
+  }
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const QIcon& icon, const QString& text,
@@ -89,7 +134,8 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   BitBtn1 = Button(this, "BitBtn1", StockIcon(QStyle::SP_DialogCancelButton, QStyle::SP_DialogCancelButton),
                    CancelText(), 440, 288, 123, 30);
   Panel1 = RaisedPanel(this, "Panel1", 8, 8);
-  PaintBox1 = Board(Panel1, "PaintBox1");
+  PaintBox1 = Board(Panel1, "PaintBox1", OwnBoardName(), OwnBoardHelp());
+  PaintBox1->setFocusPolicy(Qt::TabFocus);
   BitBtn2 = Button(this, "BitBtn2", StockIcon(QStyle::SP_DialogOkButton, QStyle::SP_DialogOkButton),
                    QStringLiteral("Начать"), 224, 288, 144, 30);
   BitBtn2->setEnabled(false);
@@ -103,14 +149,16 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   BitBtn4 = Button(this, "BitBtn4", StockIcon(QStyle::SP_DialogApplyButton, QStyle::SP_DialogYesButton),
                    QString(), 539, 222, 29, 48);
   BitBtn4->setDefault(true);
+  BitBtn4->setAccessibleName(SendButtonName());
   Memo1 = Memo(this, "Memo1", 280, 24, 288, 192);
   Memo1->setReadOnly(true);
   Memo1->setMaximumBlockCount(ChatLogLines);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setFocusPolicy(Qt::StrongFocus);
   Panel2 = RaisedPanel(this, "Panel2", 576, 8);
-  PaintBox2 = Board(Panel2, "PaintBox2");
+  PaintBox2 = Board(Panel2, "PaintBox2", EnemyBoardName(), EnemyBoardHelp());
   PaintBox2->setCursor(Qt::CrossCursor);
+  PaintBox2->setFocusPolicy(Qt::NoFocus);  // until it comes into view
   ColourChatFields();
 
   Label1 = new QLabel(QStringLiteral("Игровой чат:"), this);
@@ -118,11 +166,17 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   // Sized to its text, as a label is, and never narrower than its place.
   Label1->setGeometry(280, 8, std::max(68, Label1->sizeHint().width()), 14);
 
-  setTabOrder(BitBtn1, BitBtn2);
+  setTabOrder(BitBtn1, PaintBox1);
+  setTabOrder(PaintBox1, BitBtn2);
   setTabOrder(BitBtn2, BitBtn3);
   setTabOrder(BitBtn3, Memo2);
   setTabOrder(Memo2, BitBtn4);
   setTabOrder(BitBtn4, Memo1);
+  setTabOrder(Memo1, PaintBox2);
+  GiveShortcut(BitBtn1, u'О', Qt::Key_J);  // Отмена
+  GiveShortcut(BitBtn2, u'Н', Qt::Key_Y);  // Начать
+  GiveShortcut(BitBtn3, u'С', Qt::Key_C);  // Сгенерировать
+  GiveShortcut(BitBtn4, u'П', Qt::Key_G);  // Послать
 
   ImageList1 = LoadGlyphs();
 
@@ -133,8 +187,22 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   PaintBox1->OnPaint = [this](QPainter& canvas) { PaintBox1Paint(canvas); };
   PaintBox2->OnPaint = [this](QPainter& canvas) { PaintBox2Paint(canvas); };
   PaintBox2->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    // The keyboard's cursor goes where the mouse fired, on a board it is shown on.
+    if (PaintBox2->hasFocus()) PaintBox2->SetCursor(PixelToCell(x), PixelToCell(y));
     PaintBox2MouseDown(button, shift, x, y);
   };
+  PaintBox2->OnKey = [this](QKeyEvent* event) { return PaintBox2KeyDown(event); };
+  PaintBox2->ReadCells = [this] { return EnemyCellStates(); };
+  PaintBox1->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    PaintBox1MouseDown(button, shift, x, y);
+  };
+  PaintBox1->OnMouseMove = [this](Qt::MouseButtons buttons, int x, int y) { PaintBox1MouseMove(buttons, x, y); };
+  PaintBox1->OnMouseUp = [this](Qt::MouseButton button, int x, int y) { PaintBox1MouseUp(button, x, y); };
+  PaintBox1->OnKey = [this](QKeyEvent* event) { return PaintBox1KeyDown(event); };
+  PaintBox1->OnFocusOut = [this] {
+    if (Hold_ == THold::Keys) PutShipBack();  // a ship picked up by the keys goes back
+  };
+  PaintBox1->ReadCells = [this] { return OwnCellStates(); };
 
   // Runs for the whole life of the program, shown or hidden: a network
   // thread waits for its lines to be taken.
@@ -185,6 +253,7 @@ void TFormPrepareGame::Widen() {
   // window manager the new frame is known only once the manager has answered.
   const QRect before = frameGeometry();
   SetClientWidth(FullWidth);
+  PaintBox2->setFocusPolicy(Qt::TabFocus);  // in view now: the last stop of Tab
   const QScreen* area = screen();
   if (area == nullptr) return;
   const QRect after(before.topLeft(), QSize(before.width() + FullWidth - NarrowWidth, before.height()));
@@ -238,6 +307,7 @@ void TFormPrepareGame::BitBtn1Click() {
 }
 
 void TFormPrepareGame::BitBtn2Click() {
+  PutShipBack();  // the fleet goes out as it stands
   const TActionOutcome outcome = Session_.PressStart();
   AppendLines(outcome.Lines);
   if (!outcome.Sent) return;  // Start stays enabled, so it can be pressed again
@@ -246,6 +316,7 @@ void TFormPrepareGame::BitBtn2Click() {
 }
 
 void TFormPrepareGame::BitBtn3Click() {
+  PutShipBack();
   Session_.Generate();
   PaintBox1->repaint();
   BitBtn2->setEnabled(true);
@@ -271,18 +342,27 @@ void TFormPrepareGame::FormShow() {
   Memo1->clear();
   SetClientWidth(NarrowWidth);
   FleetRevealed_ = false;
+  PutShipBack();
+  PaintBox1->SetCursor(1, 1);
+  PaintBox2->SetCursor(1, 1);
+  PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
 }
 
 void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
-  DrawOwnMap(canvas, ImageList1, Session_.State.OwnMap, Session_.State.MapLock);
+  TBoardOverlay overlay = Editor_.Overlay();
+  const TBoardOverlay cursor = PaintBox1->CursorOverlay();
+  overlay.CursorX = cursor.CursorX;
+  overlay.CursorY = cursor.CursorY;
+  DrawOwnMap(canvas, ImageList1, Session_.State.OwnMap, Session_.State.MapLock, overlay);
 }
 
 void TFormPrepareGame::PaintBox2Paint(QPainter& canvas) {
   if (!Session_.State.OpponentReady) return;
+  const TBoardOverlay cursor = PaintBox2->CursorOverlay();
   if (GameOver()) {
-    DrawRevealedEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock);
+    DrawRevealedEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock, cursor);
   } else {
-    DrawEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock);
+    DrawEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock, cursor);
   }
 }
 
@@ -293,6 +373,222 @@ void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers
   PaintBox2->setCursor(Qt::WaitCursor);
   PaintBox2->repaint();
 }
+
+// ---- the own fleet by hand --------------------------------------------------
+
+bool TFormPrepareGame::LiftShip(int x, int y, THold by) {
+  if (!Session_.FleetEditable()) return false;
+  TGameMap fleet;
+  {
+    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
+    fleet = Session_.State.OwnMap;
+  }
+  if (!Editor_.Lift(fleet, x, y)) return false;
+  Hold_ = by;
+  PaintBox1->update();
+  return true;
+}
+
+void TFormPrepareGame::PutShipBack() {
+  if (Hold_ == THold::None) return;
+  Editor_.Release();
+  Hold_ = THold::None;
+  PaintBox1->unsetCursor();
+  PaintBox1->update();
+}
+
+// False, with the ship still held, where it may not stand.
+bool TFormPrepareGame::PutShipDown() {
+  const std::optional<TGameMap> landed = Editor_.Landed();
+  if (!landed || (Editor_.Moved() && !PlaceFleet(*landed))) return false;
+  Editor_.Release();
+  Hold_ = THold::None;
+  PaintBox1->unsetCursor();
+  PaintBox1->update();
+  return true;
+}
+
+bool TFormPrepareGame::PlaceFleet(const TGameMap& fleet) {
+  if (!Session_.PlaceFleet(fleet)) return false;
+  BitBtn2->setEnabled(true);  // a legal fleet is shown: Start sends it as it is
+  return true;
+}
+
+TFormPrepareGame::TEdit TFormPrepareGame::TurnShipAt(int x, int y) {
+  if (!Session_.FleetEditable()) return TEdit::Nothing;
+  TGameMap fleet;
+  {
+    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
+    fleet = Session_.State.OwnMap;
+  }
+  const std::optional<TShip> ship = ShipAt(fleet, x, y);
+  if (!ship) return TEdit::Nothing;
+  const std::optional<TGameMap> turned = TurnShip(fleet, *ship, x, y);
+  if (!turned || !PlaceFleet(*turned)) return TEdit::Refused;
+  PaintBox1->update();
+  return TEdit::Done;
+}
+
+void TFormPrepareGame::MoveHeldShip(int x, int y) {
+  if (x == Editor_.HeldX() && y == Editor_.HeldY()) return;
+  Editor_.MoveTo(x, y);
+  PaintBox1->update();
+}
+
+void TFormPrepareGame::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int X, int Y) {
+  const int x = DragCell(X), y = DragCell(Y);
+  if (button == Qt::RightButton) {
+    if (Hold_ != THold::None) {  // a ship on its way turns in the hand
+      Editor_.Turn();
+      PaintBox1->update();
+    } else if (TurnShipAt(x, y) == TEdit::Refused) {
+      Session_.Beep();
+    }
+    return;
+  }
+  if (button != Qt::LeftButton) return;
+  PutShipBack();  // one held by the keys goes back first
+  if (LiftShip(x, y, THold::Mouse)) PaintBox1->setCursor(Qt::ClosedHandCursor);
+}
+
+void TFormPrepareGame::PaintBox1MouseMove(Qt::MouseButtons, int X, int Y) {
+  if (Hold_ == THold::Mouse) MoveHeldShip(DragCell(X), DragCell(Y));
+}
+
+// Let go where it may not stand, the ship goes back to where it was.
+void TFormPrepareGame::PaintBox1MouseUp(Qt::MouseButton button, int X, int Y) {
+  if (Hold_ != THold::Mouse || button != Qt::LeftButton) return;
+  MoveHeldShip(DragCell(X), DragCell(Y));
+  if (PutShipDown()) return;
+  Session_.Beep();
+  PutShipBack();
+}
+
+bool TFormPrepareGame::PaintBox1KeyDown(QKeyEvent* event) {
+  const int cx = PaintBox1->CursorX(), cy = PaintBox1->CursorY();
+  if (Hold_ == THold::Mouse) {
+    // The mouse has the ship: R turns it in the hand, Escape puts it back,
+    // and no other edit may slip in before it lands.
+    if (IsTurnKey(event)) {
+      Editor_.Turn();
+      PaintBox1->update();
+      return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+      PutShipBack();
+      return true;
+    }
+    return IsEnterKey(event) || !ArrowStep(event).isNull();
+  }
+  if (Hold_ == THold::Keys) {
+    // The ship moves with the cursor, which stays on the board; the ship
+    // may hang over an edge, shown refused.
+    const QPoint step = ArrowStep(event);
+    if (!step.isNull()) {
+      PaintBox1->SetCursor(cx + step.x(), cy + step.y());
+      MoveHeldShip(PaintBox1->CursorX(), PaintBox1->CursorY());
+      PaintBox1->AnnounceChanges();
+      return true;
+    }
+    if (IsTurnKey(event)) {
+      Editor_.Turn();
+      PaintBox1->update();
+      return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+      PutShipBack();
+      return true;
+    }
+    if (IsEnterKey(event)) {
+      if (!PutShipDown()) Session_.Beep();  // still held: move it on, or Escape
+      return true;
+    }
+    return false;
+  }
+  if (IsEnterKey(event)) {
+    // Taken in any case: a stray Enter here never sends the chat line.
+    if (!LiftShip(cx, cy, THold::Keys)) Session_.Beep();
+    return true;
+  }
+  if (IsTurnKey(event)) {
+    if (TurnShipAt(cx, cy) != TEdit::Done) Session_.Beep();
+    return true;
+  }
+  return false;
+}
+
+bool TFormPrepareGame::PaintBox2KeyDown(QKeyEvent* event) {
+  if (!IsEnterKey(event)) return false;
+  // The very path of a click in the middle of the cursor's cell.
+  const int half = CellPixels / 2;
+  PaintBox2MouseDown(Qt::NoButton, event->modifiers(), CellToPixel(PaintBox2->CursorX()) + half,
+                     CellToPixel(PaintBox2->CursorY()) + half);
+  return true;
+}
+
+namespace {
+
+TCellState ShotCell(const TGameMap& map, int x, int y) {
+  return IsShipSunk(map, x, y) ? TCellState::Sunk : TCellState::Hit;
+}
+
+}  // namespace
+
+TCellStates TFormPrepareGame::OwnCellStates() const {
+  TCellStates states{};
+  {
+    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
+    const TGameMap& map = Session_.State.OwnMap;
+    for (int x = 1; x <= BoardSize; ++x) {
+      for (int y = 1; y <= BoardSize; ++y) {
+        TCellState& state = states[static_cast<std::size_t>(BoardCellIndex(x, y))];
+        switch (map.Cell(x, y)) {
+          case sbsYes:
+            state = TCellState::Ship;
+            break;
+          case sbsDead:
+            state = ShotCell(map, x, y);
+            break;
+          default:
+            state = map.Opened[x][y] ? TCellState::Miss : TCellState::Water;
+        }
+      }
+    }
+  }
+  // A ship on its way: where it would land, and whether it may.
+  if (Hold_ != THold::None) {
+    const TShip& landing = Editor_.Landing();
+    const TCellState here = Editor_.Landed() ? TCellState::LandingHere : TCellState::RefusedHere;
+    for (int k = 0; k < landing.Length; ++k) {
+      const int x = landing.CellX(k), y = landing.CellY(k);
+      if (OnBoard(x, y)) states[static_cast<std::size_t>(BoardCellIndex(x, y))] = here;
+    }
+  }
+  return states;
+}
+
+TCellStates TFormPrepareGame::EnemyCellStates() const {
+  TCellStates states{};
+  states.fill(TCellState::Unknown);
+  if (!Session_.State.OpponentReady) return states;  // nothing of it is shown
+  const bool revealed = GameOver();  // takes MapLock itself
+  std::lock_guard<std::mutex> lock(Session_.State.MapLock);
+  const TGameMap& map = Session_.State.EnemyMap;
+  for (int x = 1; x <= BoardSize; ++x) {
+    for (int y = 1; y <= BoardSize; ++y) {
+      TCellState& state = states[static_cast<std::size_t>(BoardCellIndex(x, y))];
+      if (map.Cell(x, y) == sbsDead)
+        state = ShotCell(map, x, y);
+      else if (map.Opened[x][y])
+        state = TCellState::Miss;
+      else if (revealed && map.Cell(x, y) == sbsYes)
+        state = TCellState::Ship;  // shown at the end of the game
+    }
+  }
+  return states;
+}
+
+// ---- the timer -----------------------------------------------------------------
 
 void TFormPrepareGame::Timer1Timer() {
   if (width() == NarrowWidth && Session_.State.OpponentReady) Widen();

@@ -13,16 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "BoardBox.h"
 #include "BoardRender.h"
+#include "FleetEditor.h"
 
 class TSession;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPainter;
 class QPushButton;
 class QTimer;
 class TMemo;
-class TPaintBox;
 
 class TFormPrepareGame : public QWidget {
   Q_OBJECT
@@ -42,14 +44,14 @@ class TFormPrepareGame : public QWidget {
   // Controls, in tab order, then the rest.
   QPushButton* BitBtn1;  // "Отмена"
   QFrame* Panel1;
-  TPaintBox* PaintBox1;  // the own board
+  TBoardBox* PaintBox1;  // the own board
   QPushButton* BitBtn2;  // "Начать"
   QPushButton* BitBtn3;  // "Сгенерировать"
   TMemo* Memo2 = nullptr;  // the chat input
   QPushButton* BitBtn4;  // send the chat input
   TMemo* Memo1 = nullptr;  // the chat log
   QFrame* Panel2;
-  TPaintBox* PaintBox2;  // the opponent's board
+  TBoardBox* PaintBox2;  // the opponent's board
   QLabel* Label1;
   TImageList ImageList1;
   QTimer* Timer1;
@@ -72,6 +74,26 @@ class TFormPrepareGame : public QWidget {
   void PaintBox1Paint(QPainter& canvas);
   void PaintBox2Paint(QPainter& canvas);
   void PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+
+  // The own fleet placed by hand until Start: a ship dragged with the left
+  // button, turned with the right one (about the cell clicked), or picked up
+  // and put down with Enter or Space, moved with the arrows, turned with R
+  // and put back with Escape. A place that breaks the rules is shown refused
+  // and never taken.
+  void PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+  void PaintBox1MouseMove(Qt::MouseButtons buttons, int X, int Y);
+  void PaintBox1MouseUp(Qt::MouseButton button, int X, int Y);
+  bool PaintBox1KeyDown(QKeyEvent* event);
+  // Enter or Space fires at the cursor's cell, as a click there does.
+  bool PaintBox2KeyDown(QKeyEvent* event);
+  // A ship of the own fleet is being moved by hand.
+  bool ShipHeld() const { return Hold_ != THold::None; }
+  // What is known of each cell of the two boards, as screen readers hear
+  // it; and one cell's text ("Д5: ранен").
+  TCellStates OwnCellStates() const;
+  TCellStates EnemyCellStates() const;
+  QString DescribeOwnCell(int x, int y) const { return PaintBox1->CellText(x, y); }
+  QString DescribeEnemyCell(int x, int y) const { return PaintBox2->CellText(x, y); }
 
  signals:
   // Cancel: the player left the game and is back where games begin.
@@ -97,7 +119,18 @@ class TFormPrepareGame : public QWidget {
   void ColourChatFields();
   bool ConfirmLeaving();
 
+  enum class THold { None, Mouse, Keys };
+  enum class TEdit { Nothing, Refused, Done };
+  bool LiftShip(int x, int y, THold by);
+  bool PutShipDown();
+  void PutShipBack();
+  TEdit TurnShipAt(int x, int y);
+  bool PlaceFleet(const TGameMap& fleet);
+  void MoveHeldShip(int x, int y);
+
   TSession& Session_;
+  TFleetEditor Editor_;
+  THold Hold_ = THold::None;
   // The opponent's board has been drawn with the fleet revealed this game.
   bool FleetRevealed_ = false;
 };

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Cp1251.h"
+#include "FileDescriptor.h"
 
 namespace {
 
@@ -89,18 +90,6 @@ class TLineReader {
   std::size_t Size_ = 0;
 };
 
-// Closes the descriptor on every way out, the thrown errors included.
-class TFileCloser {
- public:
-  explicit TFileCloser(int fd) : Fd_(fd) {}
-  ~TFileCloser() { ::close(Fd_); }
-  TFileCloser(const TFileCloser&) = delete;
-  TFileCloser& operator=(const TFileCloser&) = delete;
-
- private:
-  int Fd_;
-};
-
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Creates the missing folders on the way to the file, each private to the
@@ -159,10 +148,10 @@ bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) 
     throw TSettingsError(TheFile() + Quoted() + " — не обычный файл");
   }
 
-  const int fd = ::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) Fail(CannotOpen, errno);
-  TFileCloser closer(fd);
-  TLineReader reader(fd);
+  // Closed on every way out, the thrown errors included.
+  const TFileDescriptor file(::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file) Fail(CannotOpen, errno);
+  TLineReader reader(file.Handle());
   reader.ReadLine(nullptr);   // the comment line, whatever it holds
   reader.ReadLine(&name);
   reader.ReadLine(&address);

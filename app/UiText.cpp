@@ -70,3 +70,51 @@ QString NameDialogCaption() { return QStringLiteral("Имя игрока"); }
 QString NameDialogPrompt() { return QStringLiteral("Введите, пожалуйста, своё имя:"); }
 
 QString CancelText() { return QStringLiteral("Отмена"); }
+
+QString OwnBoardName() { return QStringLiteral("Ваше поле"); }
+
+QString EnemyBoardName() { return QStringLiteral("Поле противника"); }
+
+QString OwnBoardHelp() {
+  return QStringLiteral("Стрелки: выбор клетки. До начала игры Enter или пробел берёт корабль и ставит его, "
+                        "стрелки двигают взятый корабль, R поворачивает, Escape возвращает на место.");
+}
+
+QString EnemyBoardHelp() { return QStringLiteral("Стрелки: выбор клетки. Enter или пробел: выстрел."); }
+
+QString SendButtonName() { return QStringLiteral("Послать"); }
+
+QString ColumnName(int x) {
+  static const char16_t letters[] = u"АБВГДЕЖЗИК";
+  if (x < 1 || x > 10) return QString();
+  return QString(QChar(letters[x - 1]));
+}
+
+QString CellName(int x, int y) {
+  if (x < 1 || x > 10 || y < 1 || y > 10) return QString();
+  return ColumnName(x) + QString::number(y);
+}
+
+QString CellStateText(TCellState state) {
+  switch (state) {
+    case TCellState::Water:
+      return QStringLiteral("вода");
+    case TCellState::Ship:
+      return QStringLiteral("корабль");
+    case TCellState::Hit:
+      return QStringLiteral("ранен");
+    case TCellState::Sunk:
+      return QStringLiteral("убит");
+    case TCellState::Miss:
+      return QStringLiteral("мимо");
+    case TCellState::Unknown:
+      return QStringLiteral("не открыта");
+    case TCellState::LandingHere:
+      return QStringLiteral("корабль поднят, сюда можно поставить");
+    case TCellState::RefusedHere:
+      return QStringLiteral("корабль поднят, сюда нельзя");
+  }
+  return QString();
+}
+
+QString CellText(int x, int y, TCellState state) { return CellName(x, y) + QStringLiteral(": ") + CellStateText(state); }

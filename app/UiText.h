@@ -43,3 +43,34 @@ QString NameDialogPrompt();   // "Введите, пожалуйста, своё
 
 // The label of the buttons that give up an action or a game.
 QString CancelText();  // "Отмена"
+
+// ---- the boards for the keyboard and for screen readers ----------------------
+
+// The boards' accessible names: "Ваше поле", "Поле противника".
+QString OwnBoardName();
+QString EnemyBoardName();
+// What the keys do on each board, as the boards' accessible descriptions.
+QString OwnBoardHelp();
+QString EnemyBoardHelp();
+// The accessible name of the chat's send button, which shows no text: "Послать".
+QString SendButtonName();
+
+// A cell as players name it: the column's letter (А Б В Г Д Е Ж З И К, no Й)
+// and the row's number, "Д5" for (5, 5). Empty off the board.
+QString CellName(int x, int y);
+QString ColumnName(int x);  // "А" .. "К"
+
+// What is known of a cell, as a screen reader says it after the cell's name.
+enum class TCellState {
+  Water,         // "вода": own board, nothing there
+  Ship,          // "корабль": an own ship, or the opponent's shown at the end
+  Hit,           // "ранен": a hit cell of a ship still afloat
+  Sunk,          // "убит": a cell of a sunk ship
+  Miss,          // "мимо": a known cell without a ship
+  Unknown,       // "не открыта": the opponent's cell not learned yet
+  LandingHere,   // "корабль поднят, сюда можно поставить": a ship being moved would land here
+  RefusedHere,   // "корабль поднят, сюда нельзя": ... and may not
+};
+QString CellStateText(TCellState state);
+// "Д5: ранен".
+QString CellText(int x, int y, TCellState state);

@@ -24,7 +24,6 @@ inline constexpr int CellIndex(int x, int y) { return (x - 1) * BoardSize + (y -
 inline constexpr TCell CellAt(int index) { return TCell{index / BoardSize + 1, index % BoardSize + 1}; }
 inline constexpr TCellMask CellBit(int index) { return TCellMask{1} << index; }
 inline constexpr TCellMask CellBit(int x, int y) { return CellBit(CellIndex(x, y)); }
-inline constexpr bool OnBoard(int x, int y) { return x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize; }
 
 inline constexpr TCellMask AllCells = (TCellMask{1} << BoardCells) - 1;
 

@@ -21,7 +21,7 @@ bool TConnection::Listen(std::uint16_t port) {
   ListenSocket_ = Listen_.Handle();
   if (!Listen_) return false;
   SetReuseAddress(Listen_.Handle());
-  if (!BindAnyAddress(Listen_.Handle(), port) || !ListenOn(Listen_.Handle(), 1)) return false;
+  if (!BindAnyAddress(Listen_.Handle(), port) || !ListenOn(Listen_.Handle(), ListenBacklog)) return false;
   ListeningPort_ = LocalPort(Listen_.Handle());
   return true;
 }
@@ -80,13 +80,13 @@ bool TConnection::Start(std::function<void(TConnection&)> body) {
 
 void TConnection::Close() {
   if (!Closing_.exchange(true)) {
-    // Every call the thread may be blocked in returns: accept, a read on the
-    // joiner or the game socket, a pause, a wait in the mailbox.
+    // Every call the thread may be blocked in returns: the wait for the
+    // greetings, a read on the game socket, a pause, a wait in the mailbox.
     const int listen = ListenSocket_.load();
     if (listen != NoSocket) shutdown(listen, SHUT_RDWR);
+    Greetings_.Stop();
     {
       std::lock_guard<std::mutex> lock(JoinerLock_);
-      if (Joiner_ != NoSocket) shutdown(Joiner_, SHUT_RDWR);
       const int game = GameSocket_.exchange(NoSocket);
       if (game != NoSocket) shutdown(game, SHUT_RDWR);
     }
@@ -104,34 +104,18 @@ TSendResult TConnection::Send(const TBlock& block) const {
   return sent == 0 ? TSendResult::NotSent : TSendResult::Cut;
 }
 
-int TConnection::Accept(bool& closed) {
-  TAcceptFailure failure = TAcceptFailure::None;
-  const int joiner = AcceptConnection(Listen_.Handle(), failure);
-  closed = failure == TAcceptFailure::Closed;
-  if (joiner == NoSocket) {
-    if (failure == TAcceptFailure::Pause) Pause(std::chrono::milliseconds(100));
-    return NoSocket;
-  }
-  std::lock_guard<std::mutex> lock(JoinerLock_);
-  Joiner_ = joiner;
-  if (Closing_.load()) shutdown(joiner, SHUT_RDWR);  // Close has been and gone
-  return joiner;
-}
-
-void TConnection::Refuse(int joiner) {
-  {
-    std::lock_guard<std::mutex> lock(JoinerLock_);
-    if (Joiner_ == joiner) Joiner_ = NoSocket;
-  }
-  TSocket(joiner).Shutdown();  // closed as it goes out of scope
+int TConnection::AwaitJoiner(TBlock& name) {
+  TGreetingMultiplexer::TJoiner joiner;
+  if (Greetings_.Wait(Listen_.Handle(), joiner) != TGreetingMultiplexer::TResult::Joiner) return NoSocket;
+  name = joiner.Name;
+  return joiner.Socket;
 }
 
 void TConnection::Adopt(int joiner) {
   std::lock_guard<std::mutex> lock(JoinerLock_);
-  Joiner_ = NoSocket;
   Game_ = TSocket(joiner);
   if (Closing_.load()) {
-    Game_.Shutdown();
+    ShutdownSocket(joiner);  // Close has been and gone
     return;
   }
   GameSocket_ = joiner;
@@ -139,10 +123,6 @@ void TConnection::Adopt(int joiner) {
 
 bool TConnection::Read(int socket, TBlock& block) const {
   return ReceiveAll(socket, block.data(), block.size()) == TReadResult::Block;
-}
-
-bool TConnection::Read(int socket, TBlock& block, std::chrono::steady_clock::time_point deadline) const {
-  return ReceiveAll(socket, block.data(), block.size(), deadline) == TReadResult::Block;
 }
 
 void TConnection::StopListening() {

@@ -23,15 +23,13 @@
 #include <thread>
 
 #include "GameTypes.h"
+#include "GreetingMultiplexer.h"
 #include "Mailbox.h"
 #include "Socket.h"
 
 // A block the transport has not taken within this long fails like any
 // failed send, so a peer that stops reading never freezes the player.
 inline constexpr std::chrono::seconds SendTimeout{5};
-// A joiner must deliver its greeting and its name within this long, or it
-// is refused like a wrong greeting and the host goes on accepting.
-inline constexpr std::chrono::seconds GreetingTimeout{10};
 
 // What became of one block handed to the transport.
 enum class TSendResult {
@@ -50,7 +48,8 @@ class TConnection {
   // ---- set-up, user-interface thread ----
 
   // Host: a listening socket on any local address and `port` (0: the system
-  // picks one), backlog 1. False when a step failed.
+  // picks one), with a queue as long as the system allows. False when a step
+  // failed.
   bool Listen(std::uint16_t port);
   // Host: takes over a socket that already listens (of any stream family).
   void AdoptListening(int listenSocket);
@@ -89,19 +88,17 @@ class TConnection {
 
   // ---- the network thread ----
 
-  // Waits for a joiner on the listening socket. The joiner is held where
-  // Close can reach it; NoSocket after a failure, with `closed` true when the
-  // listening socket will never accept again.
-  int Accept(bool& closed);
-  // Lets go of a joiner that Accept returned and that was refused.
-  void Refuse(int joiner);
-  // Makes an accepted joiner the game socket; senders reach it from now on.
+  // Waits for the joiner: accepts every connection on the listening socket
+  // and reads their greetings side by side (TGreetingMultiplexer). Returns
+  // the first connection that delivered the greeting and its name (in
+  // `name`), for Adopt; NoSocket when the connection closes or the listening
+  // socket fails for good.
+  int AwaitJoiner(TBlock& name);
+  // Makes the joiner the game socket; senders reach it from now on.
   void Adopt(int joiner);
   // Reads one whole block from `socket`; false when the peer closed the
   // connection, a read failed, or the connection is closing.
   bool Read(int socket, TBlock& block) const;
-  // The same, giving up at `deadline`.
-  bool Read(int socket, TBlock& block, std::chrono::steady_clock::time_point deadline) const;
   // Host: a joiner has been accepted; nobody else can connect from now on.
   void StopListening();
   // Reads from the game socket.
@@ -140,9 +137,10 @@ class TConnection {
   std::atomic<int> GameSocket_{NoSocket};
   std::uint16_t ListeningPort_ = 0;
 
-  // A joiner accepted but not yet adopted or refused: Close shuts it down too.
+  // The connections waiting to greet; Close stops the wait and shuts them down.
+  TGreetingMultiplexer Greetings_;
+  // Orders the joiner's adoption against Close and EndGame taking the game socket.
   std::mutex JoinerLock_;
-  int Joiner_ = NoSocket;
 
   std::atomic<TConnectProgress> ConnectProgress_{TConnectProgress::Pending};
   std::atomic<bool> Closing_{false};

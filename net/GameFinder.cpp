@@ -6,7 +6,6 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,12 +19,14 @@
 #include "Announcement.h"
 #include "Cp1251.h"
 #include "LocalAddresses.h"
+#include "Texts.h"
 
 namespace {
 
-int OpenListeningSocket(std::uint16_t port) {
-  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (s < 0) return -1;
+TFileDescriptor OpenListeningSocket(std::uint16_t port) {
+  TFileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!socket) return socket;
+  const int s = socket.Handle();
   // Both options, so that two copies of the game on one machine (or one
   // copy started twice in a row) can listen together: each broadcast is
   // delivered to every socket bound to the port.
@@ -36,30 +37,27 @@ int OpenListeningSocket(std::uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
+  if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return {};
+  return socket;
 }
 
 }  // namespace
 
 TGameFinder::TGameFinder(std::uint16_t port) : TGameFinder(port, TOptions{}) {}
 
-TGameFinder::TGameFinder(std::uint16_t port, TOptions options) : Options_(std::move(options)) {
+TGameFinder::TGameFinder(std::uint16_t port, TOptions options) : Options_(std::move(options)), Port_(port) {
   if (!Options_.Now) Options_.Now = [] { return TClock::now(); };
   if (port != 0) Socket_ = OpenListeningSocket(port);
 }
 
-TGameFinder::~TGameFinder() {
-  if (Socket_ >= 0) close(Socket_);
-}
+TGameFinder::~TGameFinder() = default;
 
 void TGameFinder::Poll() {
   const TClock::time_point now = Options_.Now();
+  // Stale games go first, before anything new is read: they are the ones
+  // that make room when the list is full.
   std::erase_if(Games_, [&](const TFoundGame& game) { return !Fresh(game, now); });
-  if (Socket_ < 0) return;
+  if (!Socket_) return;
 
   // One byte more than the largest announcement, and MSG_TRUNC reporting the
   // real size: a longer datagram is never mistaken for a valid one.
@@ -67,7 +65,7 @@ void TGameFinder::Poll() {
   for (std::size_t i = 0; i < Options_.MaxDatagramsPerPoll; ++i) {
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t size = recvfrom(Socket_, buffer.data(), buffer.size(), MSG_TRUNC,
+    const ssize_t size = recvfrom(Socket_.Handle(), buffer.data(), buffer.size(), MSG_TRUNC,
                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (size < 0) {
       if (errno == EINTR) continue;
@@ -79,7 +77,9 @@ void TGameFinder::Poll() {
     std::optional<TAnnouncement> announcement;
     if (static_cast<std::size_t>(size) <= AnnouncementMaxSize && from.sin_family == AF_INET)
       announcement = ParseAnnouncement(datagram);
-    if (!announcement) {
+    // Another port would be a game this joiner cannot reach: joining uses
+    // its own port.
+    if (!announcement || announcement->Port != Port_) {
       ++Ignored_;
       continue;
     }
@@ -97,6 +97,9 @@ void TGameFinder::Heard(std::uint32_t address, std::uint16_t port, std::string n
     known->LastHeard = now;
     return;
   }
+  // Full: Poll has already dropped every game not heard within the expiry,
+  // so each listed game still announces and keeps its place; a crowd of
+  // newcomers never pushes one out.
   if (Games_.size() >= Options_.MaxGames) {
     ++Ignored_;
     return;
@@ -127,5 +130,5 @@ std::vector<TFoundGame> TGameFinder::Games() const {
 }
 
 std::string FoundGameLabel(const TFoundGame& game) {
-  return Cp1251ToUtf8(game.Name) + " — " + game.AddressText;
+  return Cp1251ToUtf8(Texts::FoundGameLine(game.Name, game.AddressText));
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool OnBoard(int v) { return v >= 1 && v <= BoardSize; }
-
 TStepOutcome Lines(std::initializer_list<TStepLine> lines) {
   TStepOutcome outcome;
   for (const TStepLine line : lines) outcome.Lines[outcome.LineCount++] = line;
@@ -99,7 +97,7 @@ TShotPlan TGameFlow::PlanShot(int x, int y) {
     return plan;
   }
   plan.Refusal = TShotOutcome::Refused;
-  if (!OnBoard(x) || !OnBoard(y)) return plan;
+  if (!OnBoard(x, y)) return plan;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     if (S_.EnemyMap.Opened[x][y]) return plan;

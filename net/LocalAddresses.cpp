@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "Cp1251.h"
+#include "Texts.h"
+
 namespace {
 
 std::uint32_t HostOrder(const sockaddr* address) {
@@ -80,14 +83,13 @@ std::vector<std::string> LocalIPv4Addresses() {
 }
 
 std::string HostAddressLine(const std::vector<std::string>& addresses, std::uint16_t port) {
-  std::string line = "Ваш адрес для соперника: ";
-  if (addresses.empty()) line += "127.0.0.1";
+  std::string list;
+  if (addresses.empty()) list = "127.0.0.1";
   for (std::size_t i = 0; i < addresses.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += addresses[i];
+    if (i > 0) list += ", ";
+    list += addresses[i];
   }
-  line += ", порт " + std::to_string(port);
-  return line;
+  return Cp1251ToUtf8(Texts::HostAddressLine(list, port));
 }
 
 std::string HostAddressLine(std::uint16_t port) {

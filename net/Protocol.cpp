@@ -106,7 +106,7 @@ void DecodeMapPayload(const TBlock& payload, TShipBlokState (&cells)[BoardSize][
 bool DecodeBombPayload(const TBlock& payload, int& x, int& y) {
   x = payload[0];
   y = payload[1];
-  return x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize;
+  return OnBoard(x, y);
 }
 
 TCommand TWireDecoder::Step(const std::uint8_t* block) {

@@ -5,10 +5,12 @@
 #include "Session.h"
 
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 #include "Connection.h"
 #include "Fleet.h"
+#include "FleetEdit.h"
 #include "Shots.h"
 #include "Socket.h"
 #include "TextBlock.h"
@@ -101,7 +103,7 @@ bool TSession::ServeListeningSocket(int listenSocket) {
 bool TSession::StartServerLocal() {
   CloseConnections();
   TSocket listening(OpenTcpSocket());
-  if (!listening || !BindLoopback(listening.Handle(), 0) || !ListenOn(listening.Handle(), 1)) return false;
+  if (!listening || !BindLoopback(listening.Handle(), 0) || !ListenOn(listening.Handle(), ListenBacklog)) return false;
   return ServeListeningSocket(listening.Release());
 }
 
@@ -213,6 +215,24 @@ void TSession::Generate(std::uint64_t seed) {
   GenerateFleet(State.OwnMap, seed);
 }
 
+bool TSession::PlaceFleet(const TGameMap& fleet) {
+  if (State.MapSent || !IsFleetLegal(fleet)) return false;
+  std::lock_guard<std::mutex> lock(State.MapLock);
+  // A fleet already hit is never replaced: the hit would vanish.
+  for (const auto& column : State.OwnMap.Cells)
+    for (const TShipBlokState cell : column)
+      if (cell == sbsDead) return false;
+  ClearMaps(State.OwnMap, State.EnemyMap);
+  std::memcpy(State.OwnMap.Cells, fleet.Cells, sizeof fleet.Cells);
+  return true;
+}
+
+bool TSession::FleetEditable() const {
+  if (State.MapSent) return false;
+  std::lock_guard<std::mutex> lock(State.MapLock);
+  return IsFleetLegal(State.OwnMap);
+}
+
 TActionOutcome TSession::PressStart() {
   TActionOutcome outcome;
   outcome.Lines.push_back(Texts::StartRequested());
@@ -298,33 +318,24 @@ bool TSession::OwnBoardNeedsRedraw() { return Flow_.TakeOwnBoardRedraw(); }
 // ---- the network thread ---------------------------------------------------------
 
 void TSession::ServerThread(TConnection& connection) {
-  TWireDecoder decoder(TWireDecoder::TPhase::Greeting);
+  // The handshake is read while waiting; the joiner's messages follow it.
+  TWireDecoder decoder;
   bool searching = true;
-  while (searching && !State.Disconnected && !connection.Closing()) {
-    bool closed = false;
-    const int joiner = connection.Accept(closed);
-    if (joiner == NoSocket) {
-      if (closed) break;  // shut down: it never accepts again
-      continue;
-    }
-    // The greeting and the name must both arrive in time: a stray or silent
-    // client is closed without a word, exactly like a wrong greeting, and
-    // the next joiner may come.
-    decoder = TWireDecoder(TWireDecoder::TPhase::Greeting);
-    const auto deadline = std::chrono::steady_clock::now() + GreetingTimeout;
-    TBlock greeting{};
+  if (!State.Disconnected && !connection.Closing()) {
+    // Every connection that comes is accepted and their greetings are read
+    // side by side: the first to greet and name itself in time is the
+    // joiner, every other one is closed without a word, and a silent or
+    // stray client never holds a real joiner up.
     TBlock name{};
-    if (!connection.Read(joiner, greeting, deadline) || decoder.FeedBlock(greeting).Command != TCommand::Greeting ||
-        !connection.Read(joiner, name, deadline)) {
-      connection.Refuse(joiner);
-      continue;
+    const int joiner = connection.AwaitJoiner(name);
+    if (joiner != NoSocket) {
+      connection.Adopt(joiner);
+      connection.StopListening();  // one joiner per game: a later one is refused at once
+      Announcer_.RequestStop();    // the game is no longer on offer
+      connection.Post(Texts::PlayerReady());
+      connection.Post(name);  // the joiner's name is the next line
+      searching = false;
     }
-    connection.Adopt(joiner);
-    connection.StopListening();  // one joiner per game: a later one is refused at once
-    Announcer_.RequestStop();    // the game is no longer on offer
-    connection.Post(Texts::PlayerReady());
-    connection.Post(decoder.FeedBlock(name).Payload);  // the joiner's name is the next line
-    searching = false;
   }
   if (searching) {
     Announcer_.RequestStop();

@@ -154,6 +154,14 @@ class TSession {
   // Generate: a new random fleet on the own board (seeded, for tests and tools).
   void Generate();
   void Generate(std::uint64_t seed);
+  // A fleet placed by hand: the own board becomes `fleet`'s cells, as a
+  // Generate leaves it (nothing opened on either board). Refused, changing
+  // nothing, once the fleet has been sent, when the own board has been hit,
+  // or when `fleet` breaks the rules.
+  bool PlaceFleet(const TGameMap& fleet);
+  // The own board may be edited by hand now: the fleet has not been sent and
+  // the board holds a legal fleet (before any Generate it is empty).
+  bool FleetEditable() const;
   // Start: the own fleet goes out; the game starts if the opponent's is here.
   // When it went out in part the connection is lost: no line of its own,
   // the loss is reported by the network thread.

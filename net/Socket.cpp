@@ -25,13 +25,6 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
   return a;
 }
 
-bool SetBlocking(int socket, bool blocking) {
-  const int flags = fcntl(socket, F_GETFL);
-  if (flags < 0) return false;
-  const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-  return wanted == flags || fcntl(socket, F_SETFL, wanted) == 0;
-}
-
 // Waits until a non-blocking connect has finished or `timeout` has passed;
 // true when it connected.
 bool FinishConnect(int socket, std::chrono::milliseconds timeout) {
@@ -61,27 +54,15 @@ void SendAtOnce(int socket) {
 
 }  // namespace
 
-TSocket& TSocket::operator=(TSocket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    Handle_ = other.Release();
-  }
-  return *this;
+void ShutdownSocket(int socket) {
+  if (socket != NoSocket) shutdown(socket, SHUT_RDWR);
 }
 
-void TSocket::Shutdown() const {
-  if (Handle_ != NoSocket) shutdown(Handle_, SHUT_RDWR);
-}
-
-void TSocket::Close() {
-  if (Handle_ != NoSocket) close(Handle_);
-  Handle_ = NoSocket;
-}
-
-int TSocket::Release() {
-  const int handle = Handle_;
-  Handle_ = NoSocket;
-  return handle;
+bool SetBlocking(int socket, bool blocking) {
+  const int flags = fcntl(socket, F_GETFL);
+  if (flags < 0) return false;
+  const int wanted = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+  return wanted == flags || fcntl(socket, F_SETFL, wanted) == 0;
 }
 
 int OpenTcpSocket() {
@@ -200,23 +181,6 @@ bool SendAll(int socket, const std::uint8_t* data, std::size_t size, std::chrono
     if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitReady(socket, POLLOUT, deadline)) return false;
   }
   return true;
-}
-
-TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size,
-                       std::chrono::steady_clock::time_point deadline) {
-  if (socket == NoSocket) return TReadResult::Failed;
-  std::size_t got = 0;
-  while (got < size) {
-    if (!WaitReady(socket, POLLIN, deadline)) return TReadResult::Failed;
-    const ssize_t n = recv(socket, data + got, size - got, MSG_DONTWAIT);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return TReadResult::Failed;
-    }
-    if (n == 0) return TReadResult::NoData;
-    got += static_cast<std::size_t>(n);
-  }
-  return TReadResult::Block;
 }
 
 TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size) {

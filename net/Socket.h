@@ -3,42 +3,30 @@
 // The socket layer: blocking IPv4 TCP over POSIX, the calls the game needs
 // and nothing else. Every block moves whole; no call ever raises SIGPIPE.
 //
-// A descriptor is owned by one TSocket and closed when it goes. Shutdown
-// wakes a call that another thread is blocked in on it, without closing it,
-// so its number cannot be handed to a new socket under that call.
+// A socket is owned like any descriptor, by one TSocket, and closed when it
+// goes. ShutdownSocket wakes a call that another thread is blocked in on it,
+// without closing it, so its number cannot be handed to a new socket under
+// that call.
 #pragma once
+
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int NoSocket = -1;  // 0 is a valid descriptor here
+#include "FileDescriptor.h"
 
-// One descriptor, closed when its owner goes.
-class TSocket {
- public:
-  TSocket() = default;
-  explicit TSocket(int handle) : Handle_(handle) {}
-  ~TSocket() { Close(); }
-  TSocket(TSocket&& other) noexcept : Handle_(other.Release()) {}
-  TSocket& operator=(TSocket&& other) noexcept;
-  TSocket(const TSocket&) = delete;
-  TSocket& operator=(const TSocket&) = delete;
+inline constexpr int NoSocket = NoDescriptor;  // 0 is a valid descriptor here
 
-  int Handle() const { return Handle_; }
-  bool Valid() const { return Handle_ != NoSocket; }
-  explicit operator bool() const { return Valid(); }
+// A socket's owner: the program's one descriptor owner.
+using TSocket = TFileDescriptor;
 
-  // Ends both directions; a call blocked on the socket in another thread
-  // returns (accept fails, recv gives no data). The descriptor stays open.
-  void Shutdown() const;
-  void Close();
-  int Release();  // gives up ownership without closing
-
- private:
-  int Handle_ = NoSocket;
-};
+// Ends both directions; a call blocked on the socket in another thread
+// returns (accept fails, recv gives no data). The descriptor stays open.
+// Nothing happens for NoSocket.
+void ShutdownSocket(int socket);
 
 // A new TCP socket over IPv4 (close-on-exec), or NoSocket.
 int OpenTcpSocket();
@@ -52,7 +40,15 @@ bool BindAnyAddress(int socket, std::uint16_t port);
 // Binds to the loopback address only: nothing beyond this machine can connect.
 bool BindLoopback(int socket, std::uint16_t port);
 
+// A host takes every connection that arrives while it waits and sorts them
+// out itself, so the system queues as many as it allows: a queue of one would
+// turn a real joiner away behind a single silent connection.
+inline constexpr int ListenBacklog = SOMAXCONN;
+
 bool ListenOn(int socket, int backlog);
+
+// Switches a socket between blocking and non-blocking calls.
+bool SetBlocking(int socket, bool blocking);
 
 // The port a socket is bound to, in host order; 0 when it is not bound.
 std::uint16_t LocalPort(int socket);
@@ -97,9 +93,6 @@ enum class TReadResult {
 
 // Reads exactly `size` bytes, over short counts and EINTR.
 TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size);
-// The same, but gives up (Failed) when the bytes have not all arrived by `deadline`.
-TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size,
-                       std::chrono::steady_clock::time_point deadline);
 
 // Dotted IPv4 text to an address in host byte order. Exactly four decimal
 // parts 0..255 (leading zeros are decimal); no blanks, signs or host names.

@@ -64,7 +64,6 @@ void PlaceShip(TGameMap& map, TBusyGrid& busy, int a, int b, bool horizontal, in
   }
 }
 
-// One attempt; false when a ship found no room.
 // SplitMix64: a small, fast generator of good quality whose seeding is one
 // assignment, which matters because every Generate press reseeds it.
 class SplitMix64 {
@@ -84,6 +83,7 @@ class SplitMix64 {
   std::uint64_t state_;
 };
 
+// One attempt; false when a ship found no room.
 template <class Random>
 bool TryGenerate(TGameMap& map, Random& R) {
   TBusyGrid busy;

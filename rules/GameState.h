@@ -64,8 +64,4 @@ struct TGameState {
   std::uint32_t Port = 0;   // sockets use the low 16 bits
 
   mutable std::mutex MapLock;  // guards OwnMap and EnemyMap
-
-  // Everything back to its value at program start. No network thread may be
-  // running.
-  void Reset();
 };

@@ -19,6 +19,9 @@ enum TShipBlokState : std::uint8_t {
 inline constexpr int BoardSize = 10;
 inline constexpr int FleetCells = 20;  // 4 + 2*3 + 3*2 + 4*1
 
+// Cell (x, y) lies on the board: both 1..10.
+inline constexpr bool OnBoard(int x, int y) { return x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize; }
+
 // One board. Coordinates are (x, y): x the column 1..10 from the left, y the
 // row 1..10 from the top.
 //

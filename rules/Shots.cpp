@@ -7,8 +7,6 @@ namespace {
 
 constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};  // +x, -x, +y, -y
 
-bool OnBoard(int v) { return v >= 1 && v <= BoardSize; }
-
 }  // namespace
 
 bool IsShipSunk(const TGameMap& map, int x, int y) {
@@ -16,7 +14,7 @@ bool IsShipSunk(const TGameMap& map, int x, int y) {
     for (int i = 1; i <= 3; ++i) {
       const int u = x + d[0] * i;
       const int v = y + d[1] * i;
-      if (!OnBoard(u) || !OnBoard(v)) break;
+      if (!OnBoard(u, v)) break;
       const TShipBlokState c = map.Cell(u, v);
       if (c == sbsNone) break;
       if (c == sbsYes && !map.Opened[u][v]) return false;
@@ -36,7 +34,7 @@ void MarkAroundSunkShip(TGameMap& map, int x, int y) {
     for (int i = 1; i <= 3; ++i) {
       const int u = x + d[0] * i;
       const int v = y + d[1] * i;
-      if (!OnBoard(u) || !OnBoard(v) || map.Cell(u, v) == sbsNone) break;
+      if (!OnBoard(u, v) || map.Cell(u, v) == sbsNone) break;
       MarkAround(map, u, v);
     }
   }
@@ -61,7 +59,7 @@ TShotResult ResolveShot(TGameMap& enemy, int x, int y) {
 }
 
 TIncomingResult ApplyIncomingShot(TGameMap& own, int x, int y) {
-  if (!OnBoard(x) || !OnBoard(y)) return TIncomingResult::Ignored;
+  if (!OnBoard(x, y)) return TIncomingResult::Ignored;
   own.Opened[x][y] = true;
   if (own.Cell(x, y) != sbsYes) return TIncomingResult::Miss;
   own.Cell(x, y) = sbsDead;

@@ -27,6 +27,28 @@ VELMORA_TEXT(SendFailed, "Ошибка передачи...")
 VELMORA_TEXT(ComputerName, "Компьютер")
 VELMORA_TEXT(ComputerGreeting, "Привет! Удачной охоты.")
 
+namespace {
+// The pieces of the lines below.
+VELMORA_TEXT(YourAddressIs, "Ваш адрес для соперника: ")
+VELMORA_TEXT(PortIs, ", порт ")
+VELMORA_TEXT(NameAddressDash, " — ")
+}  // namespace
+
 #undef VELMORA_TEXT
+
+std::string HostAddressLine(std::string_view addresses, std::uint16_t port) {
+  std::string line = YourAddressIs();
+  line += addresses;
+  line += PortIs();
+  line += std::to_string(port);
+  return line;
+}
+
+std::string FoundGameLine(std::string_view name, std::string_view address) {
+  std::string line(name);
+  line += NameAddressDash();
+  line += address;
+  return line;
+}
 
 }  // namespace Texts

@@ -5,7 +5,9 @@
 // first use; every such line of the program stands here and nowhere else.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Texts {
 
@@ -34,5 +36,11 @@ const std::string& SendFailed();        // "Ошибка передачи..."
 // The computer opponent: its name, and the one line it greets with.
 const std::string& ComputerName();      // "Компьютер"
 const std::string& ComputerGreeting();  // "Привет! Удачной охоты."
+
+// Finding a game on the LAN. The parts are Windows-1251 too (addresses are ASCII).
+// The host's own line, never sent: "Ваш адрес для соперника: <addresses>, порт <port>".
+std::string HostAddressLine(std::string_view addresses, std::uint16_t port);
+// A game in the joiner's list: "<host's name> — <address>".
+std::string FoundGameLine(std::string_view name, std::string_view address);
 
 }  // namespace Texts

@@ -1,9 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velmora-shots: screenshots of the program's windows as the X server shows
-// them: the main window, the game window at both widths, the victory dialog,
-// a message box and the name dialog. Run it on a display, e.g.
+// them: the main window, the game window at both widths, a ship dragged on
+// the own board (to a place it may take, and to one it may not), the
+// keyboard's cursor on the opponent's board, the victory dialog, a message
+// box and the name dialog. Run it on a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/velmora-shots <folder>
+// and at twice the scale on a screen twice as large:
+//   QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" build/tools/velmora-shots <folder>
 // The windows are the real ones, and so is the game they show: the program
 // hosts on the loopback address and a second session in this process joins
 // it as the opponent; both press Start and fire through their sessions.
@@ -17,13 +21,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "Cp1251.h"
+#include "FleetEdit.h"
 #include "FormTools.h"
 #include "Main.h"
 #include "Memo.h"
@@ -54,6 +61,8 @@ bool Shoot(QWidget* window, const char* name) {
   return saved;
 }
 
+QPoint CellMiddle(int x, int y) { return QPoint(CellToPixel(x) + CellPixels / 2, CellToPixel(y) + CellPixels / 2); }
+
 int LogLineCount() {
   const QString text = FormPrepareGame->Memo1->Text();
   return text.isEmpty() ? 0 : static_cast<int>(text.count(u'\n')) + 1;
@@ -72,8 +81,7 @@ bool Settle(TSession& opponent, const std::function<bool()>& done) {
   return true;
 }
 
-// The opponent joins, both place their fleets, this side presses Start and
-// the opponent says a word: the game window as it waits for the opponent.
+// This side hosts on the loopback address and the opponent joins.
 bool OpenAGame(TSession& opponent) {
   TSession& game = GameSession();
   game.State.PlayerName = Utf8ToCp1251("Капитан");
@@ -84,11 +92,14 @@ bool OpenAGame(TSession& opponent) {
   opponent.State.PeerAddress = "127.0.0.1";
   opponent.State.Port = game.ListeningPort();
   if (!opponent.ConnectToServer()) return false;
-  if (!Settle(opponent, [] { return LogLineCount() >= 2; })) return false;
-  game.Generate(7);
-  FormPrepareGame->PaintBox1->repaint();
+  return Settle(opponent, [] { return LogLineCount() >= 2; });
+}
+
+// Both have placed their fleets; this side presses Start and the opponent
+// says a word: the game window as it waits for the opponent.
+bool PressStart(TSession& opponent) {
   FormPrepareGame->BitBtn2->setEnabled(true);
-  FormPrepareGame->BitBtn2->click();  // Start
+  FormPrepareGame->BitBtn2->click();
   opponent.Generate(11);
   opponent.SendChat(Utf8ToCp1251("Ну что, начнём?\nПоехали!"));
   return Settle(opponent, [] { return LogLineCount() >= 6; });
@@ -126,10 +137,53 @@ bool PlayAWhile(TSession& opponent) {
       return game.MayFire() || (next == theirs.size() && !opponent.MayFire() && !game.MayFire());
     });
     if (!ready || !game.MayFire()) break;
-    QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier,
-                      QPoint((x - 1) * 25 + 12, (y - 1) * 25 + 12));
+    QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, CellMiddle(x, y));
   }
   return Settle(opponent, [] { return LogLineCount() >= 8; });  // the offer and the start too
+}
+
+// A ship of the own fleet dragged, held where it may land and then where it
+// may not, a shot of each; let go, it goes back.
+bool DragAShip() {
+  GameSession().Generate(7);
+  FormPrepareGame->BitBtn2->setEnabled(true);
+  TGameMap fleet;
+  {
+    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
+    fleet = GameSession().State.OwnMap;
+  }
+  // The longest ship, to the free place farthest from it and to a place
+  // beside another ship.
+  std::optional<TShip> ship;
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y)
+      if (const auto s = ShipAt(fleet, x, y); s && (!ship || s->Length > ship->Length)) ship = s;
+  if (!ship) return false;
+  QPoint good, bad;
+  int farthest = -1;
+  for (int x = 1; x <= BoardSize; ++x) {
+    for (int y = 1; y <= BoardSize; ++y) {
+      const int distance = std::abs(x - ship->X) + std::abs(y - ship->Y);
+      if (MoveShip(fleet, *ship, x, y)) {
+        if (distance > farthest) {
+          farthest = distance;
+          good = QPoint(x, y);
+        }
+      } else if (bad.isNull() && distance > 2 && MovedShip(*ship, x, y).OnBoard()) {
+        bad = QPoint(x, y);
+      }
+    }
+  }
+  if (farthest < 0 || bad.isNull()) return false;
+  bool ok = true;
+  TBoardBox* own = FormPrepareGame->PaintBox1;
+  QTest::mousePress(own, Qt::LeftButton, {}, CellMiddle(ship->X, ship->Y));
+  QTest::mouseMove(own, CellMiddle(good.x(), good.y()));
+  ok &= Shoot(FormPrepareGame, "drag-accepted.png");
+  QTest::mouseMove(own, CellMiddle(bad.x(), bad.y()));
+  ok &= Shoot(FormPrepareGame, "drag-refused.png");
+  QTest::mouseRelease(own, Qt::LeftButton, {}, CellMiddle(bad.x(), bad.y()));
+  return ok;
 }
 
 }  // namespace
@@ -158,10 +212,19 @@ int main(int argc, char** argv) {
 
   TSession opponent;
   ok &= OpenAGame(opponent);
+  ok &= DragAShip();
+  ok &= PressStart(opponent);
   ok &= Shoot(FormPrepareGame, "game-window-574.png");
 
   ok &= PlayAWhile(opponent);
   ok &= Shoot(FormPrepareGame, "game-window-850.png");
+
+  // The keyboard's cursor on the opponent's board, moved there by the arrows.
+  FormPrepareGame->activateWindow();
+  FormPrepareGame->PaintBox2->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 5; ++i) QTest::keyClick(FormPrepareGame->PaintBox2, Qt::Key_Right);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(FormPrepareGame->PaintBox2, Qt::Key_Down);
+  ok &= Shoot(FormPrepareGame, "enemy-cursor.png");
 
   FormWin->show();
   ok &= Shoot(FormWin, "victory-dialog.png");

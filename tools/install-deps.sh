@@ -21,6 +21,9 @@ if [ "${1:-}" = "--test" ]; then
     clang libclang-rt-14-dev
     iproute2 util-linux
     desktop-file-utils appstream man-db dpkg-dev
+    # Draws the pictures' SVG sources for velmora-render-assets and the test
+    # of the committed PNGs; the program itself never loads it.
+    qt6-svg-dev
   )
 fi
 

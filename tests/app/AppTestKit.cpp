@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "Cp1251.h"
+#include "FreshState.h"
 #include "JoinDialog.h"
 #include "Main.h"
 #include "Memo.h"
@@ -45,13 +46,7 @@ std::atomic<int> VictoryShows{0};
 TGameState& State() { return GameSession().State; }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return testsupport::WaitUntil(condition, limit, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
 }
 
 void TypeText(QWidget* widget, const QString& text) {
@@ -252,7 +247,7 @@ void AppTest::TearDown() {
   GameSession().CloseConnections();
   // A network thread may be waiting for the timer to take a line.
   EXPECT_FALSE(GameSession().NetworkThreadRunning());
-  State().Reset();
+  testsupport::FreshState(State());
   FormPrepareGame->hide();
   FormPrepareGame->PaintBox2->setCursor(Qt::CrossCursor);
   FormWin->hide();

@@ -36,7 +36,7 @@ namespace apptest {
 using namespace std::chrono_literals;
 
 // A hang fails fast, a loaded sanitizer build still passes.
-inline constexpr auto kDeadline = std::chrono::milliseconds(15000);
+using testsupport::kDeadline;
 
 // Counted through the hooks (installed by the test program's main).
 extern std::atomic<int> Beeps;

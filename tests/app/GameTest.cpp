@@ -67,9 +67,8 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
 
   // The opponent's fleet: the window widens at the first tick after it.
   ASSERT_TRUE(peer.SendMap(OpponentFleet()));
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (!State().OpponentReady.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(State().OpponentReady.load());
+  // Without turning the event loop: the timer must not tick yet.
+  ASSERT_TRUE(testsupport::WaitUntil([] { return State().OpponentReady.load(); }));
   EXPECT_EQ(FormPrepareGame->width(), 574);
   FormPrepareGame->Timer1Timer();
   EXPECT_EQ(FormPrepareGame->size(), QSize(850, 330));

@@ -134,9 +134,10 @@ TEST(Layout, GameWindow) {
   EXPECT_EQ(f.PaintBox2->cursor().shape(), Qt::CrossCursor);
   EXPECT_EQ(f.Timer1->interval(), 100);
   EXPECT_TRUE(f.Timer1->isActive());
-  // Tab order: Cancel, Start, Generate, input, send, log.
-  EXPECT_EQ(TabChain(f.BitBtn1, 6),
-            (std::vector<QWidget*>{f.BitBtn1, f.BitBtn2, f.BitBtn3, f.Memo2, f.BitBtn4, f.Memo1}));
+  // Tab order: Cancel, own board, Start, Generate, input, send, log; the
+  // opponent's board last, once it is in view.
+  EXPECT_EQ(TabChain(f.BitBtn1, 8),
+            (std::vector<QWidget*>{f.BitBtn1, f.PaintBox1, f.BitBtn2, f.BitBtn3, f.Memo2, f.BitBtn4, f.Memo1}));
 
   // Shown: 574 wide, 330 high, Cancel focused; the close is refused.
   f.show();

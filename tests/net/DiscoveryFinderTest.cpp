@@ -54,9 +54,9 @@ struct TFakeClockFinder {
   }
 
   // Sends the datagram over loopback and polls until the finder has read it.
-  bool Deliver(const std::vector<std::uint8_t>& datagram, const char* from = "127.0.0.1") {
+  bool Deliver(const std::vector<std::uint8_t>& datagram, const std::string& from = "127.0.0.1") {
     const std::uint64_t before = Finder->Received();
-    if (!disctest::SendDatagram(datagram, from, "127.0.0.1", GamePort)) return false;
+    if (!disctest::SendDatagram(datagram, from.c_str(), "127.0.0.1", GamePort)) return false;
     return WaitUntil([&] {
       Finder->Poll();
       return Finder->Received() > before;
@@ -68,7 +68,24 @@ struct TFakeClockFinder {
     for (const TFoundGame& g : Finder->Games()) ports.push_back(g.Port);
     return ports;
   }
+
+  // The listed games by the last byte of their loopback address, in order.
+  std::vector<int> Hosts() const {
+    std::vector<int> hosts;
+    for (const TFoundGame& g : Finder->Games()) hosts.push_back(static_cast<int>(g.Address & 0xFF));
+    return hosts;
+  }
 };
+
+// Loopback address 127.0.0.n: each stands for another host of the LAN.
+std::string Host(int n) { return "127.0.0." + std::to_string(n); }
+
+// Hosts first..last.
+std::vector<int> Hosts(int first, int last) {
+  std::vector<int> hosts;
+  for (int n = first; n <= last; ++n) hosts.push_back(n);
+  return hosts;
+}
 
 TEST_F(DiscoveryVeth, TheFinderListsAnAnnouncingHostFromEveryInterface) {
   const std::uint64_t sentBefore = disctest::UdpDatagramsSent();
@@ -170,12 +187,12 @@ TEST_F(DiscoveryVeth, APortHeldByAnotherProgramLeavesTheListEmpty) {
 
 TEST_F(DiscoveryVeth, AGameIsForgottenOnlyAfterTheExpiry) {
   TFakeClockFinder f;
-  ASSERT_TRUE(f.Deliver(EncodeAnnouncement(5000, "Ann")));
+  ASSERT_TRUE(f.Deliver(EncodeAnnouncement(GamePort, "Ann")));
   *f.Now += 4s;
   f.Finder->Poll();
-  EXPECT_EQ(f.Ports(), std::vector<std::uint16_t>{5000});
+  EXPECT_EQ(f.Ports(), std::vector<std::uint16_t>{GamePort});
   // Heard again: the expiry counts from now, and the new name replaces the old.
-  ASSERT_TRUE(f.Deliver(EncodeAnnouncement(5000, "Anna")));
+  ASSERT_TRUE(f.Deliver(EncodeAnnouncement(GamePort, "Anna")));
   *f.Now += 4s;
   f.Finder->Poll();
   ASSERT_EQ(f.Finder->Games().size(), 1u);
@@ -188,23 +205,64 @@ TEST_F(DiscoveryVeth, AGameIsForgottenOnlyAfterTheExpiry) {
 
 TEST_F(DiscoveryVeth, TheListKeepsAtMostTheCap) {
   TFakeClockFinder f(32);
-  for (std::uint16_t port = 1001; port <= 1040; ++port)
-    ASSERT_TRUE(f.Deliver(EncodeAnnouncement(port, "x")));
-  std::vector<std::uint16_t> first32;
-  for (std::uint16_t port = 1001; port <= 1032; ++port) first32.push_back(port);
-  EXPECT_EQ(f.Ports(), first32);
+  const auto announcement = EncodeAnnouncement(GamePort, "x");
+  for (int host = 1; host <= 40; ++host) ASSERT_TRUE(f.Deliver(announcement, Host(host)));
+  EXPECT_EQ(f.Hosts(), Hosts(1, 32));
   EXPECT_EQ(f.Finder->Ignored(), 8u);
 
   // A listed game is still refreshed at the cap; a new one is not let in.
   *f.Now += 3s;
-  ASSERT_TRUE(f.Deliver(EncodeAnnouncement(1001, "x")));
-  ASSERT_TRUE(f.Deliver(EncodeAnnouncement(1040, "x")));
+  ASSERT_TRUE(f.Deliver(announcement, Host(1)));
+  ASSERT_TRUE(f.Deliver(announcement, Host(40)));
   *f.Now += 2s;
   f.Finder->Poll();
-  EXPECT_EQ(f.Ports(), std::vector<std::uint16_t>{1001});
+  EXPECT_EQ(f.Hosts(), std::vector<int>{1});
   // Room again: a new game gets in.
-  ASSERT_TRUE(f.Deliver(EncodeAnnouncement(1040, "x")));
-  EXPECT_EQ(f.Ports(), (std::vector<std::uint16_t>{1001, 1040}));
+  ASSERT_TRUE(f.Deliver(announcement, Host(40)));
+  EXPECT_EQ(f.Hosts(), (std::vector<int>{1, 40}));
+}
+
+// At the cap, a crowd of newcomers never pushes out a game that still
+// announces: each keeps its place. A game not heard for the expiry is the
+// first to go, and only it makes room.
+TEST_F(DiscoveryVeth, AFullListKeepsTheGamesStillHeardAndDropsAStaleOneFirst) {
+  TFakeClockFinder f(32);
+  const auto announcement = EncodeAnnouncement(GamePort, "x");
+  for (int host = 1; host <= 32; ++host) ASSERT_TRUE(f.Deliver(announcement, Host(host)));
+  for (int round = 0; round < 3; ++round) {
+    *f.Now += 3s;
+    // Every listed game but 7 announces again, amid a crowd of newcomers.
+    for (int host = 33; host <= 60; ++host) {
+      ASSERT_TRUE(f.Deliver(announcement, Host(host)));
+      if (host - 32 != 7) {
+        ASSERT_TRUE(f.Deliver(announcement, Host(host - 32)));
+      }
+    }
+    for (int host = 29; host <= 32; ++host) ASSERT_TRUE(f.Deliver(announcement, Host(host)));
+    if (round == 0) {
+      EXPECT_EQ(f.Hosts(), Hosts(1, 32)) << "7 was heard 3 s ago: still fresh";
+    }
+  }
+  // 7 went stale in the second round, and the first newcomer after that
+  // took its place; the games still announcing all kept theirs.
+  std::vector<int> expected = Hosts(1, 32);
+  expected.erase(expected.begin() + 6);
+  expected.push_back(33);
+  EXPECT_EQ(f.Hosts(), expected);
+}
+
+// Joining always uses the joiner's own port, so a game announced on another
+// port could not be joined: it is not listed.
+TEST_F(DiscoveryVeth, AnAnnouncementOfAnotherPortIsNotListed) {
+  TFakeClockFinder f;
+  for (const std::uint16_t port : {std::uint16_t{GamePort - 1}, std::uint16_t{GamePort + 1}, std::uint16_t{1}})
+    ASSERT_TRUE(f.Deliver(EncodeAnnouncement(port, "Elsewhere"), Host(2)));
+  EXPECT_TRUE(f.Finder->Games().empty());
+  EXPECT_EQ(f.Finder->Ignored(), 3u);
+  ASSERT_TRUE(f.Deliver(EncodeAnnouncement(GamePort, "Here"), Host(3)));
+  ASSERT_EQ(f.Finder->Games().size(), 1u);
+  EXPECT_EQ(f.Finder->Games()[0].Name, "Here");
+  EXPECT_EQ(f.Finder->Games()[0].Port, GamePort);
 }
 
 TEST_F(DiscoveryVeth, MalformedDatagramsAreIgnoredAndNothingIsEverAnswered) {
@@ -236,8 +294,8 @@ TEST_F(DiscoveryVeth, APollReadsABoundedNumberOfDatagrams) {
   TGameFinder::TOptions options;
   options.MaxDatagramsPerPoll = 4;
   TGameFinder finder(GamePort, options);
-  for (std::uint16_t port = 1; port <= 10; ++port)
-    ASSERT_TRUE(disctest::SendDatagram(EncodeAnnouncement(port, "x"), "127.0.0.1", "127.0.0.1",
+  for (int host = 1; host <= 10; ++host)
+    ASSERT_TRUE(disctest::SendDatagram(EncodeAnnouncement(GamePort, "x"), Host(host).c_str(), "127.0.0.1",
                                        GamePort));
   // However the ten arrive, no poll reads more than four of them.
   std::uint64_t before = 0;

@@ -8,27 +8,14 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "FileDescriptor.h"
+
 namespace disctest {
-namespace {
-
-// A socket closed when it goes out of scope.
-struct TFd {
-  int Value;
-  explicit TFd(int value) : Value(value) {}
-  ~TFd() {
-    if (Value >= 0) close(Value);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-};
-
-}  // namespace
 
 std::uint64_t UdpDatagramsSent() {
   // Two "Udp:" lines: the field names, then the values.
@@ -51,32 +38,32 @@ std::uint64_t UdpDatagramsSent() {
 
 bool SendDatagram(std::span<const std::uint8_t> bytes, const char* fromAddress,
                   const char* toAddress, std::uint16_t port) {
-  const TFd s(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (s.Value < 0) return false;
+  const TFileDescriptor s(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!s) return false;
   sockaddr_in from{};
   from.sin_family = AF_INET;
   if (inet_pton(AF_INET, fromAddress, &from.sin_addr) != 1) return false;
-  if (bind(s.Value, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) return false;
+  if (bind(s.Handle(), reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) return false;
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   if (inet_pton(AF_INET, toAddress, &to.sin_addr) != 1) return false;
-  const ssize_t sent = sendto(s.Value, bytes.data(), bytes.size(), 0,
+  const ssize_t sent = sendto(s.Handle(), bytes.data(), bytes.size(), 0,
                               reinterpret_cast<const sockaddr*>(&to), sizeof to);
   return sent == static_cast<ssize_t>(bytes.size());
 }
 
 bool SetInterfaceUp(const char* name, bool up) {
-  const TFd control(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (control.Value < 0) return false;
+  const TFileDescriptor control(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!control) return false;
   ifreq ifr{};
   std::strncpy(ifr.ifr_name, name, IFNAMSIZ - 1);
-  if (ioctl(control.Value, SIOCGIFFLAGS, &ifr) != 0) return false;
+  if (ioctl(control.Handle(), SIOCGIFFLAGS, &ifr) != 0) return false;
   if (up)
     ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
   else
     ifr.ifr_flags = static_cast<short>(ifr.ifr_flags & ~IFF_UP);
-  return ioctl(control.Value, SIOCSIFFLAGS, &ifr) == 0;
+  return ioctl(control.Handle(), SIOCSIFFLAGS, &ifr) == 0;
 }
 
 }  // namespace disctest

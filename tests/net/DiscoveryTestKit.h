@@ -12,9 +12,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "TestNetwork.h"
+#include "WaitUntil.h"
 
 namespace disctest {
 
@@ -37,17 +37,8 @@ bool SendDatagram(std::span<const std::uint8_t> bytes, const char* fromAddress,
 // Sets an interface's IFF_UP flag.
 bool SetInterfaceUp(const char* name, bool up);
 
-// Polls `condition` until it holds or the deadline passes (a hang fails fast,
-// a loaded sanitizer build does not fail at all).
-template <class F>
-bool WaitUntil(F condition, std::chrono::milliseconds limit = 15s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+// The tests' one wait, with its deadline.
+using testsupport::WaitUntil;
 
 // Tests that need the veth pair, and tests that need loopback alone: each
 // fails at once when run in the other network.

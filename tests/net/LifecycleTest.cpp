@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Connection.h"
+#include "FreshState.h"
 #include "NetTestKit.h"
 #include "Texts.h"
 
@@ -102,7 +103,7 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       EXPECT_EQ(joiner.Read(), Block("ping"));
 
       EndConnection();
-      S.Reset();
+      FreshState(S);
     }
   }
 }
@@ -157,7 +158,7 @@ TEST_F(NetTest, ClosingEndsTheThreadWhereverItWaits) {
     Timer->Pause(true);
     Session.CloseConnections();
     EXPECT_FALSE(Session.NetworkThreadRunning());
-    S.Reset();
+    FreshState(S);
     Timer->Pause(false);
   }
 }

@@ -227,14 +227,15 @@ TEST_F(NetTest, StartPressedWhileTheOpponentsOfferWaitsInTheMailbox) {
   EXPECT_EQ(joiner.ReadText(), "MAP");
 }
 
-// A stray client that greets and never names itself is refused once its
-// time is up, without a word; a real joiner who came meanwhile is announced.
-TEST_F(NetTest, ASilentJoinerIsRefusedAfterItsTimeAndTheNextOneIsAnnounced) {
+// A stray client that greets and never names itself does not hold up a real
+// joiner who came after it: that one is announced, and the stray one is
+// closed without a word.
+TEST_F(NetTest, ASilentJoinerDoesNotHoldUpTheNextOneAndIsClosed) {
   S.Port = 0;
   ASSERT_TRUE(Session.StartServer());
   TRawPeer silent = ConnectTo(HostPort());
   ASSERT_TRUE(silent.Send("Vlm 1.0"));
-  TRawPeer real = ConnectTo(HostPort());  // waits in the queue behind the silent one
+  TRawPeer real = ConnectTo(HostPort());
   ASSERT_TRUE(real.Greet("Real"));
   EXPECT_TRUE(silent.SeesClosed(GreetingTimeout + kDeadline)) << "the silent joiner is closed";
   ASSERT_TRUE(Timer->WaitForLines(2));

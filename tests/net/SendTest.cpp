@@ -11,6 +11,7 @@
 
 #include "Cp1251.h"
 #include "Fleet.h"
+#include "FleetEdit.h"
 #include "Connection.h"
 #include "NetTestKit.h"
 #include "Texts.h"
@@ -106,6 +107,72 @@ TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
   Session.SendExit();
   EXPECT_EQ(peer.Read(), Block("EXIT"));
   EXPECT_EQ(Session.SendBuffer, Block("EXIT"));
+}
+
+// A fleet placed by hand is taken only while it keeps the rules and has not
+// gone out; Start then sends exactly that fleet.
+TEST_F(NetTest, AFleetPlacedByHandIsTheFleetStartSends) {
+  TRawHost host;
+  TRawPeer peer = JoinRawHost(host);
+  EXPECT_FALSE(Session.FleetEditable()) << "before any Generate the board is empty";
+
+  Session.Generate(42);
+  EXPECT_TRUE(Session.FleetEditable());
+  TGameMap fleet{};
+  {
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    fleet = S.OwnMap;
+    S.OwnMap.Opened[2][2] = S.EnemyMap.Opened[3][3] = true;  // left from an earlier game
+  }
+  // The first one-cell ship that may stand elsewhere goes there.
+  std::optional<TGameMap> moved;
+  for (int x = 1; x <= BoardSize && !moved; ++x)
+    for (int y = 1; y <= BoardSize && !moved; ++y)
+      if (const auto ship = ShipAt(fleet, x, y); ship && ship->Length == 1)
+        for (int tx = 1; tx <= BoardSize && !moved; ++tx)
+          for (int ty = 1; ty <= BoardSize && !moved; ++ty)
+            if (tx != x || ty != y) moved = MoveShip(fleet, *ship, tx, ty);
+  ASSERT_TRUE(moved);
+
+  TGameMap broken = *moved;
+  broken.Cell(1, 1) = broken.Cell(1, 1) == sbsYes ? sbsNone : sbsYes;
+  EXPECT_FALSE(Session.PlaceFleet(broken));
+  EXPECT_FALSE(Session.PlaceFleet(TGameMap{}));
+  {
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    EXPECT_EQ(std::memcmp(S.OwnMap.Cells, fleet.Cells, 100), 0) << "a refused fleet changes nothing";
+  }
+  {
+    // A hit on the own board (a shot that came early) is never wiped out.
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    S.OwnMap.Cell(5, 5) = sbsDead;
+  }
+  EXPECT_FALSE(Session.PlaceFleet(*moved));
+  {
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    EXPECT_EQ(S.OwnMap.Cell(5, 5), sbsDead);
+    S.OwnMap.Cell(5, 5) = fleet.Cell(5, 5);
+  }
+  ASSERT_TRUE(Session.PlaceFleet(*moved));
+  {
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    EXPECT_EQ(std::memcmp(S.OwnMap.Cells, moved->Cells, 100), 0);
+    EXPECT_FALSE(S.OwnMap.Opened[2][2]);
+    EXPECT_FALSE(S.EnemyMap.Opened[3][3]);
+  }
+
+  const TActionOutcome start = Session.PressStart();
+  ASSERT_TRUE(start.Sent);
+  EXPECT_EQ(peer.Read(), Block("MAP"));
+  const auto sent = peer.Read();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(std::memcmp(sent->data(), moved->Cells, 100), 0);
+
+  // Once sent, the fleet stays as it went out.
+  EXPECT_FALSE(Session.FleetEditable());
+  EXPECT_FALSE(Session.PlaceFleet(fleet));
+  std::lock_guard<std::mutex> lock(S.MapLock);
+  EXPECT_EQ(std::memcmp(S.OwnMap.Cells, moved->Cells, 100), 0);
 }
 
 TEST_F(NetTest, SendersFailWithoutAConnectionAndAfterThePeerHasGone) {

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <mutex>
+#include <set>
 #include <cstdlib>
 #include <future>
 #include <new>
@@ -74,17 +76,20 @@ class BoardRenderTest : public testing::Test {
   }
   void TearDown() override { FreeBoardBitmap(); }
 
-  // Draws the board the way a paint event does, onto a white target.
-  QImage Render(bool enemy, const TGameMap& board, bool revealed = false) {
-    QImage target(BoardPixels, BoardPixels, QImage::Format_RGB32);
+  // Draws the board the way a paint event does, onto a white target with
+  // `ratio` device pixels to a pixel.
+  QImage Render(bool enemy, const TGameMap& board, bool revealed = false, const TBoardOverlay& overlay = {},
+                int ratio = 1) {
+    QImage target(BoardPixels * ratio, BoardPixels * ratio, QImage::Format_RGB32);
+    target.setDevicePixelRatio(ratio);
     target.fill(Qt::white);
     QPainter painter(&target);
     if (revealed)
-      DrawRevealedEnemyMap(painter, Glyphs, board, BoardLock);
+      DrawRevealedEnemyMap(painter, Glyphs, board, BoardLock, overlay);
     else if (enemy)
-      DrawEnemyMap(painter, Glyphs, board, BoardLock);
+      DrawEnemyMap(painter, Glyphs, board, BoardLock, overlay);
     else
-      DrawOwnMap(painter, Glyphs, board, BoardLock);
+      DrawOwnMap(painter, Glyphs, board, BoardLock, overlay);
     return target;
   }
 
@@ -333,15 +338,17 @@ class TCopyProbeEngine : public QPaintEngine {
 
 class TCopyProbe : public QPaintDevice {
  public:
+  explicit TCopyProbe(int ratio = 1) : Ratio(ratio) {}
   QPaintEngine* paintEngine() const override { return &Engine; }
   mutable TCopyProbeEngine Engine;
+  int Ratio;
 
  protected:
   int metric(PaintDeviceMetric m) const override {
     switch (m) {
       case PdmWidth:
       case PdmHeight:
-        return BoardPixels;
+        return BoardPixels * Ratio;
       case PdmWidthMM:
       case PdmHeightMM:
         return 66;
@@ -355,9 +362,9 @@ class TCopyProbe : public QPaintDevice {
       case PdmPhysicalDpiY:
         return 96;
       case PdmDevicePixelRatio:
-        return 1;
+        return Ratio;
       case PdmDevicePixelRatioScaled:
-        return static_cast<int>(devicePixelRatioFScale());
+        return static_cast<int>(Ratio * devicePixelRatioFScale());
     }
     return 0;
   }
@@ -396,7 +403,11 @@ TEST_F(BoardRenderTest, DrawingAllocatesNothing) {
   }
   QImage image(BoardPixels, BoardPixels, QImage::Format_RGB32);
   QPixmap pixmap(BoardPixels, BoardPixels);
-  for (QPaintDevice* target : {static_cast<QPaintDevice*>(&image), static_cast<QPaintDevice*>(&pixmap)}) {
+  // At twice the scale the first drawing makes the larger bitmap and glyphs.
+  QImage twice(BoardPixels * 2, BoardPixels * 2, QImage::Format_RGB32);
+  twice.setDevicePixelRatio(2);
+  for (QPaintDevice* target : {static_cast<QPaintDevice*>(&image), static_cast<QPaintDevice*>(&pixmap),
+                               static_cast<QPaintDevice*>(&twice)}) {
     QPainter painter(target);
     DrawOwnMap(painter, Glyphs, board, BoardLock);  // first use may set up caches
     DrawEnemyMap(painter, Glyphs, board, BoardLock);
@@ -411,6 +422,168 @@ TEST_F(BoardRenderTest, DrawingAllocatesNothing) {
     CountAllocations = false;
     EXPECT_EQ(Allocations, 0);
   }
+}
+
+// ---- twice the scale ----------------------------------------------------------
+
+TEST_F(BoardRenderTest, AtTwiceTheScaleTheBitmapHasTheTargetsDevicePixels) {
+  TGameMap board{};
+  board.Cell(2, 2) = sbsYes;
+  TCopyProbe probe(2);
+  {
+    QPainter painter(&probe);
+    DrawOwnMap(painter, Glyphs, board, BoardLock);
+  }
+  ASSERT_EQ(probe.Engine.Copies.size(), 1u);
+  const TCopy& copy = probe.Engine.Copies[0];
+  EXPECT_EQ(copy.Target, QRectF(0, 0, 250, 250)) << "the same place on the screen";
+  EXPECT_EQ(copy.PixmapSize, QSize(500, 500)) << "a device pixel for each of the screen's";
+  EXPECT_EQ(copy.Source, QRectF(0, 0, 500, 500));
+  // And back at 1x, the bitmap is the described 250 x 250 again.
+  TCopyProbe plain;
+  {
+    QPainter painter(&plain);
+    DrawOwnMap(painter, Glyphs, board, BoardLock);
+  }
+  ASSERT_EQ(plain.Engine.Copies.size(), 1u);
+  EXPECT_EQ(plain.Engine.Copies[0].PixmapSize, QSize(250, 250));
+}
+
+TEST_F(BoardRenderTest, AtTwiceTheScaleTheGridIsOneDevicePixelThinAndUnblurred) {
+  const QImage image = Render(false, TGameMap{}, false, {}, 2);
+  ASSERT_EQ(image.size(), QSize(500, 500));
+  auto onLine = [](int v) { return v > 0 && v % 50 == 0; };
+  for (int y = 0; y < 500; ++y) {
+    for (int x = 0; x < 500; ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (onLine(x) || onLine(y))
+        ASSERT_TRUE(p == Fill || p == Green) << x << "," << y << ": no blended colour";
+      else
+        ASSERT_EQ(p, Fill) << x << "," << y << ": beside a line there is only the fill";
+    }
+  }
+  for (int k = 1; k < BoardSize; ++k) {
+    int green = 0;
+    for (int i = 0; i < 500; ++i) green += image.pixel(i, k * 50) == Green;
+    EXPECT_GT(green, 100) << "row " << k * 50;
+    EXPECT_LT(green, 400) << "row " << k * 50 << " is dotted";
+  }
+}
+
+TEST_F(BoardRenderTest, AtTwiceTheScaleTheGlyphsAreSmoothAndInTheirCells) {
+  TGameMap board{};
+  board.Cell(2, 3) = sbsYes;
+  board.Cell(5, 5) = sbsDead;
+  board.Opened[8][2] = true;
+  for (const bool enemy : {false, true}) {
+    SCOPED_TRACE(enemy ? "opponent's board" : "own board");
+    const QImage once = Render(enemy, board);
+    const QImage twice = Render(enemy, board, false, {}, 2);
+    for (const QPoint cell : {QPoint(2, 3), QPoint(5, 5), QPoint(8, 2), QPoint(9, 9)}) {
+      // Each 2 x 2 block, averaged, is the pixel of the 1x picture, near enough.
+      double difference = 0;
+      int uneven = 0;
+      for (int j = 0; j < 25; ++j) {
+        for (int i = 0; i < 25; ++i) {
+          const int dx = (CellToPixel(cell.x()) + i) * 2, dy = (CellToPixel(cell.y()) + j) * 2;
+          const QRgb block[4] = {twice.pixel(dx, dy), twice.pixel(dx + 1, dy), twice.pixel(dx, dy + 1),
+                                 twice.pixel(dx + 1, dy + 1)};
+          int r = 0, g = 0, b = 0;
+          for (QRgb p : block) r += qRed(p), g += qGreen(p), b += qBlue(p);
+          const QRgb one = once.pixel(CellToPixel(cell.x()) + i, CellToPixel(cell.y()) + j);
+          difference += std::abs(r / 4.0 - qRed(one)) + std::abs(g / 4.0 - qGreen(one)) + std::abs(b / 4.0 - qBlue(one));
+          uneven += !(block[0] == block[1] && block[0] == block[2] && block[0] == block[3]);
+        }
+      }
+      EXPECT_LT(difference / (25 * 25 * 3), 12.0) << "cell " << cell.x() << "," << cell.y();
+      // A glyph blown up pixel by pixel would leave every block even.
+      const bool glyph = !(cell == QPoint(9, 9) && !enemy);
+      if (glyph) {
+        EXPECT_GT(uneven, 60) << "cell " << cell.x() << "," << cell.y();
+      }
+    }
+  }
+}
+
+// ---- the overlay ---------------------------------------------------------------
+
+// The cells where two pictures differ.
+std::set<std::pair<int, int>> ChangedCells(const QImage& a, const QImage& b) {
+  std::set<std::pair<int, int>> cells;
+  for (int y = 0; y < BoardPixels; ++y)
+    for (int x = 0; x < BoardPixels; ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) cells.insert({PixelToCell(x), PixelToCell(y)});
+  return cells;
+}
+
+TEST_F(BoardRenderTest, TheCursorFramesItsCellAlone) {
+  TGameMap board{};
+  board.Cell(7, 8) = sbsDead;
+  for (const bool enemy : {false, true}) {
+    SCOPED_TRACE(enemy ? "opponent's board" : "own board");
+    TBoardOverlay cursor;
+    cursor.CursorX = 7;
+    cursor.CursorY = 8;
+    const QImage plain = Render(enemy, board);
+    const QImage shown = Render(enemy, board, false, cursor);
+    EXPECT_EQ(ChangedCells(plain, shown), (std::set<std::pair<int, int>>{{7, 8}}));
+    const int left = CellToPixel(7), top = CellToPixel(8);
+    EXPECT_EQ(shown.pixel(left, top + 12), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(left + 1, top + 12), qRgb(255, 214, 0));
+    EXPECT_EQ(shown.pixel(left + 12, top + 23), qRgb(255, 214, 0));
+    EXPECT_EQ(shown.pixel(left + 12, top + 12), plain.pixel(left + 12, top + 12)) << "the glyph shows inside";
+    // A cursor off the board draws nothing.
+    cursor.CursorX = 11;
+    EXPECT_EQ(DifferentPixels(Render(enemy, board, false, cursor), plain), 0);
+  }
+}
+
+TEST_F(BoardRenderTest, AShipBeingMovedShowsFaintWhereItStandsAndClearOrRefusedWhereItWouldLand) {
+  TGameMap board{};
+  const TShip ship{3, 4, 3, true};
+  for (int k = 0; k < ship.Length; ++k) board.Cell(ship.CellX(k), ship.CellY(k)) = sbsYes;
+  const QImage plain = Render(false, board);
+  const std::set<std::pair<int, int>> from{{3, 4}, {4, 4}, {5, 4}};
+  const QRgb bead = Plain[1].pixel(12, 12);
+
+  TBoardOverlay accepted;
+  accepted.Lifted = ship;
+  accepted.Landing = TShip{6, 7, 3, false};
+  accepted.LandingAccepted = true;
+  const QImage good = Render(false, board, false, accepted);
+  std::set<std::pair<int, int>> expected = from;
+  expected.insert({{6, 7}, {6, 8}, {6, 9}});
+  EXPECT_EQ(ChangedCells(plain, good), expected);
+  for (auto [x, y] : from) {
+    const QRgb faint = good.pixel(CellToPixel(x) + 12, CellToPixel(y) + 12);
+    EXPECT_NE(faint, bead) << x << "," << y;
+    EXPECT_LT(qGreen(faint), qGreen(bead)) << "the bead over the dark fill, faded";
+  }
+  EXPECT_EQ(good.pixel(CellToPixel(6) + 12, CellToPixel(8) + 12), bead) << "clear where it would land";
+  EXPECT_EQ(good.pixel(CellToPixel(6), CellToPixel(8) + 12), qRgb(170, 255, 170)) << "outlined";
+
+  // Refused, hanging over the right edge: only the cells on the board show,
+  // reddened.
+  TBoardOverlay refused = accepted;
+  refused.Landing = TShip{9, 8, 3, true};
+  refused.LandingAccepted = false;
+  const QImage bad = Render(false, board, false, refused);
+  expected = from;
+  expected.insert({{9, 8}, {10, 8}});
+  EXPECT_EQ(ChangedCells(plain, bad), expected);
+  for (const int x : {9, 10}) {
+    int reddish = 0;
+    for (int j = 0; j < 25; ++j)
+      for (int i = 0; i < 25; ++i) {
+        const QRgb p = bad.pixel(CellToPixel(x) + i, CellToPixel(8) + j);
+        reddish += qRed(p) > 2 * qGreen(p) && qRed(p) > qBlue(p) && qRed(p) > 100;
+      }
+    EXPECT_GT(reddish, 150) << "column " << x;
+  }
+  EXPECT_EQ(bad.pixel(CellToPixel(10) + 24, CellToPixel(8) + 12), qRgb(255, 50, 50)) << "framed at the board's edge";
+  // Wholly off the board: only the faint ship shows.
+  refused.Landing = TShip{12, 3, 2, false};
+  EXPECT_EQ(ChangedCells(plain, Render(false, board, false, refused)), from);
 }
 
 TEST_F(BoardRenderTest, BitmapLivesFromCreateToFree) {

@@ -9,17 +9,20 @@
 #include <thread>
 #include <vector>
 
+#include "FreshState.h"
 #include "GameFlow.h"
 #include "GameState.h"
 #include "Mailbox.h"
 #include "TextBlock.h"
+#include "WaitUntil.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-TEST(GameState, ResetRestoresTheInitialValues) {
+// The values at program start, and the tests' way back to them.
+TEST(GameState, AFreshStateHoldsTheInitialValues) {
   TGameState S;
   S.OwnMap.Cell(3, 3) = sbsYes;
   S.EnemyMap.Opened[0][0] = true;
@@ -40,7 +43,7 @@ TEST(GameState, ResetRestoresTheInitialValues) {
   S.PeerAddress = "1.2.3.4";
   S.Port = 7;
 
-  S.Reset();
+  testsupport::FreshState(S);
 
   EXPECT_TRUE(S.Disconnected);  // the only flag that starts raised
   EXPECT_FALSE(S.MyTurn || S.OpponentReady || S.MapSent || S.GameStarted || S.OwnBoardDrawn);
@@ -119,9 +122,7 @@ TEST(Mailbox, ReleaseFreesAPosterNobodyServesAndOpenStartsAfresh) {
     delivered = mailbox.Post("nobody takes this");
     done = true;
   });
-  const auto deadline = Clock::now() + 10s;
-  while (!mailbox.Pending() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(mailbox.Pending());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return mailbox.Pending(); }, 10s));
   EXPECT_FALSE(done.load());
   mailbox.Release();
   poster.join();

@@ -26,25 +26,12 @@
 #include <utility>
 
 #include "GameTypes.h"
+#include "WaitUntil.h"
 
 namespace testsupport {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// A hang must fail fast, but a loaded sanitizer build must not fail at all.
-inline constexpr auto kDeadline = std::chrono::milliseconds(15000);
-
-// Polls `condition` until it holds or the deadline passes.
-template <class F>
-bool WaitUntil(F condition, std::chrono::milliseconds limit = kDeadline) {
-  const auto end = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // A text block: the text's bytes, then zeros (at most 256 bytes of text).
 inline TBlock Block(std::string_view text) {

@@ -10,7 +10,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,23 +18,13 @@
 #include <map>
 #include <vector>
 
+#include "FileDescriptor.h"
 #include "LocalAddresses.h"
 
 namespace testsupport {
 namespace {
 
 TTestNetwork Current = TTestNetwork::LoopbackOnly;
-
-// A socket closed when it goes out of scope.
-struct TFd {
-  int Value;
-  explicit TFd(int value) : Value(value) {}
-  ~TFd() {
-    if (Value >= 0) close(Value);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-};
 
 bool Ethtool(int control, const std::string& name, void* request) {
   ifreq ifr{};
@@ -105,10 +94,10 @@ std::optional<TTestNetwork> DetectTestNetwork(std::string& why) {
     why = "the interfaces are " + names + "instead of lo, or lo v0 v1";
     return std::nullopt;
   }
-  const TFd control(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  const TFileDescriptor control(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   unsigned peerOf0 = 0, peerOf1 = 0;
-  if (control.Value < 0 || !VethPeer(control.Value, "v0", peerOf0) ||
-      !VethPeer(control.Value, "v1", peerOf1) || peerOf0 != links["v1"] ||
+  if (!control || !VethPeer(control.Handle(), "v0", peerOf0) ||
+      !VethPeer(control.Handle(), "v1", peerOf1) || peerOf0 != links["v1"] ||
       peerOf1 != links["v0"]) {
     why = "v0 and v1 are not the two ends of one veth pair";
     return std::nullopt;
