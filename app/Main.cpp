@@ -68,7 +68,7 @@ bool LoadSettingsOrReport(QWidget* parent, const std::filesystem::path& file, st
 }
 
 // Writes the settings file at the end of a host or join action. An error is
-// shown; the action still finishes, so that the turn is always set.
+// shown; the game goes on (the set-up has given the turn already).
 void SaveSettingsOrReport(QWidget* parent, const std::filesystem::path& file, const std::string& name,
                           const std::string& address, std::uint32_t port) {
   try {
@@ -214,7 +214,6 @@ void TFormMain::BitBtn1Click() {
   // network thread can be taken.
   FormPrepareGame->Memo1->AppendLine(QString::fromStdString(HostAddressLine(Session_.ListeningPort())));
   SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
-  state.MyTurn = true;  // the host fires first
 }
 
 void TFormMain::BitBtn2Click() {
@@ -249,11 +248,11 @@ void TFormMain::BitBtn2Click() {
   FormPrepareGame->show();
   FormPrepareGame->PaintBox2->setCursor(Qt::WaitCursor);  // the joiner waits for the host's shot
   SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
-  state.MyTurn = false;
 }
 
 // A game against the computer: the level, then the name as when hosting. The
-// player hosts on the loopback address (so the player fires first, and
+// player hosts on the loopback address (so the player fires first, as the
+// host does, and
 // nothing of this game is reachable from the network) and the computer joins
 // through a session of its own. The settings file is only read, for the name:
 // nothing of the LAN changed, so it is not written.
@@ -292,5 +291,4 @@ void TFormMain::BitBtn4Click() {
   Computer_ = std::move(computer);
   hide();
   FormPrepareGame->show();
-  state.MyTurn = true;  // the player hosts, and fires first
 }

@@ -23,7 +23,6 @@
 #include "FormTools.h"
 #include "Memo.h"
 #include "Session.h"
-#include "Shots.h"
 #include "UiText.h"
 
 TFormPrepareGame* FormPrepareGame = nullptr;
@@ -265,14 +264,11 @@ void TFormPrepareGame::ColourChatFields() {
 }
 
 bool TFormPrepareGame::GameOver() const {
-  if (!Session_.State.GameStarted) return false;  // the boards may still hold the last game
-  std::lock_guard<std::mutex> lock(Session_.State.MapLock);
-  return AllShipsDead(Session_.State.OwnMap) || AllShipsDead(Session_.State.EnemyMap);
+  const TGameEnd end = Session_.GameEnd();
+  return end == TGameEnd::Won || end == TGameEnd::Lost;
 }
 
-bool TFormPrepareGame::GameInProgress() const {
-  return Session_.GameSocket() != NoSocket && !Session_.State.Disconnected && !GameOver();
-}
+bool TFormPrepareGame::GameInProgress() const { return Session_.Connected() && !GameOver(); }
 
 bool TFormPrepareGame::ConfirmLeaving() {
   QMessageBox box(QMessageBox::Question, QString::fromUtf8(ProgramTitle), QStringLiteral("Покинуть игру?"),

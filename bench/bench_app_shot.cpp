@@ -9,8 +9,10 @@
 // monotonic clock. Path: PaintBox2MouseDown, Fire, the BOMB on the wire, the
 // target's network thread and ReceiveBomb, the wake, Timer1Timer, the paint.
 //
-// Every shot is a miss at water, so the game never ends; the shooter gets the
-// turn back by hand before each click (the turn itself is not measured).
+// Every shot is a miss at water, so the game never ends; the target misses
+// back at once, so the turn is the shooter's again before each click (the
+// reply is not measured). Once the water is used up, each side forgets what
+// it fired at and fires at it again.
 // Without a display it runs itself under xvfb-run, so both windows are shown
 // by an X server.
 #include <benchmark/benchmark.h>
@@ -57,6 +59,27 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
   return true;
 }
 
+// The target's reply: a miss at the first water cell of the shooter's fleet
+// not fired at yet, so the turn goes back.
+void MissBack() {
+  int x = 0, y = 0;
+  {
+    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
+    TGameMap& enemy = GameSession().State.EnemyMap;
+    for (int round = 0; round < 2 && x == 0; ++round) {
+      for (int u = 1; u <= 10 && x == 0; ++u)
+        for (int v = 1; v <= 10 && x == 0; ++v)
+          if (enemy.Cell(u, v) == sbsNone && !enemy.Opened[u][v]) {
+            x = u;
+            y = v;
+          }
+      if (x == 0)
+        for (auto& column : enemy.Opened) std::fill(std::begin(column), std::end(column), false);
+    }
+  }
+  if (x != 0) GameSession().Fire(x, y);
+}
+
 // The target: joins on 127.0.0.1:<port>, generates, starts, and prints
 // "painted <ns>" after every paint of its own board.
 int RunTarget(std::uint16_t port) {
@@ -70,7 +93,6 @@ int RunTarget(std::uint16_t port) {
   if (!GameSession().ConnectToServer()) return 2;
   FormMain->hide();
   FormPrepareGame->show();
-  GameSession().State.MyTurn = false;
   // Reported on the next turn of the event loop, so after the whole repaint:
   // the paint event and the flush of the picture to the X server.
   QObject::connect(FormPrepareGame->PaintBox1, &TPaintBox::Painted, [] {
@@ -87,12 +109,13 @@ int RunTarget(std::uint16_t port) {
   QTimer watch;
   bool announced = false;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (GameSession().State.GameStarted && !announced) {
+    if (GameSession().GameStarted() && !announced) {
       announced = true;
       std::printf("started\n");
       std::fflush(stdout);
     }
-    if (GameSession().State.Disconnected) QCoreApplication::quit();
+    if (GameSession().MayFire()) MissBack();
+    if (GameSession().GameEnd() != TGameEnd::None || GameSession().ConnectionEnded()) QCoreApplication::quit();
   });
   watch.start(5);
   QCoreApplication::exec();
@@ -132,9 +155,9 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   }
   FormPrepareGame->BitBtn3->click();
   std::string line;
-  bool ready = WaitFor([] { return GameSession().State.OpponentReady.load(); });
+  bool ready = WaitFor([] { return GameSession().OpponentReady(); });
   FormPrepareGame->BitBtn2->click();
-  ready = ready && WaitFor([] { return GameSession().State.GameStarted.load(); });
+  ready = ready && WaitFor([] { return GameSession().GameStarted(); });
   while (ready && target.ReadLine(line, 15000) && line != "started") {
   }
   if (!ready || line != "started") {
@@ -161,7 +184,10 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
       for (auto& column : GameSession().State.EnemyMap.Opened) std::fill(std::begin(column), std::end(column), false);
     }
     const auto [x, y] = water[next++];
-    GameSession().State.MyTurn = true;
+    if (!WaitFor([] { return GameSession().MayFire(); })) {
+      state.SkipWithError("the turn did not come back");
+      break;
+    }
     QCoreApplication::processEvents();
     target.Drain();
     state.ResumeTiming();

@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Session.h"
@@ -57,13 +59,13 @@ void TakeOneLine(TSession& session, TCounter& wakes) {
   session.TakeChatLine([](const std::string& line) { benchmark::DoNotOptimize(line.data()); });
 }
 
-// A host and a joiner, connected. The joiner's beep (after every shot it
+// A host and a joiner, connected. The beep of each (after every shot it
 // applied) and both wakes count and wake this thread, which sleeps
 // meanwhile (the machine has few cores to share).
 class TLoopback {
  public:
   TLoopback() {
-    Host.SetHooks({nullptr, nullptr, [this] { HostWakes.Bump(); }});
+    Host.SetHooks({[this] { HostShotsApplied.Bump(); }, nullptr, [this] { HostWakes.Bump(); }});
     Joiner.SetHooks({[this] { ShotsApplied.Bump(); }, nullptr, [this] { JoinerWakes.Bump(); }});
     Host.State.Port = 0;
     Host.State.PlayerName = "Host";
@@ -80,10 +82,37 @@ class TLoopback {
     Joiner.CloseConnections();
   }
 
-  TCounter ShotsApplied, HostWakes, JoinerWakes;
+  // Both place a fleet and press Start, the host first: the game starts on
+  // the joiner at its press, on the host once its lines have been taken.
+  void StartGame() {
+    Host.Generate(1);
+    Joiner.Generate(2);
+    if (!Host.PressStart().Sent) Fail("cannot start");
+    TakeOneLine(Joiner, JoinerWakes);  // the host's offer
+    if (!Joiner.PressStart().Sent) Fail("cannot start");
+    TakeOneLine(Host, HostWakes);  // the joiner's offer
+    TakeOneLine(Host, HostWakes);  // the game begins
+    for (;;) {
+      const int seen = HostWakes.Value.load();
+      if (Host.GameStarted()) break;
+      WaitPast(HostWakes.Value, seen);
+    }
+  }
+
+  TCounter ShotsApplied, HostShotsApplied, HostWakes, JoinerWakes;
   TSession Host;
   TSession Joiner;
 };
+
+// The water cells of the fleet a session received: shots that miss.
+std::vector<std::pair<int, int>> Water(TSession& session) {
+  std::vector<std::pair<int, int>> cells;
+  std::lock_guard<std::mutex> lock(session.State.MapLock);
+  for (int x = 1; x <= 10; ++x)
+    for (int y = 1; y <= 10; ++y)
+      if (session.State.EnemyMap.Cell(x, y) == sbsNone) cells.emplace_back(x, y);
+  return cells;
+}
 
 // Manual times in ns, reported as median and p99 in µs.
 class TSamples {
@@ -108,27 +137,35 @@ class TSamples {
   std::vector<double> Ns;
 };
 
-// A new board to fire at every hundred shots; all water, so every shot is a
-// miss on both sides.
-void FreshBoard(TSession& session) {
-  std::lock_guard<std::mutex> lock(session.State.MapLock);
-  session.State.EnemyMap = TGameMap{};
-}
-
+// Every shot is a miss, so the game never ends: the host misses (timed, up
+// to the joiner's beep), then the joiner misses back (not timed) and the
+// turn is the host's again. Once the water of either fleet is used up, a new
+// game on a new connection.
 void BM_ShotFireToReceiveBomb(benchmark::State& state) {
-  TLoopback loop;
   TSamples samples(state);
-  int cell = 0;
+  std::unique_ptr<TLoopback> loop;
+  std::vector<std::pair<int, int>> hostWater, joinerWater;
+  std::size_t next = 0;
   for (auto _ : state) {
-    if (cell % 100 == 0) FreshBoard(loop.Host);
-    const int x = cell % 100 / 10 + 1, y = cell % 10 + 1;
-    ++cell;
-    loop.Host.State.MyTurn = true;
-    const int before = loop.ShotsApplied.Value.load();
+    if (!loop || next == hostWater.size() || next == joinerWater.size()) {
+      loop.reset();
+      loop = std::make_unique<TLoopback>();
+      loop->StartGame();
+      hostWater = Water(loop->Host);
+      joinerWater = Water(loop->Joiner);
+      next = 0;
+    }
+    const auto [x, y] = hostWater[next];
+    const int before = loop->ShotsApplied.Value.load();
     const auto t0 = Clock::now();
-    if (loop.Host.Fire(x, y) != TShotOutcome::Miss) Fail("Fire failed");
-    WaitPast(loop.ShotsApplied.Value, before);
+    if (loop->Host.Fire(x, y) != TShotOutcome::Miss) Fail("Fire failed");
+    WaitPast(loop->ShotsApplied.Value, before);
     samples.Add(Clock::now() - t0);
+
+    const auto [u, v] = joinerWater[next++];
+    const int back = loop->HostShotsApplied.Value.load();
+    if (loop->Joiner.Fire(u, v) != TShotOutcome::Miss) Fail("the reply failed");
+    WaitPast(loop->HostShotsApplied.Value, back);
   }
 }
 BENCHMARK(BM_ShotFireToReceiveBomb)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);

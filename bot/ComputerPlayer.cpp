@@ -8,7 +8,6 @@
 #include "BotRandom.h"
 #include "KnownBoard.h"
 #include "Levels.h"
-#include "Shots.h"
 #include "Texts.h"
 
 namespace bot {
@@ -29,7 +28,6 @@ TComputerPlayer::~TComputerPlayer() { Stop(); }
 bool TComputerPlayer::Join(const std::string& address, std::uint16_t port) {
   Session_.State.PeerAddress = address;
   Session_.State.Port = port;
-  Session_.State.MyTurn = false;  // the host fires first
   Session_.BeginGame();
   if (!Session_.ConnectToServer()) {
     Session_.CloseConnections();
@@ -41,7 +39,6 @@ bool TComputerPlayer::Join(const std::string& address, std::uint16_t port) {
 
 bool TComputerPlayer::Host(std::uint32_t port) {
   Session_.State.Port = port;
-  Session_.State.MyTurn = true;  // the host fires first
   Session_.BeginGame();
   if (!Session_.StartServer()) {
     Session_.CloseConnections();
@@ -84,7 +81,6 @@ void TComputerPlayer::Run() {
   // of a run builds its samples of fleets, which takes a moment that the
   // window must not wait for.
   Strategy_ = MakeStrategy(Options_.Level, Options_.Seed);
-  TGameState& state = Session_.State;
   Clock::time_point connectedAt{};
   bool greeted = !Options_.Greet;
   bool started = false;
@@ -92,10 +88,9 @@ void TComputerPlayer::Run() {
     Session_.TakeChatLine([this](const std::string& line) {
       if (Options_.OnLine) Options_.OnLine(line);
     });
-    const bool connected = Session_.GameSocket() != NoSocket;
+    const bool connected = Session_.Connected();
     if (connected && connectedAt == Clock::time_point{}) connectedAt = Clock::now();
-    const bool ended = connectedAt != Clock::time_point{} && state.Disconnected && !Session_.Mailbox.Pending();
-    if (ended || (!connected && state.Disconnected && !Session_.NetworkThreadRunning())) break;
+    if (Session_.ConnectionEnded()) break;
 
     if (connected && !greeted) {
       greeted = true;
@@ -106,18 +101,11 @@ void TComputerPlayer::Run() {
       Session_.Generate(Options_.Seed);
       Session_.PressStart();
     }
-    if (Result_.load() == TComputerResult::None) {
-      bool lost = false;
-      {
-        std::lock_guard<std::mutex> lock(state.MapLock);
-        lost = AllShipsDead(state.OwnMap);
-      }
-      if (lost) {
-        Result_ = TComputerResult::Lost;
-        MarkFinished();
-      }
+    if (Result_.load() == TComputerResult::None && Session_.GameEnd() == TGameEnd::Lost) {
+      Result_ = TComputerResult::Lost;
+      MarkFinished();
     }
-    if (Result_.load() == TComputerResult::None && state.GameStarted && state.OpponentReady && state.MyTurn) {
+    if (Result_.load() == TComputerResult::None && Session_.MayFire()) {
       const auto span = Options_.PaceMax - Options_.PaceMin;
       PaceState_ = PaceState_ * 6364136223846793005ull + 1442695040888963407ull;
       const auto pause = Options_.PaceMin + std::chrono::milliseconds(
@@ -128,8 +116,8 @@ void TComputerPlayer::Run() {
       // The fence: the strategy gets what a fair player knows, nothing more.
       TKnownBoard board;
       {
-        std::lock_guard<std::mutex> lock(state.MapLock);
-        board = TKnownBoard::FromOpened(state.EnemyMap);
+        std::lock_guard<std::mutex> lock(Session_.State.MapLock);
+        board = TKnownBoard::FromOpened(Session_.State.EnemyMap);
       }
       const TCell cell = Strategy_->NextShot(board);
       const TShotOutcome outcome = Session_.Fire(cell.x, cell.y);

@@ -16,6 +16,7 @@
 
 #include "Announcement.h"
 #include "LocalAddresses.h"
+#include "ThreadCheck.h"
 
 namespace {
 
@@ -91,8 +92,9 @@ bool TAnnouncer::Start(std::uint16_t port, std::string_view nameCp1251,
     std::lock_guard lock(Mutex_);
     StopRequested_ = false;
   }
+  ExpectNoThread(Thread_, "TAnnouncer::Start");
   try {
-    Thread_ = std::thread(&TAnnouncer::Run, this, s, port, EncodeAnnouncement(port, nameCp1251),
+    Thread_ = std::jthread(&TAnnouncer::Run, this, s, port, EncodeAnnouncement(port, nameCp1251),
                           interval);
   } catch (const std::system_error&) {
     close(s);
@@ -113,6 +115,14 @@ void TAnnouncer::Stop() {
   Active_ = false;
 }
 
+void TAnnouncer::RequestStop() {
+  std::unique_lock lock(Mutex_);
+  StopRequested_ = true;
+  Wake_.notify_all();
+  Wake_.wait(lock, [this] { return !InRound_; });
+  Active_ = false;
+}
+
 TAnnouncer::TStats TAnnouncer::Stats() const {
   TStats stats;
   stats.Rounds = Rounds_.load();
@@ -126,9 +136,12 @@ void TAnnouncer::Run(int socket, std::uint16_t port, std::vector<std::uint8_t> d
                      std::chrono::milliseconds interval) {
   std::unique_lock lock(Mutex_);
   while (!StopRequested_) {
+    InRound_ = true;
     lock.unlock();
     Round(socket, port, datagram);
     lock.lock();
+    InRound_ = false;
+    Wake_.notify_all();  // a RequestStop may wait for the round to end
     Wake_.wait_for(lock, interval, [this] { return StopRequested_; });
   }
   lock.unlock();

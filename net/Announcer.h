@@ -3,9 +3,11 @@
 // The host's side of LAN discovery: a thread that broadcasts the game's
 // announcement about once a second while the host waits for a joiner.
 //
-// Start and Stop are called from the user-interface thread (the window's
-// timer); Stop wakes the thread and joins it, so it returns at once. The
-// announcer sends nothing but the announcement, and never reads. Every
+// Start and Stop are called by the owner (the session, on the user-interface
+// side); Stop wakes the thread and joins it, so it returns at once. Another
+// thread (the host's network thread, once a joiner is accepted) may only
+// ask it to stop with RequestStop, which never touches the thread object.
+// The announcer sends nothing but the announcement, and never reads. Every
 // failure (no interface that can broadcast, a firewall refusing the send)
 // is silent: the host's address line and typing the address still work.
 #pragma once
@@ -44,9 +46,13 @@ class TAnnouncer {
   bool Start(std::uint16_t port, std::string_view nameCp1251,
              std::chrono::milliseconds interval = std::chrono::seconds(1));
 
-  // Stops announcing and joins the thread. Safe to call at any time, again
-  // and again.
+  // Stops announcing and joins the thread. Owner only; safe to call at any
+  // time, again and again.
   void Stop();
+  // Stops announcing without joining: no datagram goes out once it returns
+  // (a round under way finishes first), and the thread ends by itself. Any
+  // thread; the owner's next Stop or Start joins the thread.
+  void RequestStop();
 
   bool Active() const { return Active_.load(); }
   TStats Stats() const;
@@ -56,10 +62,11 @@ class TAnnouncer {
            std::chrono::milliseconds interval);
   void Round(int socket, std::uint16_t port, const std::vector<std::uint8_t>& datagram);
 
-  std::thread Thread_;
+  std::jthread Thread_;  // owner only
   std::mutex Mutex_;
   std::condition_variable Wake_;
   bool StopRequested_ = false;  // guarded by Mutex_
+  bool InRound_ = false;        // guarded by Mutex_: a round's datagrams are going out
   std::atomic<bool> Active_{false};
 
   std::atomic<std::uint64_t> Rounds_{0};

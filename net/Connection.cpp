@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "ThreadCheck.h"
+
 TConnection::TConnection(TMailbox& mailbox, std::string playerName)
     : Mailbox_(mailbox), PlayerName_(std::move(playerName)) {}
 
@@ -30,6 +32,12 @@ void TConnection::AdoptListening(int listenSocket) {
   ListeningPort_ = LocalPort(Listen_.Handle());
 }
 
+void TConnection::AdoptConnected(int socket) {
+  Game_ = TSocket(socket);
+  GameSocket_ = Game_.Handle();
+  ConnectProgress_ = Game_ ? TConnectProgress::Connected : TConnectProgress::Failed;
+}
+
 void TConnection::StartConnect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout) {
   // The socket is made here, so that Close can reach it (a shutdown ends a
   // connect under way); a failed connect leaves it until the connection goes.
@@ -40,8 +48,9 @@ void TConnection::StartConnect(std::uint32_t address, std::uint16_t port, std::c
     return;
   }
   const int socket = Game_.Handle();
+  ExpectNoThread(Connector_, "TConnection::StartConnect");
   try {
-    Thread_ = std::thread([this, socket, address, port, timeout] {
+    Connector_ = std::jthread([this, socket, address, port, timeout] {
       const bool connected = ConnectWithTimeout(socket, address, port, timeout) && !Closing_.load();
       ConnectProgress_ = connected ? TConnectProgress::Connected : TConnectProgress::Failed;
     });
@@ -51,12 +60,13 @@ void TConnection::StartConnect(std::uint32_t address, std::uint16_t port, std::c
 }
 
 void TConnection::EndConnect() {
-  if (Thread_.joinable()) Thread_.join();
+  if (Connector_.joinable()) Connector_.join();
 }
 
 bool TConnection::Start(std::function<void(TConnection&)> body) {
+  ExpectNoThread(Thread_, "TConnection::Start");
   try {
-    Thread_ = std::thread([this, body = std::move(body)] {
+    Thread_ = std::jthread([this, body = std::move(body)] {
       body(*this);
       Finished_ = true;
     });
@@ -84,11 +94,14 @@ void TConnection::Close() {
     { std::lock_guard<std::mutex> lock(PauseLock_); }
     PauseWake_.notify_all();
   }
-  if (Thread_.joinable() && Thread_.get_id() != std::this_thread::get_id()) Thread_.join();
+  for (std::jthread* thread : {&Connector_, &Thread_})
+    if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) thread->join();
 }
 
-bool TConnection::Send(const TBlock& block) const {
-  return SendAll(GameSocket_.load(), block.data(), block.size(), SendTimeout);
+TSendResult TConnection::Send(const TBlock& block) const {
+  std::size_t sent = 0;
+  if (SendAll(GameSocket_.load(), block.data(), block.size(), SendTimeout, sent)) return TSendResult::Sent;
+  return sent == 0 ? TSendResult::NotSent : TSendResult::Cut;
 }
 
 int TConnection::AwaitJoiner(TBlock& name) {

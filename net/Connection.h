@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One game connection: its sockets, its network thread, its wait in the
-// chat-log mailbox and its own copy of the player's name.
+// One game connection: its sockets, its two threads (the joiner's connect,
+// then the network thread), its wait in the chat-log mailbox and its own
+// copy of the player's name.
 //
 // The user-interface thread makes the connection, sends on it and closes
-// it; the network thread it starts is the only reader. Closing raises
+// it; the network thread it starts is the only reader. Each thread does one
+// job and is joined by the connection, its one owner. Closing raises
 // Closing(), shuts every socket down (which wakes a call blocked on it),
-// releases the mailbox and joins the thread, which therefore ends at once.
+// releases the mailbox and joins both threads, which therefore end at once.
 // Descriptors are closed only when the connection goes, after the join, so
 // a number is never reused under a call still in progress.
 #pragma once
@@ -29,6 +31,13 @@
 // failed send, so a peer that stops reading never freezes the player.
 inline constexpr std::chrono::seconds SendTimeout{5};
 
+// What became of one block handed to the transport.
+enum class TSendResult {
+  Sent,     // every byte went out
+  NotSent,  // not one byte went out: the stream is as it was
+  Cut,      // some bytes went out, not all: the stream cannot be trusted any more
+};
+
 class TConnection {
  public:
   TConnection(TMailbox& mailbox, std::string playerName);
@@ -44,6 +53,9 @@ class TConnection {
   bool Listen(std::uint16_t port);
   // Host: takes over a socket that already listens (of any stream family).
   void AdoptListening(int listenSocket);
+  // Joiner: takes over a stream socket that is already connected (of any
+  // family); the connect counts as done.
+  void AdoptConnected(int socket);
   // Joiner: starts connecting to address:port (host order) on the
   // connection's thread, which gives up after `timeout`; Close gives up at
   // once. The user interface stays free meanwhile and polls the progress.
@@ -54,7 +66,8 @@ class TConnection {
   // longer Pending); Start may follow.
   void EndConnect();
 
-  // Starts the network thread. False when the system could not start one.
+  // Starts the network thread (once per connection, after the connect has
+  // ended). False when the system could not start one.
   bool Start(std::function<void(TConnection&)> body);
 
   // Shuts everything down, releases the mailbox and joins the thread.
@@ -63,9 +76,15 @@ class TConnection {
 
   // ---- sending, user-interface thread ----
 
-  // All 256 bytes on the game socket. False when there is none (not yet
-  // accepted, or the connection ended) or the transport failed.
-  bool Send(const TBlock& block) const;
+  // All 256 bytes on the game socket, within SendTimeout. NotSent when there
+  // is no game socket (not yet accepted, or the connection ended) or the
+  // transport took nothing.
+  TSendResult Send(const TBlock& block) const;
+  // A message went out in part: the receiver would read a later block in
+  // its place, so the connection ends here. The game socket is shut down
+  // (the peer sees the connection end, as after a reset) and taken away from
+  // the senders; the network thread reads the end and reports the loss.
+  void Break() { EndGame(); }
 
   // ---- the network thread ----
 
@@ -91,7 +110,7 @@ class TConnection {
   // Sleeps for `pause`, or less when the connection closes.
   void Pause(std::chrono::milliseconds pause);
   // The end of the receive loop: the game socket is shut down (the peer sees
-  // the close) and taken away from the senders.
+  // the close) and taken away from the senders. Either thread.
   void EndGame();
 
   // ---- either thread ----
@@ -129,5 +148,6 @@ class TConnection {
   std::atomic<bool> Finished_{false};
   std::mutex PauseLock_;
   std::condition_variable PauseWake_;
-  std::thread Thread_;
+  std::jthread Connector_;  // the joiner's connect
+  std::jthread Thread_;     // the network thread
 };

@@ -32,6 +32,28 @@ TShotOutcome ShotOutcome(TShotResult result) {
   return TShotOutcome::Refused;
 }
 
+// The network thread's hands for the receive step: lines go through the
+// connection's mailbox wait, which a closing connection releases.
+class TNetworkSink final : public TReceiveSink {
+ public:
+  TNetworkSink(TConnection& connection, const TSessionHooks& hooks) : Connection_(connection), Hooks_(hooks) {}
+  bool Post(const TBlock& line) override { return Connection_.Post(line); }
+  void Beep() override {
+    if (Hooks_.Beep) Hooks_.Beep();
+  }
+  void Wake() override {
+    if (Hooks_.Wake) Hooks_.Wake();
+  }
+  bool Pause() override {
+    Connection_.Pause(std::chrono::milliseconds(2));
+    return !Connection_.Closing();
+  }
+
+ private:
+  TConnection& Connection_;
+  const TSessionHooks& Hooks_;
+};
+
 }  // namespace
 
 TSession::TSession(TSessionHooks hooks) { SetHooks(std::move(hooks)); }
@@ -47,14 +69,10 @@ void TSession::Beep() const {
   if (Hooks_.Beep) Hooks_.Beep();
 }
 
-void TSession::Wake() const {
-  if (Hooks_.Wake) Hooks_.Wake();
-}
-
 // ---- connection set-up ---------------------------------------------------
 
 void TSession::CloseConnections() {
-  State.Disconnected = true;  // first, so a thread woken by the close finds it raised
+  Flow_.Disconnect();  // first, so a thread woken by the close finds it raised
   if (Connection_) Connection_->Close();
   Connection_.reset();
   Announcer_.Stop();  // after the network thread, which may stop it too, has ended
@@ -90,13 +108,22 @@ bool TSession::StartServerLocal() {
 }
 
 bool TSession::Serve() {
-  State.Disconnected = false;
+  Flow_.Connect(true);
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
 }
 
 bool TSession::ConnectToServer() {
   if (!BeginConnect()) return false;
   Connection_->EndConnect();
+  return FinishConnect();
+}
+
+bool TSession::JoinOverSocket(int connectedSocket) {
+  CloseConnections();
+  if (connectedSocket == NoSocket) return false;
+  Mailbox.Open();
+  Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
+  Connection_->AdoptConnected(connectedSocket);
   return FinishConnect();
 }
 
@@ -120,11 +147,9 @@ bool TSession::FinishConnect() {
   if (!Connection_) return false;
   Connection_->EndConnect();
   if (Connection_->ConnectProgress() != TConnection::TConnectProgress::Connected) return false;
-  State.Disconnected = false;
-  SendBuffer = GreetingBlock();
-  SendBlock();  // not examined: the name block decides
-  SendBuffer = NameBlock(State.PlayerName);
-  const bool sent = SendBlock();
+  Flow_.Connect(false);
+  SendMessage(GreetingBlock(), nullptr);  // not examined: the name block decides
+  const bool sent = SendMessage(NameBlock(State.PlayerName), nullptr) == TSendResult::Sent;
   if (!Connection_->Start([this](TConnection& connection) { ClientThread(connection); })) return false;
   return sent;
 }
@@ -139,46 +164,44 @@ bool TSession::NetworkThreadRunning() const { return Connection_ && Connection_-
 
 // ---- senders ----------------------------------------------------------------
 
-bool TSession::SendBlock() { return Connection_ && Connection_->Send(SendBuffer); }
+TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) {
+  if (!Connection_) return TSendResult::NotSent;
+  SendBuffer = command;
+  TSendResult result = Connection_->Send(SendBuffer);
+  if (result == TSendResult::Sent && payload != nullptr) {
+    SendBuffer = *payload;
+    if (Connection_->Send(SendBuffer) != TSendResult::Sent) result = TSendResult::Cut;  // the command is out
+  }
+  if (result == TSendResult::Cut) Connection_->Break();
+  return result;
+}
 
 bool TSession::SendText(std::string_view line) {
   if (GameSocket() == NoSocket) return false;
-  SendBuffer = CommandBlock(Texts::CmdText);
-  if (!SendBlock()) return false;
-  SendBuffer = TextPayload(line);
-  return SendBlock();
+  const TBlock payload = TextPayload(line);
+  return SendMessage(CommandBlock(Texts::CmdText), &payload) == TSendResult::Sent;
 }
 
 bool TSession::SendMap(const TGameMap& map) {
   if (GameSocket() == NoSocket) return false;
-  SendBuffer = CommandBlock(Texts::CmdMap);
-  if (!SendBlock()) return false;
+  TBlock payload{};
   {
     std::lock_guard<std::mutex> lock(State.MapLock);
-    SendBuffer = MapPayload(map.Cells);
+    payload = MapPayload(map.Cells);
   }
-  return SendBlock();
+  return SendMessage(CommandBlock(Texts::CmdMap), &payload) == TSendResult::Sent;
 }
 
-void TSession::SendExit() {
-  SendBuffer = CommandBlock(Texts::CmdExit);
-  SendBlock();
-}
+void TSession::SendExit() { SendMessage(CommandBlock(Texts::CmdExit), nullptr); }
 
 bool TSession::SendBomb(std::uint8_t x, std::uint8_t y) {
-  SendBuffer = CommandBlock(Texts::CmdBomb);
-  if (!SendBlock()) return false;
-  SendBuffer = BombPayload(x, y);
-  return SendBlock();
+  const TBlock payload = BombPayload(x, y);
+  return SendMessage(CommandBlock(Texts::CmdBomb), &payload) == TSendResult::Sent;
 }
 
 // ---- the game flow ------------------------------------------------------------
 
-void TSession::BeginGame() {
-  State.OpponentReady = false;
-  State.MapSent = false;
-  State.GameStarted = false;
-}
+void TSession::BeginGame() { Flow_.BeginGame(); }
 
 void TSession::Generate() {
   std::lock_guard<std::mutex> lock(State.MapLock);
@@ -213,22 +236,27 @@ bool TSession::FleetEditable() const {
 TActionOutcome TSession::PressStart() {
   TActionOutcome outcome;
   outcome.Lines.push_back(Texts::StartRequested());
-  if (!SendMap(State.OwnMap)) {
-    outcome.Lines.push_back(Texts::SendFailed());
+  const TStartPlan plan = Flow_.StartSending();
+  TSendResult sent = TSendResult::NotSent;
+  if (GameSocket() != NoSocket) {
+    TBlock payload{};
+    {
+      std::lock_guard<std::mutex> lock(State.MapLock);
+      payload = MapPayload(State.OwnMap.Cells);
+    }
+    sent = SendMessage(CommandBlock(Texts::CmdMap), &payload);
+  }
+  if (sent != TSendResult::Sent) {
+    Flow_.StartNotSent(plan);
     outcome.Sent = false;
-    Beep();
+    if (sent == TSendResult::NotSent) {
+      outcome.Lines.push_back(Texts::SendFailed());
+      Beep();
+    }
     return outcome;
   }
-  // Within one step of the user-interface side, so that the network thread,
-  // which asks for MapSent only once its "opponent offers" line has been
-  // taken there, sees either this Start or none: the game always starts.
-  if (State.OpponentReady) {
-    outcome.Lines.push_back(Texts::GameBegun());
-    State.GameStarted = true;
-  } else {
-    outcome.Lines.push_back(Texts::AwaitingConsent());
-  }
-  State.MapSent = true;
+  Flow_.StartSent();
+  outcome.Lines.push_back(plan.StartsGame ? Texts::GameBegun() : Texts::AwaitingConsent());
   return outcome;
 }
 
@@ -237,10 +265,15 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
   std::string line = State.PlayerName;
   line += ": ";
   line += typed;
-  if (!SendText(line)) {
-    outcome.Lines.push_back(Texts::SendFailed());
+  const TBlock payload = TextPayload(line);
+  const TSendResult sent =
+      GameSocket() == NoSocket ? TSendResult::NotSent : SendMessage(CommandBlock(Texts::CmdText), &payload);
+  if (sent != TSendResult::Sent) {
     outcome.Sent = false;
-    Beep();
+    if (sent == TSendResult::NotSent) {  // a cut message ends the connection, which says so itself
+      outcome.Lines.push_back(Texts::SendFailed());
+      Beep();
+    }
     return outcome;
   }
   // The line exactly as it went out, cut to one block.
@@ -254,43 +287,22 @@ void TSession::Leave() {
 }
 
 TShotOutcome TSession::TakeShot(int x, int y) {
-  if (!State.GameStarted || !State.OpponentReady) return TShotOutcome::Ignored;
-  if (!State.MyTurn) {
-    Beep();
-    return TShotOutcome::NotYourTurn;
-  }
-  return Fire(x, y);
+  const TShotOutcome outcome = Fire(x, y);
+  if (outcome == TShotOutcome::NotYourTurn) Beep();
+  return outcome;
 }
 
 TShotOutcome TSession::Fire(int x, int y) {
-  if (!OnBoard(x, y)) return TShotOutcome::Refused;
-  bool expectMiss = false;
-  {
-    std::lock_guard<std::mutex> lock(State.MapLock);
-    if (State.EnemyMap.Opened[x][y]) return TShotOutcome::Refused;
-    expectMiss = State.EnemyMap.Cell(x, y) != sbsYes;
-  }
-  // A miss passes the turn before the shot goes out: the opponent may fire
-  // back the moment it arrives, and its shot must find the turn passed, not
-  // have it taken away again afterwards. So the turn is decided here, from
-  // the cell as it is now. A shot that fails to go out changes nothing, so
-  // the turn comes back.
-  const bool turnBefore = expectMiss ? State.MyTurn.exchange(false) : State.MyTurn.load();
-  if (!SendBomb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y))) {
-    if (expectMiss) State.MyTurn = turnBefore;
+  const TShotPlan plan = Flow_.PlanShot(x, y);
+  if (!plan.Go) return plan.Refusal;
+  const TBlock payload = BombPayload(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
+  if (SendMessage(CommandBlock(Texts::CmdBomb), &payload) != TSendResult::Sent) {
+    // Nothing changes; a shot cut on its way has ended the connection.
+    Flow_.ShotNotSent(plan);
     return TShotOutcome::Refused;
   }
-  TShotResult result = TShotResult::Miss;
-  {
-    std::lock_guard<std::mutex> lock(State.MapLock);
-    result = ResolveShot(State.EnemyMap, x, y);
-  }
-  // A fleet that arrived again while the shot was on its way may have changed
-  // the cell: the turn then follows the shot as it was resolved.
-  const bool hit = result != TShotResult::Miss;
-  if (hit == expectMiss) State.MyTurn = hit ? turnBefore : false;
+  const TShotResult result = Flow_.ResolveShot(plan);
   if (result == TShotResult::Won) {
-    State.MyTurn = false;
     Beep();
     if (Hooks_.Victory) Hooks_.Victory();
   }
@@ -301,7 +313,7 @@ bool TSession::TakeChatLine(const std::function<void(const std::string&)>& appen
   return Mailbox.Take(append);
 }
 
-bool TSession::OwnBoardNeedsRedraw() { return State.GameStarted && !State.OwnBoardDrawn.exchange(true); }
+bool TSession::OwnBoardNeedsRedraw() { return Flow_.TakeOwnBoardRedraw(); }
 
 // ---- the network thread ---------------------------------------------------------
 
@@ -319,19 +331,18 @@ void TSession::ServerThread(TConnection& connection) {
     if (joiner != NoSocket) {
       connection.Adopt(joiner);
       connection.StopListening();  // one joiner per game: a later one is refused at once
-      Announcer_.Stop();           // the game is no longer on offer
+      Announcer_.RequestStop();    // the game is no longer on offer
       connection.Post(Texts::PlayerReady());
       connection.Post(name);  // the joiner's name is the next line
       searching = false;
     }
   }
   if (searching) {
-    Announcer_.Stop();
+    Announcer_.RequestStop();
     connection.EndGame();
     if (connection.Closing()) return;  // closed while waiting for a joiner: nothing to say
     // The listening socket failed for good: say so instead of waiting silently.
-    State.Disconnected = true;
-    connection.Post(Texts::ConnectionLost());
+    if (Flow_.ConnectionEnded(true)) connection.Post(Texts::ConnectionLost());
     return;
   }
   ReceiveLoop(connection, decoder);
@@ -343,6 +354,7 @@ void TSession::ClientThread(TConnection& connection) {
 }
 
 void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
+  TNetworkSink sink(connection, Hooks_);
   bool running = true;
   bool broken = false;  // the connection ended without EXIT
   while (running && !State.Disconnected && !connection.Closing()) {
@@ -352,62 +364,12 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
       break;
     }
     const TMessage message = decoder.FeedBlock(block);
-    switch (message.Command) {
-      case TCommand::Exit:
-        connection.Post(Texts::OpponentLeft());
-        running = false;
-        break;
-      case TCommand::Text:
-        connection.Post(message.Payload);  // the line exactly as it arrived
-        break;
-      case TCommand::Map:
-        ApplyMap(connection, message.Payload);
-        break;
-      case TCommand::Bomb:
-        ReceiveBomb(connection, message.Payload[0], message.Payload[1]);
-        break;
-      default:
-        break;  // an unknown command is dropped; a payload is on its way
-    }
+    // An unknown command is dropped; a command waits for its payload.
+    if (message.Command == TCommand::Unknown) continue;
+    running = DeliverMessage(Flow_, message, connection.PlayerName(), sink);
   }
   connection.EndGame();
   if (connection.Closing()) return;  // the local player left: nothing to say
-  const bool wasConnected = !State.Disconnected.exchange(true);
-  if (broken && wasConnected) connection.Post(Texts::ConnectionLost());  // the peer vanished without EXIT
-}
-
-void TSession::ApplyMap(TConnection& connection, const TBlock& payload) {
-  {
-    std::lock_guard<std::mutex> lock(State.MapLock);
-    if (connection.Closing()) return;
-    DecodeMapPayload(payload, State.EnemyMap.Cells);
-    State.OpponentReady = true;  // after the board, which it announces
-  }
-  Wake();
-  if (!connection.Post(Texts::OpponentOffers())) return;
-  // Only now, with that line taken: a Start pressed meanwhile has finished.
-  if (!State.MapSent) return;
-  if (!connection.Post(Texts::GameBegun())) return;
-  State.GameStarted = true;
-  Wake();
-}
-
-void TSession::ReceiveBomb(TConnection& connection, std::uint8_t x, std::uint8_t y) {
-  TIncomingResult result = TIncomingResult::Ignored;
-  {
-    std::lock_guard<std::mutex> lock(State.MapLock);
-    // A shot that arrives after the local player left belongs to no game:
-    // the own board keeps showing the game as it was left.
-    if (connection.Closing()) return;
-    result = ApplyIncomingShot(State.OwnMap, x, y);
-    if (result == TIncomingResult::Miss) State.MyTurn = true;  // after the board change
-  }
-  if (result == TIncomingResult::Ignored) return;
-  if (result == TIncomingResult::Lost) {
-    connection.Post(Texts::YouLost());
-    connection.Post(Texts::LoserPrefix() + connection.PlayerName() + Texts::LoserSuffix());
-  }
-  Beep();
-  State.OwnBoardDrawn = false;
-  Wake();
+  // The peer vanished without EXIT (or a message of ours went out in part).
+  if (Flow_.ConnectionEnded(broken) && broken) connection.Post(Texts::ConnectionLost());
 }

@@ -5,13 +5,23 @@
 // the benchmarks. It owns the game state, the chat-log mailbox and the
 // current connection with its network thread.
 //
+// The session decides the game: its set-up gives the turn (the host fires
+// first), its actions apply the rules, and its queries say what the game is
+// at (may the player fire, has the game ended and how). Callers show the
+// outcomes and never decide a rule: the game state stays readable for
+// drawing (the boards under MapLock), but only the session changes it.
+//
 // The user-interface side (whichever thread plays it: the window's, or a
 // headless program's main thread) calls the set-up, the senders and the
 // actions below; each returns an outcome that the caller shows. The network
-// thread applies what arrives to the state and posts every chat-log line
-// through the mailbox, which the user-interface side takes. Whatever must be
-// heard or seen goes through the hooks. A host that listens on the LAN
-// announces its game there until a joiner is accepted.
+// thread runs every message through the game flow's receive step and posts
+// every chat-log line through the mailbox, which the user-interface side
+// takes. Whatever must be heard or seen goes through the hooks. A host that
+// listens on the LAN announces its game there until a joiner is accepted.
+//
+// A message goes out whole or the connection ends: when a send fails after
+// part of a message left, the receiver would read a later block in its
+// place, so the connection is closed as lost on both sides.
 #pragma once
 
 #include <chrono>
@@ -23,13 +33,13 @@
 #include <vector>
 
 #include "Announcer.h"
+#include "Connection.h"
+#include "GameFlow.h"
 #include "GameState.h"
 #include "GameTypes.h"
 #include "Mailbox.h"
 #include "Protocol.h"
 #include "Socket.h"  // NoSocket
-
-class TConnection;
 
 // A connect to an address that does not answer gives up after this long.
 inline constexpr std::chrono::seconds ConnectTimeout{10};
@@ -38,17 +48,6 @@ struct TSessionHooks {
   std::function<void()> Beep;     // the system's default beep; any thread
   std::function<void()> Victory;  // the victory dialog, modal; user-interface side
   std::function<void()> Wake;     // run the timer step soon (a line or a shot came); any thread
-};
-
-// What became of a shot the player tried to fire.
-enum class TShotOutcome {
-  Ignored,      // no game yet: both fleets have not been exchanged
-  NotYourTurn,  // refused with a beep
-  Refused,      // a known cell, or the shot could not be sent: nothing changed
-  Miss,
-  Hit,
-  Sunk,
-  Won,          // the last ship cell; the victory hook has run
 };
 
 // What an action (Start, a chat line) writes into the chat log, in
@@ -68,12 +67,18 @@ class TSession {
   // Only while no connection is open.
   void SetHooks(TSessionHooks hooks);
 
+  // Readable by anyone (the boards under MapLock); its flags are changed
+  // only by the session. The player's name, the address and the port are
+  // the set-up's input and are written by the caller before it.
   TGameState State;
   TMailbox Mailbox;
   // The outgoing block; after a send it still holds the last block sent.
   TBlock SendBuffer{};
 
   // ---- connection set-up ----
+
+  // Every set-up that succeeds begins a new game: nothing exchanged, the
+  // host has the turn, the joiner has not.
 
   // Listens on the low 16 bits of State.Port and starts the host's thread;
   // the game is announced on the LAN (port and player name) while it waits
@@ -89,6 +94,9 @@ class TSession {
   // starts the joiner's thread. True when the name block went out. Blocks
   // for as long as the connect takes (up to ConnectTimeout).
   bool ConnectToServer();
+  // The same over a stream socket that is already connected (tools and
+  // tests): the greeting, the name and the joiner's thread.
+  bool JoinOverSocket(int connectedSocket);
   // The same in steps, for a user interface that stays alive meanwhile:
   // BeginConnect starts the connect (false when the address is no address);
   // ConnectPending tells whether it is still under way; FinishConnect then
@@ -109,7 +117,29 @@ class TSession {
   bool Announcing() const { return Announcer_.Active(); }
   TAnnouncer::TStats AnnouncerStats() const { return Announcer_.Stats(); }
 
+  // ---- what the game is at (any thread) ----
+
+  // The player may fire now: the game has started, it is the player's turn,
+  // the game has not ended and the connection is up.
+  bool MayFire() const { return Flow_.MayFire(); }
+  // Whether the game has ended, and how.
+  TGameEnd GameEnd() const { return Flow_.End(); }
+  // Both fleets have been exchanged.
+  bool GameStarted() const { return State.GameStarted; }
+  // The opponent's fleet is here.
+  bool OpponentReady() const { return State.OpponentReady; }
+  // A joiner is accepted (or the host reached) and the connection has not
+  // ended. User-interface side.
+  bool Connected() const { return !State.Disconnected && GameSocket() != NoSocket; }
+  // Nothing more can come: no connection is active or being set up, no
+  // network thread runs, and every line it posted has been taken (also true
+  // before the first set-up). User-interface side.
+  bool ConnectionEnded() const {
+    return State.Disconnected && !NetworkThreadRunning() && !Mailbox.Pending();
+  }
+
   // ---- senders ----
+  // A sender whose message went out in part ends the connection (see above).
 
   bool SendText(std::string_view line);  // "TEXT" and the line (cut to 256 bytes)
   bool SendMap(const TGameMap& map);     // "MAP" and the cells, copied under MapLock
@@ -118,7 +148,8 @@ class TSession {
 
   // ---- the game flow ----
 
-  // A new game's window opens: nothing exchanged yet.
+  // A new game's window opens. Once a set-up has begun the game this does
+  // nothing; without a connection it clears what an earlier game left.
   void BeginGame();
   // Generate: a new random fleet on the own board (seeded, for tests and tools).
   void Generate();
@@ -132,15 +163,19 @@ class TSession {
   // the board holds a legal fleet (before any Generate it is empty).
   bool FleetEditable() const;
   // Start: the own fleet goes out; the game starts if the opponent's is here.
+  // When it went out in part the connection is lost: no line of its own,
+  // the loss is reported by the network thread.
   TActionOutcome PressStart();
   // A chat line: the player's name, ": " and the typed text (Windows-1251).
   TActionOutcome SendChat(std::string_view typed);
   // Cancel: the opponent is told (EXIT), the connection closes.
   void Leave();
-  // A click on the opponent's board at cell (x, y): fires when the game is
-  // on and it is the player's turn.
+  // A click on the opponent's board at cell (x, y): Fire, with a beep when
+  // it is not the player's turn.
   TShotOutcome TakeShot(int x, int y);
-  // The shot itself: sent first, then resolved against the opponent's fleet.
+  // The shot: fired only when the game is on and it is the player's turn
+  // (Ignored, NotYourTurn otherwise); sent first, then resolved against the
+  // opponent's fleet. The victory hook runs on the last ship cell.
   TShotOutcome Fire(int x, int y);
 
   // The timer's steps: takes one pending chat-log line (true when it did;
@@ -153,21 +188,21 @@ class TSession {
   void Beep() const;
 
  private:
-  void Wake() const;
-  bool SendBlock();
+  // One message: the command block, then its payload if any. Cut ends the
+  // connection as lost.
+  TSendResult SendMessage(const TBlock& command, const TBlock* payload);
   bool Serve();
 
   // The network thread.
   void ServerThread(TConnection& connection);
   void ClientThread(TConnection& connection);
   void ReceiveLoop(TConnection& connection, TWireDecoder& decoder);
-  void ApplyMap(TConnection& connection, const TBlock& payload);
-  void ReceiveBomb(TConnection& connection, std::uint8_t x, std::uint8_t y);
 
   TSessionHooks Hooks_;
+  TGameFlow Flow_{State};
   std::unique_ptr<TConnection> Connection_;
-  // Started by StartServer before the network thread, stopped by that thread
-  // once a joiner is accepted or hosting ends, and by CloseConnections after
-  // the thread has ended: never by two threads at once.
+  // Started by StartServer before the network thread and stopped (joined)
+  // by CloseConnections; the network thread only asks it to stop
+  // (RequestStop) once a joiner is accepted or hosting ends.
   TAnnouncer Announcer_;
 };

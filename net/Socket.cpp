@@ -162,9 +162,15 @@ bool WaitReady(int socket, short events, std::chrono::steady_clock::time_point d
 }  // namespace
 
 bool SendAll(int socket, const std::uint8_t* data, std::size_t size, std::chrono::milliseconds timeout) {
+  std::size_t sent = 0;
+  return SendAll(socket, data, size, timeout, sent);
+}
+
+bool SendAll(int socket, const std::uint8_t* data, std::size_t size, std::chrono::milliseconds timeout,
+             std::size_t& sent) {
+  sent = 0;
   if (socket == NoSocket) return false;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::size_t sent = 0;
   while (sent < size) {
     const ssize_t n = send(socket, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) {

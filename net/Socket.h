@@ -80,6 +80,9 @@ bool SendAll(int socket, const std::uint8_t* data, std::size_t size);
 // bytes within `timeout`: a peer that stops reading never holds the sender
 // longer than that.
 bool SendAll(int socket, const std::uint8_t* data, std::size_t size, std::chrono::milliseconds timeout);
+// The same, telling in `sent` how many bytes went out (all of them on true).
+bool SendAll(int socket, const std::uint8_t* data, std::size_t size, std::chrono::milliseconds timeout,
+             std::size_t& sent);
 
 // The outcome of reading one whole block.
 enum class TReadResult {

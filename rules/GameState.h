@@ -7,7 +7,8 @@
 //
 // Two threads share it: the user-interface thread and the network thread of
 // the current connection. The rules:
-//  - every flag is an atomic;
+//  - every flag is an atomic, readable by anyone and written only by the game
+//    flow (TGameFlow, net/), so that no caller can decide a rule by setting one;
 //  - MapLock guards OwnMap and EnemyMap, held only for the board access
 //    itself, never across a send, a mailbox wait or a modal dialog;
 //  - a flag that announces a board change is written after the change;
@@ -22,16 +23,41 @@
 
 #include "GameTypes.h"
 
+class TGameFlow;
+
+// A value two threads share: anyone reads it, only the game flow writes it.
+template <class T>
+class TSharedValue {
+ public:
+  constexpr explicit TSharedValue(T value) noexcept : Value_(value) {}
+  TSharedValue(const TSharedValue&) = delete;
+  TSharedValue& operator=(const TSharedValue&) = delete;
+
+  T load(std::memory_order order = std::memory_order_seq_cst) const noexcept { return Value_.load(order); }
+  operator T() const noexcept { return load(); }
+
+ private:
+  friend class TGameFlow;
+  friend struct TGameState;
+
+  void store(T value, std::memory_order order = std::memory_order_seq_cst) noexcept { Value_.store(value, order); }
+  T exchange(T value) noexcept { return Value_.exchange(value); }
+
+  std::atomic<T> Value_;
+};
+
+using TSharedFlag = TSharedValue<bool>;
+
 struct TGameState {
   TGameMap OwnMap{};    // the local fleet and the opponent's shots at it
   TGameMap EnemyMap{};  // the opponent's fleet as received, and what is known of it
 
-  std::atomic<bool> MyTurn{false};         // the local player may fire now
-  std::atomic<bool> OpponentReady{false};  // the opponent's fleet has arrived
-  std::atomic<bool> MapSent{false};        // the own fleet went out (Start pressed)
-  std::atomic<bool> GameStarted{false};    // both fleets exchanged; shots may be fired
-  std::atomic<bool> OwnBoardDrawn{false};  // own board drawn since the opponent's last shot
-  std::atomic<bool> Disconnected{true};    // no connection is active (starts true)
+  TSharedFlag MyTurn{false};         // the local player may fire now
+  TSharedFlag OpponentReady{false};  // the opponent's fleet has arrived
+  TSharedFlag MapSent{false};        // the own fleet went out (Start pressed)
+  TSharedFlag GameStarted{false};    // both fleets exchanged; shots may be fired
+  TSharedFlag OwnBoardDrawn{false};  // own board drawn since the opponent's last shot
+  TSharedFlag Disconnected{true};    // no connection is active (starts true)
 
   std::string PlayerName;   // Windows-1251
   std::string PeerAddress;  // dotted IPv4 text of the host to join

@@ -8,8 +8,9 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/velmora-shots <folder>
 // and at twice the scale on a screen twice as large:
 //   QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" build/tools/velmora-shots <folder>
-// The windows are the real ones; the game state is set directly to show a
-// game in progress.
+// The windows are the real ones, and so is the game they show: the program
+// hosts on the loopback address and a second session in this process joins
+// it as the opponent; both press Start and fire through their sessions.
 #include <QApplication>
 #include <QDir>
 #include <QInputDialog>
@@ -18,13 +19,17 @@
 #include <QScreen>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
-#include "Fleet.h"
+#include "Cp1251.h"
 #include "FleetEdit.h"
 #include "FormTools.h"
 #include "Main.h"
@@ -33,8 +38,6 @@
 #include "PrepareGame.h"
 #include "Program.h"
 #include "Session.h"
-#include "Shots.h"
-#include "Texts.h"
 #include "UiText.h"
 #include "WinFormUnit.h"
 
@@ -62,37 +65,86 @@ bool Shoot(QWidget* window, const char* name) {
   return saved;
 }
 
-// A game in progress: the own fleet with a few of the opponent's shots, the
-// opponent's fleet with a sunk ship, hits and misses, and some chat.
-void PlayAGame() {
-  {
-    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
-    ClearMaps(GameSession().State.OwnMap, GameSession().State.EnemyMap);
-    GenerateFleet(GameSession().State.OwnMap, 7);
-    // The opponent's fleet: the same generator with another seed.
-    TGameMap own = GameSession().State.OwnMap;
-    ClearMaps(GameSession().State.OwnMap, GameSession().State.EnemyMap);
-    GenerateFleet(GameSession().State.OwnMap, 11);
-    std::memcpy(GameSession().State.EnemyMap.Cells, GameSession().State.OwnMap.Cells, sizeof GameSession().State.EnemyMap.Cells);
-    std::memcpy(GameSession().State.OwnMap.Cells, own.Cells, sizeof own.Cells);
-    int shots = 0;
-    for (int x = 1; x <= 10 && shots < 6; ++x)
-      for (int y = 1; y <= 10 && shots < 6; ++y)
-        if ((x + y) % 4 == 0) {
-          GameSession().State.OwnMap.Opened[x][y] = true;
-          if (GameSession().State.OwnMap.Cell(x, y) == sbsYes) GameSession().State.OwnMap.Cell(x, y) = sbsDead;
-          ++shots;
-        }
-  }
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::PlayerReady()));
-  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игрок Ёж"));
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::StartRequested()));
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::AwaitingConsent()));
-  FormPrepareGame->Memo1->AppendLine(QStringLiteral("Игрок Ёж: Ну что, начнём?\nПоехали!"));
-  FormPrepareGame->PaintBox1->repaint();
+QPoint CellMiddle(int x, int y) { return QPoint(CellToPixel(x) + CellPixels / 2, CellToPixel(y) + CellPixels / 2); }
+
+int LogLineCount() {
+  const QString text = FormPrepareGame->Memo1->Text();
+  return text.isEmpty() ? 0 : static_cast<int>(text.count(u'\n')) + 1;
 }
 
-QPoint CellMiddle(int x, int y) { return QPoint(CellToPixel(x) + CellPixels / 2, CellToPixel(y) + CellPixels / 2); }
+// Keeps both players going (the window's events, the opponent's chat log)
+// until `done` holds; false after 10 s.
+bool Settle(TSession& opponent, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents();
+    opponent.TakeChatLine([](const std::string&) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// This side hosts on the loopback address and the opponent joins.
+bool OpenAGame(TSession& opponent) {
+  TSession& game = GameSession();
+  game.State.PlayerName = Utf8ToCp1251("Капитан");
+  if (!game.StartServerLocal()) return false;
+  FormMain->hide();
+  FormPrepareGame->show();
+  opponent.State.PlayerName = Utf8ToCp1251("Игрок Ёж");
+  opponent.State.PeerAddress = "127.0.0.1";
+  opponent.State.Port = game.ListeningPort();
+  if (!opponent.ConnectToServer()) return false;
+  return Settle(opponent, [] { return LogLineCount() >= 2; });
+}
+
+// Both have placed their fleets; this side presses Start and the opponent
+// says a word: the game window as it waits for the opponent.
+bool PressStart(TSession& opponent) {
+  FormPrepareGame->BitBtn2->setEnabled(true);
+  FormPrepareGame->BitBtn2->click();
+  opponent.Generate(11);
+  opponent.SendChat(Utf8ToCp1251("Ну что, начнём?\nПоехали!"));
+  return Settle(opponent, [] { return LogLineCount() >= 6; });
+}
+
+// The opponent presses Start too, and both fire until this side has hit
+// five ship cells and missed a few times: a game in progress.
+bool PlayAWhile(TSession& opponent) {
+  TSession& game = GameSession();
+  opponent.PressStart();
+  if (!Settle(opponent, [&] { return game.GameStarted() && FormPrepareGame->width() == TFormPrepareGame::FullWidth; }))
+    return false;
+  std::vector<std::pair<int, int>> ours;  // five ship cells, then water
+  std::vector<std::pair<int, int>> theirs;
+  {
+    std::lock_guard<std::mutex> lock(game.State.MapLock);
+    for (int x = 1; x <= 10; ++x)
+      for (int y = 1; y <= 10; ++y)
+        if (game.State.EnemyMap.Cell(x, y) == sbsYes && ours.size() < 5) ours.emplace_back(x, y);
+    for (int x = 1; x <= 10; ++x)
+      for (int y = 1; y <= 10; ++y)
+        if ((x * 3 + y) % 7 == 0 && game.State.EnemyMap.Cell(x, y) == sbsNone) ours.emplace_back(x, y);
+  }
+  for (int x = 1; x <= 10; ++x)
+    for (int y = 1; y <= 10; ++y)
+      if ((x + y) % 4 == 0 && theirs.size() < 6) theirs.emplace_back(x, y);
+  std::size_t next = 0;
+  for (const auto& [x, y] : ours) {
+    // The opponent fires while it has the turn, until it misses.
+    const bool ready = Settle(opponent, [&] {
+      if (opponent.MayFire() && next < theirs.size()) {
+        opponent.Fire(theirs[next].first, theirs[next].second);
+        ++next;
+      }
+      return game.MayFire() || (next == theirs.size() && !opponent.MayFire() && !game.MayFire());
+    });
+    if (!ready || !game.MayFire()) break;
+    QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, CellMiddle(x, y));
+  }
+  return Settle(opponent, [] { return LogLineCount() >= 8; });  // the offer and the start too
+}
 
 // A ship of the own fleet dragged, held where it may land and then where it
 // may not, a shot of each; let go, it goes back.
@@ -138,21 +190,6 @@ bool DragAShip() {
   return ok;
 }
 
-void RevealSome() {
-  std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
-  int fired = 0;
-  for (int x = 1; x <= 10; ++x)
-    for (int y = 1; y <= 10; ++y)
-      if (GameSession().State.EnemyMap.Cell(x, y) == sbsYes && fired < 5) {
-        GameSession().State.EnemyMap.Opened[x][y] = true;
-        GameSession().State.EnemyMap.Cell(x, y) = sbsDead;
-        if (IsShipSunk(GameSession().State.EnemyMap, x, y)) MarkAroundSunkShip(GameSession().State.EnemyMap, x, y);
-        ++fired;
-      } else if ((x * 3 + y) % 7 == 0 && GameSession().State.EnemyMap.Cell(x, y) == sbsNone) {
-        GameSession().State.EnemyMap.Opened[x][y] = true;
-      }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,21 +214,13 @@ int main(int argc, char** argv) {
     ok &= Shoot(&input, "name-dialog.png");
   }
 
-  FormMain->hide();
-  FormPrepareGame->show();
+  TSession opponent;
+  ok &= OpenAGame(opponent);
   ok &= DragAShip();
-  PlayAGame();
-  FormPrepareGame->BitBtn2->setEnabled(true);
+  ok &= PressStart(opponent);
   ok &= Shoot(FormPrepareGame, "game-window-574.png");
 
-  RevealSome();
-  GameSession().State.OpponentReady = true;
-  GameSession().State.GameStarted = true;
-  FormPrepareGame->BitBtn2->setEnabled(false);
-  FormPrepareGame->BitBtn3->setEnabled(false);
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::OpponentOffers()));
-  FormPrepareGame->Memo1->AppendLine(ChatLineToUi(Texts::GameBegun()));
-  FormPrepareGame->Timer1Timer();  // widens the window
+  ok &= PlayAWhile(opponent);
   ok &= Shoot(FormPrepareGame, "game-window-850.png");
 
   // The keyboard's cursor on the opponent's board, moved there by the arrows.
@@ -212,6 +241,7 @@ int main(int argc, char** argv) {
     ok &= Shoot(&box, "message-box.png");
   }
 
+  opponent.Leave();
   FormPrepareGame->hide();
   TheProgram = nullptr;
   return ok ? 0 : 1;

@@ -42,7 +42,6 @@
 
 #include "Cp1251.h"
 #include "Session.h"
-#include "Shots.h"
 
 namespace {
 
@@ -141,7 +140,6 @@ class TPeer {
   bool Connect() {
     S.PlayerName = Utf8ToCp1251(Options.name);
     S.Port = Options.port;
-    S.MyTurn = Options.host;  // the host fires first
     Session.BeginGame();
     if (Options.host) {
       if (!Session.StartServer()) {
@@ -179,26 +177,23 @@ class TPeer {
       Print("LINE " + Cp1251ToUtf8(text));
       ++LinesTaken;
     });
-    if (S.GameStarted.load() && !AnnouncedStart) {
+    if (Session.GameStarted() && !AnnouncedStart) {
       AnnouncedStart = true;
       Print("GAMESTARTED");
     }
     if (Session.OwnBoardNeedsRedraw()) ReportIncomingShots();
-    if (!Lost) {
-      std::lock_guard<std::mutex> lock(S.MapLock);
-      Lost = AllShipsDead(S.OwnMap);
-    }
+    if (!Lost) Lost = Session.GameEnd() == TGameEnd::Lost;
     if (Lost && !AnnouncedLoss) {
       AnnouncedLoss = true;
       Print("LOST");
     }
     // The host's joiner has been announced (greeting line and name line).
-    if (Options.host && !Joined && LinesTaken >= 2 && Session.GameSocket() != NoSocket) {
+    if (Options.host && !Joined && LinesTaken >= 2 && Session.Connected()) {
       Joined = true;
       ConnectedAt = Clock::now();
     }
     // The other side is gone and every line it left has been taken.
-    if (Joined && S.Disconnected.load() && !Session.NetworkThreadRunning() && !Session.Mailbox.Pending()) {
+    if (Joined && Session.ConnectionEnded()) {
       Finished = true;
     }
   }
@@ -222,7 +217,7 @@ class TPeer {
   }
 
   void Act() {
-    if (!Joined || S.Disconnected.load()) return;
+    if (!Joined || !Session.Connected()) return;
     if (Won) {
       Leave();  // the game is over: tell the opponent and go
       return;
@@ -284,7 +279,7 @@ class TPeer {
     for (const std::string& line : Session.SendChat(Utf8ToCp1251(text)).Lines) Print("LOCAL " + Cp1251ToUtf8(line));
   }
 
-  bool CanFire() const { return S.GameStarted.load() && S.OpponentReady.load() && S.MyTurn.load() && !Won; }
+  bool CanFire() const { return Session.MayFire() && !Won; }
 
   std::pair<int, int> PickCell() {
     std::vector<std::pair<int, int>> free;

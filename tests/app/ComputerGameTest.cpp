@@ -18,7 +18,6 @@
 #include "PrepareGame.h"
 #include "Program.h"
 #include "Session.h"
-#include "Shots.h"
 
 namespace {
 
@@ -35,8 +34,8 @@ bool NextUnknownCell(int& x, int& y) {
 }
 
 bool GameOver() {
-  std::lock_guard<std::mutex> lock(State().MapLock);
-  return AllShipsDead(State().EnemyMap) || AllShipsDead(State().OwnMap);
+  const TGameEnd end = GameSession().GameEnd();
+  return end == TGameEnd::Won || end == TGameEnd::Lost;
 }
 
 TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
@@ -77,13 +76,10 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
         return GameOver();
       },
       std::chrono::seconds(60)));
-  {
-    std::lock_guard<std::mutex> lock(State().MapLock);
-    if (AllShipsDead(State().EnemyMap)) {
-      EXPECT_TRUE(victory->Done()) << "the winner sees the victory dialog";
-    } else {
-      EXPECT_TRUE(AllShipsDead(State().OwnMap));
-    }
+  if (GameSession().GameEnd() == TGameEnd::Won) {
+    EXPECT_TRUE(victory->Done()) << "the winner sees the victory dialog";
+  } else {
+    EXPECT_EQ(GameSession().GameEnd(), TGameEnd::Lost);
   }
   if (!victory->Done()) {
     EXPECT_TRUE(WaitFor([] { return LogLines().contains(U("К сожалению вы проиграли...")); }));

@@ -143,7 +143,10 @@ TEST_F(FlowTest, JoinConnectsSendsTheNameAndSavesTheAddressEntered) {
   ASSERT_NE(port, 0);
   // LF line ends, as another editor may leave them.
   WriteFile("ini.txt", W(("//\nКоля\n10.1.1.1\n" + std::to_string(port) + "\n").c_str()));
-  State().MyTurn = true;  // left over from an earlier game
+  // The turn left over from an earlier game, hosted for a moment.
+  ASSERT_TRUE(GameSession().StartServerLocal());
+  GameSession().CloseConnections();
+  ASSERT_TRUE(State().MyTurn.load());
 
   TDialogScript script;
   script.Then(TDialogScript::AcceptInput(U("127.0.0.1"))).Then(TDialogScript::AcceptInput());
@@ -276,7 +279,12 @@ TEST_F(FlowTest, UnwritableSettingsAreReportedAndTheTurnIsStillSet) {
     TPeer peer;
     const std::uint16_t port = host ? FreePort() : peer.Listen();
     WriteFile("ini.txt", "//\r\nn\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n");
-    State().MyTurn = !host;
+    // Left over: nothing (fresh) before hosting, the host's turn before joining.
+    if (!host) {
+      ASSERT_TRUE(GameSession().StartServerLocal());
+      GameSession().CloseConnections();
+    }
+    ASSERT_EQ(State().MyTurn.load(), !host);
 
     // Once the file has been read, a directory takes its place.
     const auto blockTheFile = [](QWidget* dialog) {

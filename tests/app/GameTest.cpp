@@ -112,7 +112,11 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
 
   // Each incoming shot makes the timer paint the own board again (paints
-  // counted as they happen: a grab would paint afresh by itself).
+  // counted as they happen: a grab would paint afresh by itself). A miss
+  // first, so that the shot comes in the opponent's turn.
+  ClickEnemyCell(9, 9);
+  EXPECT_EQ(ReadBomb(peer), std::make_pair(9, 9));
+  ASSERT_FALSE(State().MyTurn.load());
   int paints = 0;
   const auto counter = QObject::connect(FormPrepareGame->PaintBox1, &TPaintBox::Painted, [&] { ++paints; });
   ++wx;

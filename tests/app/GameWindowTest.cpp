@@ -505,12 +505,16 @@ TEST_F(GameWindow, TheCaretStopsBlinkingUntilTheFieldIsUsedAgain) {
 }
 
 TEST_F(GameWindow, WakesFromAnotherThreadComeTogetherAndGoWithTheWindow) {
-  // A window of its own, hidden, on the program's session.
+  // The opponent's fleet is here; a window of its own, hidden, on the
+  // program's session.
+  TPeer peer;
+  HostAndJoin(peer);
+  ASSERT_TRUE(peer.SendMap(OpponentFleet()));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return State().OpponentReady.load(); }));
   auto window = std::make_unique<TFormPrepareGame>(GameSession());
   window->FormShow();  // narrow, the game not begun
   window->Timer1->stop();
   TEventCounter runs(window.get(), QEvent::MetaCall);
-  State().OpponentReady = true;
 
   std::thread([&] {
     for (int i = 0; i < 1000; ++i) window->Wake();

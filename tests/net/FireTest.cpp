@@ -60,7 +60,7 @@ std::set<std::pair<int, int>> Box(int x1, int y1, int x2, int y2) {
 }
 
 TEST_F(FireTest, FireTable) {
-  TRawPeer peer = HostAndJoin();
+  TRawPeer peer = HostStartedGame();
   struct Case {
     const char* what;
     std::vector<TShip> ships;
@@ -91,7 +91,7 @@ TEST_F(FireTest, FireTable) {
         S.EnemyMap.Opened[x][y] = true;
       }
     }
-    S.MyTurn = true;
+    TakeTurnBack(peer);  // after the miss of the case before
     EXPECT_EQ(Fired(Session.Fire(c.x, c.y)), c.result);
     if (c.result) ExpectShot(peer, c.x, c.y);
     ExpectNothingMore(peer);
@@ -103,16 +103,15 @@ TEST_F(FireTest, FireTable) {
     EXPECT_EQ(OpenedCells(), opened);
   }
   EXPECT_EQ(Victories.load(), 0);
-  EXPECT_EQ(Beeps.load(), 0) << "hits, sinkings and misses are silent";
+  EXPECT_EQ(Beeps.load(), ShotsTaken) << "hits, sinkings and misses are silent; only the opponent's shots beep";
 }
 
 TEST_F(FireTest, TheFourCellShipHitInTheOrderTwoFourOneThreeSinksAtTheLastHit) {
-  TRawPeer peer = HostAndJoin();
+  TRawPeer peer = HostStartedGame();
   {
     std::lock_guard<std::mutex> lock(S.MapLock);
     PutShips({{4, 6, 4, true}});
   }
-  S.MyTurn = true;
   const int order[] = {2, 4, 1, 3};
   for (int n = 0; n < 4; ++n) {
     const int x = 4 + order[n] - 1;
@@ -125,14 +124,11 @@ TEST_F(FireTest, TheFourCellShipHitInTheOrderTwoFourOneThreeSinksAtTheLastHit) {
 }
 
 TEST_F(FireTest, TheTwentiethHitWinsOnceAfterTheBeep) {
-  TRawPeer peer = HostAndJoin();
-  {
-    std::lock_guard<std::mutex> lock(S.MapLock);
-    ClearMaps(S.OwnMap, S.EnemyMap);
-    GenerateFleet(S.OwnMap, 2024);
-    std::memcpy(S.EnemyMap.Cells, S.OwnMap.Cells, sizeof S.EnemyMap.Cells);
-  }
-  S.MyTurn = true;
+  TGameMap fleet{};
+  GenerateFleet(fleet, 2024);
+  TCells cells{};
+  std::memcpy(cells.data(), fleet.Cells, cells.size());
+  TRawPeer peer = HostStartedGame(cells);
   int hits = 0;
   for (int x = 1; x <= BoardSize; ++x) {
     for (int y = 1; y <= BoardSize; ++y) {
@@ -142,9 +138,11 @@ TEST_F(FireTest, TheTwentiethHitWinsOnceAfterTheBeep) {
       ++hits;
       EXPECT_EQ(Victories.load(), hits == 20 ? 1 : 0) << "hit " << hits;
       EXPECT_EQ(S.MyTurn.load(), hits < 20);
+      EXPECT_EQ(Session.GameEnd(), hits < 20 ? TGameEnd::None : TGameEnd::Won);
     }
   }
   EXPECT_EQ(hits, 20);
+  EXPECT_FALSE(Session.MayFire()) << "the game is over";
   EXPECT_EQ(BeepsAtVictory.load(), 1) << "the beep sounds before the dialog";
   EXPECT_EQ(Beeps.load(), 1);
 }
@@ -155,7 +153,7 @@ TEST_F(FireTest, TheTwentiethHitWinsOnceAfterTheBeep) {
 // times over.
 TEST_F(FireTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
   constexpr int kRounds = 5;
-  TRawPeer peer = HostAndJoin();
+  TRawPeer peer = HostStartedGame();
   std::thread opponent([this, &peer] {
     for (int shot = 0; shot < kRounds * BoardSize * BoardSize; ++shot) {
       const auto command = peer.Read();
@@ -181,7 +179,6 @@ TEST_F(FireTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
     }
   } join{Session, opponent};
 
-  S.MyTurn = true;
   int shots = 0;
   for (int round = 0; round < kRounds; ++round) {
     {
@@ -207,7 +204,7 @@ TEST_F(FireTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
 // times over, at a ship that turns into water and at water that turns into
 // a ship.
 TEST_F(FireTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
-  TRawPeer peer = HostAndJoin();
+  TRawPeer peer = HostStartedGame();
   int landedInTime = 0;
   const auto end = Clock::now() + 3s;
   for (int round = 0; landedInTime < 3 && Clock::now() < end; ++round) {
@@ -217,7 +214,7 @@ TEST_F(FireTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
       S.EnemyMap = TGameMap{};
       S.EnemyMap.Cell(5, 5) = shipBefore ? sbsYes : sbsNone;
     }
-    S.MyTurn = true;
+    TakeTurnBack(peer);
     bool changed = false;
     std::atomic<bool> watching{false};
     std::thread arrival([&] {
@@ -251,17 +248,31 @@ TEST_F(FireTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
   EXPECT_GT(landedInTime, 0) << "no fleet ever arrived in time to test the turn";
 }
 
+// The peer resets the connection while the network thread waits in the
+// mailbox, so the game is still on here: the shot cannot go out, and nothing
+// changes, the turn included (a water cell passes it ahead of the send).
 TEST_F(FireTest, AShotThatCannotBeSentChangesNothing) {
-  {
-    std::lock_guard<std::mutex> lock(S.MapLock);
-    S.EnemyMap.Cell(3, 3) = sbsYes;
-  }
-  S.MyTurn = true;
-  EXPECT_FALSE(Fired(Session.Fire(3, 3)));
-  EXPECT_FALSE(Fired(Session.Fire(4, 4)));
+  TCells fleet{};
+  fleet[(3 - 1) * 10 + (3 - 1)] = sbsYes;
+  TRawPeer peer = HostStartedGame(fleet);
+  Timer->Pause(true);
+  ASSERT_TRUE(peer.SendChat("hold on"));
+  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  const linger reset{1, 0};
+  ASSERT_EQ(setsockopt(peer.Handle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+  peer.Close();
+  ASSERT_TRUE(WaitUntil([&] {
+    pollfd p{Session.GameSocket(), POLLOUT, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+  })) << "the reset must have arrived";
+  ASSERT_TRUE(Session.MayFire());
+  EXPECT_EQ(Session.Fire(3, 3), TShotOutcome::Refused);
+  EXPECT_EQ(Session.Fire(4, 4), TShotOutcome::Refused);
   EXPECT_EQ(S.EnemyMap.Cell(3, 3), sbsYes);
   EXPECT_TRUE(OpenedCells().empty());
   EXPECT_TRUE(S.MyTurn.load());
+  EXPECT_EQ(Victories.load(), 0);
+  Timer->Pause(false);
 }
 
 }  // namespace

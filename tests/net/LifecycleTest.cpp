@@ -4,6 +4,7 @@
 // meets the old thread, and closing ends the thread wherever it waits.
 #include <gtest/gtest.h>
 
+#include "Connection.h"
 #include "FreshState.h"
 #include "NetTestKit.h"
 #include "Texts.h"
@@ -38,7 +39,10 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
         ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
       }
       if (state == Old::PostingFleet) {
-        S.MapSent = true;
+        Session.Generate(5);
+        ASSERT_TRUE(Session.PressStart().Sent);
+        EXPECT_EQ(oldJoiner.ReadText(), "MAP");
+        ASSERT_TRUE(oldJoiner.Read());
         Timer->Pause(true);
         TBlock oldFleet{};
         oldFleet[1] = sbsYes;
@@ -65,7 +69,7 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
         // Its line is dropped unseen, and the game it would start is over.
         ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); }));
         EXPECT_FALSE(S.GameStarted.load());
-        S.MapSent = false;  // the new game window is shown
+        EXPECT_FALSE(S.MapSent.load()) << "the new game begins with nothing exchanged";
       }
 
       TRawPeer joiner = ConnectTo(static_cast<std::uint16_t>(port));
@@ -157,6 +161,21 @@ TEST_F(NetTest, ClosingEndsTheThreadWhereverItWaits) {
     FreshState(S);
     Timer->Pause(false);
   }
+}
+
+// A thread member is given a thread only when it holds none: a second
+// network thread on one connection stops the program at once, with a word,
+// instead of being joined silently (and forever) or leaking.
+TEST(ConnectionDeathTest, ASecondNetworkThreadOnOneConnectionStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TMailbox mailbox;
+        TConnection connection(mailbox, "x");
+        connection.Start([](TConnection& c) { c.Pause(std::chrono::seconds(10)); });
+        connection.Start([](TConnection&) {});
+      },
+      "still runs");
 }
 
 }  // namespace

@@ -149,6 +149,53 @@ class NetTest : public ::testing::Test {
     return joiner;
   }
 
+  // A started game with a raw joiner: hosts, lets the joiner greet, presses
+  // Start (the own fleet as the board holds it), and the joiner sends
+  // `fleet`. Returns once the game has started, with the host to fire and
+  // the own fleet read off the joiner's end.
+  TRawPeer HostStartedGame(const TCells& fleet = {}) {
+    TRawPeer joiner = HostAndJoin();
+    const std::size_t before = Timer->Count();
+    const TActionOutcome start = Session.PressStart();
+    EXPECT_TRUE(start.Sent);
+    EXPECT_EQ(joiner.ReadText(), "MAP");
+    EXPECT_TRUE(joiner.Read());
+    EXPECT_TRUE(joiner.SendMap(fleet));
+    EXPECT_TRUE(Timer->WaitForLines(before + 2));  // the offer and the start
+    EXPECT_TRUE(WaitUntil([&] { return Session.GameStarted(); }));
+    EXPECT_TRUE(S.MyTurn.load()) << "the host fires first";
+    return joiner;
+  }
+
+  // After a miss of the player's, the raw opponent misses too, at (x, y) of
+  // the own board, so that the turn comes back; its shot beeps once.
+  void TakeTurnBack(TRawPeer& joiner, std::uint8_t x = 1, std::uint8_t y = 1) {
+    if (S.MyTurn.load()) return;
+    const int beeps = Beeps.load();
+    ASSERT_TRUE(joiner.SendBomb(x, y));
+    ASSERT_TRUE(WaitUntil([&] { return S.MyTurn.load() && Beeps.load() > beeps; }));
+    ++ShotsTaken;
+  }
+
+  // The player misses at the first water cell not yet fired at, so that the
+  // raw opponent has the turn; the opponent reads the shot.
+  void PassTurn(TRawPeer& opponent) {
+    if (!S.MyTurn.load()) return;
+    int x = 1, y = 1;
+    {
+      std::lock_guard<std::mutex> lock(S.MapLock);
+      while (S.EnemyMap.Opened[x][y] || S.EnemyMap.Cell(x, y) == sbsYes) {
+        if (++x > BoardSize) {
+          x = 1;
+          ASSERT_LE(++y, BoardSize) << "no water left to miss at";
+        }
+      }
+    }
+    ASSERT_EQ(Session.Fire(x, y), TShotOutcome::Miss);
+    ASSERT_EQ(opponent.ReadText(), "BOMB");
+    ASSERT_TRUE(opponent.Read());
+  }
+
   // Joins a raw host; returns the host's end after the two handshake blocks.
   TRawPeer JoinRawHost(TRawHost& host, std::string_view name = "Joiner") {
     S.PeerAddress = "127.0.0.1";
@@ -174,6 +221,7 @@ class NetTest : public ::testing::Test {
   std::atomic<int> BeepsAtVictory{-1};
   // Wakes seen while the opponent's fleet was announced but its line not yet posted.
   std::atomic<int> WakesOnReady{0};
+  int ShotsTaken = 0;  // the opponent's shots that TakeTurnBack had it fire
   std::optional<TTimer> Timer;
 };
 

@@ -107,12 +107,12 @@ TEST_F(NetTest, ChatLinesArriveAsSentAndUnknownCommandsAreDropped) {
 }
 
 TEST_F(NetTest, ABombIsAppliedOnlyInsideTheBoard) {
-  TRawPeer joiner = HostAndJoin();
   {
     std::lock_guard<std::mutex> lock(S.MapLock);
     S.OwnMap.Cell(3, 7) = sbsYes;
   }
-  S.OwnBoardDrawn = true;
+  TRawPeer joiner = HostStartedGame();
+  Session.OwnBoardNeedsRedraw();  // the timer has drawn the board
   struct Case {
     std::uint8_t x, y;
     bool applied;
@@ -122,6 +122,7 @@ TEST_F(NetTest, ABombIsAppliedOnlyInsideTheBoard) {
   int expectedBeeps = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    PassTurn(joiner);  // the opponent fires in its turn
     TBlock payload{};
     payload.fill(0xFF);  // bytes 2..255 mean nothing
     payload[0] = c.x;
@@ -136,7 +137,7 @@ TEST_F(NetTest, ABombIsAppliedOnlyInsideTheBoard) {
     expectedBeeps += c.applied;
     EXPECT_EQ(Beeps.load(), expectedBeeps);
     EXPECT_EQ(S.OwnBoardDrawn.load(), !c.applied);
-    S.OwnBoardDrawn = true;
+    Session.OwnBoardNeedsRedraw();
   }
   std::lock_guard<std::mutex> lock(S.MapLock);
   EXPECT_EQ(S.OwnMap.Cell(3, 7), sbsDead);  // hit
@@ -153,7 +154,8 @@ TEST_F(NetTest, ABombIsAppliedOnlyInsideTheBoard) {
 // player's name has changed since (the next host or join may rewrite it).
 TEST_F(NetTest, TheTwentiethHitPostsTheTwoLossLinesThenBeeps) {
   S.PlayerName = Utf8ToCp1251("Вася");
-  TRawPeer joiner = HostAndJoin();
+  TRawPeer joiner = HostStartedGame();
+  PassTurn(joiner);
   S.PlayerName = "someone else";
   {
     std::lock_guard<std::mutex> lock(S.MapLock);
@@ -172,6 +174,8 @@ TEST_F(NetTest, TheTwentiethHitPostsTheTwoLossLinesThenBeeps) {
   EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Utf8ToCp1251("К сожалению вы проиграли..."),
                                                          Utf8ToCp1251("Хреновый из тебя моряк, Вася!  :)")}));
   EXPECT_FALSE(S.MyTurn.load());
+  EXPECT_EQ(Session.GameEnd(), TGameEnd::Lost);
+  EXPECT_FALSE(Session.MayFire());
   std::lock_guard<std::mutex> lock(S.MapLock);
   EXPECT_EQ(S.OwnMap.Cell(3, 10), sbsDead);
 }
@@ -181,7 +185,8 @@ TEST_F(NetTest, TheTwentiethHitPostsTheTwoLossLinesThenBeeps) {
 // until the thread has read the whole shot, so it is applied only after the
 // connection began to close.
 TEST_F(NetTest, AShotReadAsThePlayerLeavesChangesNothing) {
-  TRawPeer joiner = HostAndJoin();
+  TRawPeer joiner = HostStartedGame();
+  PassTurn(joiner);  // the shot comes in the opponent's turn, and would count
   std::unique_lock<std::mutex> boards(S.MapLock);
   ASSERT_TRUE(joiner.SendBomb(4, 4));
   const int game = Session.GameSocket();
@@ -285,9 +290,11 @@ TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnly
   ASSERT_TRUE(Timer->WaitForLines(4));
   EXPECT_FALSE(S.GameStarted.load());
 
-  // The local Start has gone out; a second fleet mid-game replaces the first
-  // and starts the game from this side.
-  S.MapSent = true;
+  // The local Start goes out and starts the game; a second fleet mid-game
+  // replaces the first, with both lines again.
+  const TActionOutcome start = Session.PressStart();
+  EXPECT_EQ(start.Lines, (std::vector<std::string>{Texts::StartRequested(), Texts::GameBegun()}));
+  EXPECT_TRUE(S.GameStarted.load());
   const TBlock second = MapBlock({{99, 1}});
   ASSERT_TRUE(joiner.Send("MAP"));
   ASSERT_TRUE(joiner.Send(second));
@@ -337,22 +344,28 @@ TEST_F(NetTest, APeerThatVanishesIsReportedOnceAndNothingHalfReceivedIsApplied) 
       std::lock_guard<std::mutex> lock(S.MapLock);
       S.OwnMap.Cell(1, 1) = sbsYes;
     }
+    Session.CloseConnections();  // the listening socket of the case before
+    // A started game in the opponent's turn: a whole shot would count.
     const std::size_t before = Timer->Count();
-    TRawPeer joiner = HostAndJoin();
+    TRawPeer joiner = HostStartedGame();
+    PassTurn(joiner);
     for (const TBlock& b : c.blocks) ASSERT_TRUE(joiner.Send(b));
     TBlock partial{};
     partial.fill(1);  // a fleet of ships, a shot at (1,1)
     ASSERT_TRUE(joiner.SendBytes(partial.data(), c.extraBytes));
     joiner.Close();
     ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
-    ASSERT_TRUE(Timer->WaitForLines(before + 3));
-    EXPECT_EQ(LinesFrom(before + 2), (std::vector<std::string>{Texts::ConnectionLost()}));
+    ASSERT_TRUE(Timer->WaitForLines(before + 5));
+    EXPECT_EQ(LinesFrom(before + 4), (std::vector<std::string>{Texts::ConnectionLost()}));
     EXPECT_EQ(Session.GameSocket(), NoSocket);
     EXPECT_TRUE(S.Disconnected.load());
-    EXPECT_FALSE(S.OpponentReady.load());
+    EXPECT_EQ(Session.GameEnd(), TGameEnd::ConnectionLost);
+    EXPECT_FALSE(Session.MayFire());
     EXPECT_EQ(Beeps.load(), 0);
+    std::lock_guard<std::mutex> lock(S.MapLock);
     EXPECT_EQ(S.OwnMap.Cell(1, 1), sbsYes);
-    Session.CloseConnections();  // the listening socket
+    for (int x = 1; x <= BoardSize; ++x)
+      for (int y = 1; y <= BoardSize; ++y) ASSERT_EQ(S.EnemyMap.Cell(x, y), sbsNone) << "no half fleet lands";
   }
 }
 
@@ -391,6 +404,12 @@ TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   TRawPeer peer = JoinRawHost(host);
   EXPECT_EQ(Timer->Count(), 0u);
   EXPECT_FALSE(S.Disconnected.load());
+  EXPECT_FALSE(S.MyTurn.load()) << "the host fires first";
+  // Start here first, then the host's fleet: the game starts on this side.
+  ASSERT_TRUE(Session.PressStart().Sent);
+  EXPECT_EQ(peer.ReadText(), "MAP");
+  ASSERT_TRUE(peer.Read());
+  ASSERT_TRUE(peer.SendMap(TCells{}));
   ASSERT_TRUE(peer.Send("TEXT", 1));
   ASSERT_TRUE(peer.Send("Host: hi", 1));
   ASSERT_TRUE(peer.Send("BOMB"));
@@ -400,9 +419,11 @@ TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   ASSERT_TRUE(peer.Send(shot));
   ASSERT_TRUE(peer.Send("EXIT"));
   ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
-  EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{"Host: hi", Texts::OpponentLeft()}));
+  EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun(), "Host: hi",
+                                                      Texts::OpponentLeft()}));
   EXPECT_EQ(Beeps.load(), 1);
   EXPECT_TRUE(S.MyTurn.load()) << "the host missed";
+  EXPECT_EQ(Session.GameEnd(), TGameEnd::OpponentLeft);
   EXPECT_EQ(Session.GameSocket(), NoSocket);
   EXPECT_TRUE(S.Disconnected.load());
 }

@@ -5,6 +5,9 @@
 // connect that gives up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/un.h>
+
+#include <cstddef>
 
 #include "Cp1251.h"
 #include "Fleet.h"
@@ -16,6 +19,48 @@
 namespace {
 
 using namespace nettest;
+
+// A listening local stream socket (an abstract name: no file) and a way to
+// connect to it. Over a local stream socket a short block is taken whole or
+// not at all, so where a send stops is known to the block.
+struct TLocalPair {
+  int Listener = -1;
+  sockaddr_un Address{};
+  socklen_t Length = 0;
+
+  TLocalPair() {
+    static int serial = 0;
+    Listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    Address.sun_family = AF_UNIX;
+    const std::string name = "velmora-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    std::memcpy(Address.sun_path + 1, name.data(), name.size());
+    Length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(Listener, reinterpret_cast<const sockaddr*>(&Address), Length) != 0 || listen(Listener, 4) != 0) {
+      close(Listener);
+      Listener = -1;
+    }
+  }
+  // How many blocks such a socket takes before it is full, the other end
+  // reading nothing: the same for every socket of the kind on this system.
+  static int Capacity() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    const TBlock block{};
+    int blocks = 0;
+    while (send(ends[0], block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL) == 256) ++blocks;
+    close(ends[0]);
+    close(ends[1]);
+    return blocks;
+  }
+  int Connect() const {
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&Address), Length) != 0) {
+      close(s);
+      return -1;
+    }
+    return s;
+  }
+};
 
 TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
   TRawHost host;
@@ -169,7 +214,9 @@ TEST_F(NetTest, ASendOnASocketThePeerHasClosedFailsWithoutSignal) {
   bool failed = false;
   for (int i = 0; i < 1000 && !failed; ++i) failed = !Session.SendText("anyone?");
   EXPECT_TRUE(failed);
-  EXPECT_NE(Session.GameSocket(), NoSocket);
+  // Whether the reset met a command block (nothing of the message left: the
+  // socket stays until the thread notices) or its payload (the message was
+  // cut: the connection ends here), the loss is reported once, below.
   Timer->Pause(false);
   ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{"hold on", Texts::ConnectionLost()}));
@@ -227,6 +274,110 @@ TEST_F(NetTest, ASendToAPeerThatNeverReadsFailsWithinItsBound) {
   EXPECT_LT(Clock::now() - start, SendTimeout + kDeadline) << "the send was not bounded";
   Session.Leave();
   EXPECT_FALSE(Session.NetworkThreadRunning());
+}
+
+// A message goes out whole or the connection ends. The peer stops reading,
+// and the host sends chat lines until one fails (each failure waits out the
+// send bound). The stream is arranged so that the first failure meets a
+// command block: nothing of that message left, "Ошибка передачи...", and the
+// game goes on. The peer then reads one block, room for one: the next line's
+// command goes out, its payload cannot, and the connection ends as lost: on
+// this side with its line, on the other as the end of the stream right after
+// that command, never with a later block where the payload should be.
+TEST_F(NetTest, AMessageCutAfterItsCommandEndsTheConnectionAsLost) {
+  const int capacity = TLocalPair::Capacity();
+  ASSERT_GT(capacity, 4);
+  TLocalPair pair;
+  ASSERT_TRUE(Session.ServeListeningSocket(pair.Listener));
+  TRawPeer joiner(pair.Connect());
+  ASSERT_TRUE(joiner.Greet("Peer"));
+  ASSERT_TRUE(Timer->WaitForLines(2));
+  const bool shifted = capacity % 2 == 1;  // an even room left: full between two messages
+  if (shifted) {
+    const TBlock noop = Block("NOOP");
+    ASSERT_EQ(send(Session.GameSocket(), noop.data(), noop.size(), MSG_NOSIGNAL), 256);
+  }
+
+  int whole = 0;
+  TActionOutcome failed;
+  for (;; ++whole) {
+    failed = Session.SendChat("x");
+    if (!failed.Sent) break;
+  }
+  EXPECT_EQ(whole, (capacity - (shifted ? 1 : 0)) / 2);
+  EXPECT_EQ(failed.Lines, (std::vector<std::string>{Texts::SendFailed()}));
+  EXPECT_TRUE(Session.Connected()) << "nothing of the message left: the game goes on";
+  EXPECT_EQ(Session.GameEnd(), TGameEnd::None);
+
+  std::vector<std::string> stream = {joiner.ReadText()};  // room for exactly one block
+  failed = Session.SendChat("y");
+  EXPECT_FALSE(failed.Sent);
+  EXPECT_TRUE(failed.Lines.empty()) << "a cut message says nothing of its own: the connection reports the loss";
+  ASSERT_TRUE(Timer->WaitForLines(3));
+  EXPECT_EQ(Timer->Lines().back(), Texts::ConnectionLost());
+  EXPECT_EQ(Session.GameEnd(), TGameEnd::ConnectionLost);
+  EXPECT_FALSE(Session.Connected());
+  ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
+  EXPECT_EQ(Timer->Count(), 3u) << "the loss is reported once";
+
+  // The other side: whole messages, then one command, then the end.
+  while (const auto block = joiner.Read()) stream.push_back(Text(*block));
+  if (shifted) {
+    ASSERT_EQ(stream.front(), "NOOP");
+    stream.erase(stream.begin());
+  }
+  ASSERT_EQ(stream.size(), static_cast<std::size_t>(2 * whole + 1));
+  for (int i = 0; i < whole; ++i) {
+    EXPECT_EQ(stream[static_cast<std::size_t>(2 * i)], "TEXT");
+    EXPECT_EQ(stream[static_cast<std::size_t>(2 * i + 1)], ": x");
+  }
+  EXPECT_EQ(stream.back(), "TEXT");
+}
+
+// Two real copies over a local stream socket. The joiner's window stops
+// taking lines, so its network thread stops reading once it holds one, and
+// the host's chat lines fill the connection until a send fails; the stream
+// is arranged so that this cuts a message right after its command. Both
+// copies then end the connection as lost, and the joiner shows every line
+// that went out whole, and nothing else.
+TEST_F(NetTest, ACutSendEndsTheConnectionAsLostOnBothSides) {
+  const int capacity = TLocalPair::Capacity();
+  ASSERT_GT(capacity, 4);
+  TLocalPair pair;
+  ASSERT_TRUE(Session.ServeListeningSocket(pair.Listener));
+  TSession joiner;
+  TTimer joinerTimer(joiner);
+  joiner.State.PlayerName = "J";
+  ASSERT_TRUE(joiner.JoinOverSocket(pair.Connect()));
+  ASSERT_TRUE(Timer->WaitForLines(2));
+  // The joiner's thread takes the first line and waits with it: from now on
+  // it reads nothing.
+  joinerTimer.Pause(true);
+  ASSERT_TRUE(Session.SendChat("first").Sent);
+  ASSERT_TRUE(WaitUntil([&] { return joiner.Mailbox.Pending(); }));
+  if (capacity % 2 == 0) {  // an odd room left: full right after a command
+    const TBlock noop = Block("NOOP");  // the joiner drops an unknown command
+    ASSERT_EQ(send(Session.GameSocket(), noop.data(), noop.size(), MSG_NOSIGNAL), 256);
+  }
+  std::vector<std::string> whole = {": first"};
+  TActionOutcome outcome;
+  for (int i = 0;; ++i) {
+    const std::string typed = "line " + std::to_string(i);
+    outcome = Session.SendChat(typed);
+    if (!outcome.Sent) break;
+    whole.push_back(": " + typed);
+  }
+  EXPECT_TRUE(outcome.Lines.empty()) << "cut, not refused whole";
+  ASSERT_TRUE(Timer->WaitForLines(3));
+  EXPECT_EQ(Timer->Lines().back(), Texts::ConnectionLost());
+  EXPECT_EQ(Session.GameEnd(), TGameEnd::ConnectionLost);
+
+  joinerTimer.Pause(false);
+  whole.push_back(Texts::ConnectionLost());
+  ASSERT_TRUE(joinerTimer.WaitForLines(whole.size()));
+  ASSERT_TRUE(WaitUntil([&] { return !joiner.NetworkThreadRunning(); }));
+  EXPECT_EQ(joinerTimer.Lines(), whole);
+  EXPECT_EQ(joiner.GameEnd(), TGameEnd::ConnectionLost);
 }
 
 // 0.0.0.0 would reach this machine: a raw host on loopback shows whether any

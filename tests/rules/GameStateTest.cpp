@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FreshState.h"
+#include "GameFlow.h"
 #include "GameState.h"
 #include "Mailbox.h"
 #include "TextBlock.h"
@@ -25,8 +26,19 @@ TEST(GameState, AFreshStateHoldsTheInitialValues) {
   TGameState S;
   S.OwnMap.Cell(3, 3) = sbsYes;
   S.EnemyMap.Opened[0][0] = true;
-  S.MyTurn = S.OpponentReady = S.MapSent = S.GameStarted = S.OwnBoardDrawn = true;
-  S.Disconnected = false;
+  // Every flag raised the way a game raises it: a host that pressed Start,
+  // got the opponent's fleet and drew its own board.
+  TGameFlow flow(S);
+  flow.Connect(true);
+  flow.StartSent();
+  TMessage map;
+  map.Command = TCommand::Map;
+  flow.Receive(map);
+  while (flow.Resume().Then != TStepThen::Done) {
+  }
+  EXPECT_TRUE(flow.TakeOwnBoardRedraw());
+  ASSERT_TRUE(S.MyTurn && S.OpponentReady && S.MapSent && S.GameStarted && S.OwnBoardDrawn);
+  ASSERT_FALSE(S.Disconnected);
   S.PlayerName = "x";
   S.PeerAddress = "1.2.3.4";
   S.Port = 7;

@@ -1,0 +1,293 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game's rules as changes of one game state, and the receive step.
+#include "GameFlow.h"
+
+#include <string>
+
+#include "TextBlock.h"
+#include "Texts.h"
+
+namespace {
+
+TStepOutcome Lines(std::initializer_list<TStepLine> lines) {
+  TStepOutcome outcome;
+  for (const TStepLine line : lines) outcome.Lines[outcome.LineCount++] = line;
+  return outcome;
+}
+
+// The fixed lines as blocks, made once.
+const TBlock& FixedLine(TStepLine line) {
+  static const TBlock left = TextToBlock(Texts::OpponentLeft());
+  static const TBlock offers = TextToBlock(Texts::OpponentOffers());
+  static const TBlock begun = TextToBlock(Texts::GameBegun());
+  static const TBlock lost = TextToBlock(Texts::YouLost());
+  switch (line) {
+    case TStepLine::OpponentLeft:
+      return left;
+    case TStepLine::OpponentOffers:
+      return offers;
+    case TStepLine::GameBegun:
+      return begun;
+    default:
+      return lost;
+  }
+}
+
+}  // namespace
+
+// ---- the connection -------------------------------------------------------------
+
+void TGameFlow::Connect(bool host) {
+  S_.OpponentReady.store(false);
+  S_.MapSent.store(false);
+  S_.GameStarted.store(false);
+  FleetOnItsWay_ = false;
+  End_ = TGameEnd::None;
+  S_.MyTurn.store(host);  // the host fires first
+  S_.Disconnected.store(false);
+}
+
+bool TGameFlow::Disconnect() { return !S_.Disconnected.exchange(true); }
+
+void TGameFlow::BeginGame() {
+  if (!S_.Disconnected) return;
+  S_.OpponentReady.store(false);
+  S_.MapSent.store(false);
+  S_.GameStarted.store(false);
+}
+
+// ---- Start --------------------------------------------------------------------------
+
+TStartPlan TGameFlow::StartSending() {
+  TStartPlan plan;
+  // First the mark, then the look at the opponent's fleet; the network
+  // thread raises OpponentReady first and looks at the mark afterwards
+  // (Resume, CheckStart). Whatever the interleaving, one of the two sees
+  // the other, so the game starts on this side.
+  FleetOnItsWay_ = true;
+  if (S_.OpponentReady && !S_.GameStarted) {
+    S_.GameStarted.store(true);
+    plan.StartsGame = true;
+  }
+  return plan;
+}
+
+void TGameFlow::StartSent() {
+  S_.MapSent.store(true);  // before the mark goes: CheckStart reads the mark first
+  FleetOnItsWay_ = false;
+}
+
+void TGameFlow::StartNotSent(const TStartPlan& plan) {
+  // The opponent never got the fleet, so it cannot have fired yet.
+  if (plan.StartsGame) S_.GameStarted.store(false);
+  FleetOnItsWay_ = false;
+}
+
+// ---- the player's shot --------------------------------------------------------------
+
+TShotPlan TGameFlow::PlanShot(int x, int y) {
+  TShotPlan plan;
+  plan.X = x;
+  plan.Y = y;
+  // Not while the own fleet is still going out: the shot would overtake it.
+  if (!S_.GameStarted || !S_.OpponentReady || FleetOnItsWay_) return plan;  // Ignored
+  if (!S_.MyTurn) {
+    plan.Refusal = TShotOutcome::NotYourTurn;
+    return plan;
+  }
+  plan.Refusal = TShotOutcome::Refused;
+  if (!OnBoard(x, y)) return plan;
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    if (S_.EnemyMap.Opened[x][y]) return plan;
+    plan.ExpectMiss = S_.EnemyMap.Cell(x, y) != sbsYes;
+  }
+  // A miss passes the turn before the shot goes out: the opponent may fire
+  // back the moment it arrives, and its shot must find the turn passed, not
+  // have it taken away again afterwards. So the turn is decided here, from
+  // the cell as it is now.
+  plan.TurnBefore = plan.ExpectMiss ? S_.MyTurn.exchange(false) : S_.MyTurn.load();
+  plan.Go = true;
+  return plan;
+}
+
+void TGameFlow::ShotNotSent(const TShotPlan& plan) {
+  if (plan.ExpectMiss) S_.MyTurn.store(plan.TurnBefore);
+}
+
+TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
+  TShotResult result = TShotResult::Miss;
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    result = ::ResolveShot(S_.EnemyMap, plan.X, plan.Y);
+  }
+  // A fleet that arrived again while the shot was on its way may have changed
+  // the cell: the turn then follows the shot as it was resolved.
+  const bool hit = result != TShotResult::Miss;
+  if (hit == plan.ExpectMiss) S_.MyTurn.store(hit ? plan.TurnBefore : false);
+  if (result == TShotResult::Won) {
+    S_.MyTurn.store(false);
+    EndAs(TGameEnd::Won);
+  }
+  return result;
+}
+
+bool TGameFlow::TakeOwnBoardRedraw() { return S_.GameStarted && !S_.OwnBoardDrawn.exchange(true); }
+
+bool TGameFlow::MayFire() const {
+  return S_.MyTurn && S_.GameStarted && S_.OpponentReady && !FleetOnItsWay_ && !S_.Disconnected &&
+         End() == TGameEnd::None;
+}
+
+void TGameFlow::EndAs(TGameEnd end) {
+  TGameEnd none = TGameEnd::None;
+  End_.compare_exchange_strong(none, end);
+}
+
+// ---- the receive step -----------------------------------------------------------------
+
+TStepOutcome TGameFlow::Receive(const TMessage& message) {
+  switch (message.Command) {
+    case TCommand::Text:
+      return Lines({TStepLine::Payload});
+    case TCommand::Exit: {
+      EndAs(TGameEnd::OpponentLeft);
+      TStepOutcome outcome = Lines({TStepLine::OpponentLeft});
+      outcome.Then = TStepThen::Stop;
+      return outcome;
+    }
+    case TCommand::Map:
+      return ReceiveMap(message.Payload);
+    case TCommand::Bomb:
+      return ReceiveBomb(message.Payload);
+    default:
+      return {};  // the handshake is the set-up's; an unknown command never comes
+  }
+}
+
+TStepOutcome TGameFlow::ReceiveMap(const TBlock& payload) {
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    if (S_.Disconnected) return {};
+    DecodeMapPayload(payload, S_.EnemyMap.Cells);
+    S_.OpponentReady.store(true);  // after the board, which it announces
+  }
+  // Whether the own fleet went out is asked only once this line has been
+  // taken: a Start pressed meanwhile has finished by then, or is on its way.
+  Pending_ = TPending::CheckStart;
+  TStepOutcome outcome = Lines({TStepLine::OpponentOffers});
+  outcome.WakeFirst = true;
+  outcome.Then = TStepThen::Resume;
+  return outcome;
+}
+
+TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
+  // A shot counts only in a game that has started on this side, in the
+  // opponent's turn, before the game ended; anything else is dropped like a
+  // shot off the board. A shot that arrives after the local player left
+  // belongs to no game either (asked again under the lock: leaving raises
+  // Disconnected first, then waits for this thread).
+  const auto counts = [this] {
+    return !S_.Disconnected && S_.GameStarted && !S_.MyTurn && End() == TGameEnd::None;
+  };
+  if (!counts()) return {};
+  TIncomingResult result = TIncomingResult::Ignored;
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    if (!counts()) return {};
+    result = ApplyIncomingShot(S_.OwnMap, payload[0], payload[1]);
+    if (result == TIncomingResult::Ignored) return {};
+    if (result == TIncomingResult::Miss) S_.MyTurn.store(true);  // after the board change
+    if (result == TIncomingResult::Lost) EndAs(TGameEnd::Lost);
+  }
+  if (result == TIncomingResult::Lost) {
+    // The beep and the redraw come once both lines have been taken.
+    Pending_ = TPending::ShotLanded;
+    TStepOutcome outcome = Lines({TStepLine::YouLost, TStepLine::LoserLine});
+    outcome.Then = TStepThen::Resume;
+    return outcome;
+  }
+  S_.OwnBoardDrawn.store(false);
+  TStepOutcome outcome;
+  outcome.Beep = true;
+  outcome.Wake = true;
+  return outcome;
+}
+
+TStepOutcome TGameFlow::Resume() {
+  const TPending pending = Pending_;
+  Pending_ = TPending::Nothing;
+  TStepOutcome outcome;
+  switch (pending) {
+    case TPending::CheckStart:
+      // The mark first, then the result: StartSent sets MapSent before it
+      // drops the mark.
+      if (FleetOnItsWay_) {
+        Pending_ = TPending::CheckStart;
+        outcome.Then = TStepThen::Wait;
+        return outcome;
+      }
+      if (!S_.MapSent) return outcome;
+      Pending_ = TPending::StartGame;
+      outcome = Lines({TStepLine::GameBegun});
+      outcome.Then = TStepThen::Resume;
+      return outcome;
+    case TPending::StartGame:
+      S_.GameStarted.store(true);  // only once "Игра начата..." has been taken
+      outcome.Wake = true;
+      return outcome;
+    case TPending::ShotLanded:
+      S_.OwnBoardDrawn.store(false);
+      outcome.Beep = true;
+      outcome.Wake = true;
+      return outcome;
+    case TPending::Nothing:
+      return outcome;
+  }
+  return outcome;
+}
+
+bool TGameFlow::ConnectionEnded(bool broken) {
+  const bool wasConnected = !S_.Disconnected.exchange(true);
+  if (broken && wasConnected) EndAs(TGameEnd::ConnectionLost);
+  return wasConnected;
+}
+
+// ---- the driver ---------------------------------------------------------------------
+
+bool DeliverMessage(TGameFlow& flow, const TMessage& message, std::string_view playerName, TReceiveSink& sink) {
+  TStepOutcome step = flow.Receive(message);
+  for (;;) {
+    if (step.WakeFirst) sink.Wake();
+    for (std::uint8_t i = 0; i < step.LineCount; ++i) {
+      const TStepLine line = step.Lines[i];
+      bool taken = false;
+      if (line == TStepLine::Payload) {
+        taken = sink.Post(message.Payload);
+      } else if (line == TStepLine::LoserLine) {
+        std::string text = Texts::LoserPrefix();
+        text += playerName;
+        text += Texts::LoserSuffix();
+        taken = sink.Post(TextToBlock(text));
+      } else {
+        taken = sink.Post(FixedLine(line));
+      }
+      if (!taken) return false;
+    }
+    if (step.Beep) sink.Beep();
+    if (step.Wake) sink.Wake();
+    switch (step.Then) {
+      case TStepThen::Done:
+        return true;
+      case TStepThen::Stop:
+        return false;
+      case TStepThen::Wait:
+        if (!sink.Pause()) return false;
+        break;
+      case TStepThen::Resume:
+        break;
+    }
+    step = flow.Resume();
+  }
+}

@@ -1,0 +1,186 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game's rules as changes of one game state: whose turn it is, when the
+// game starts and how it ends, the player's shot, and what each message of
+// the opponent's does. Pure: no socket, no thread, no wait, no hook.
+//
+// The session runs it on its two threads: the player's side calls the
+// actions around its sends, and the network thread calls the receive step
+// for every message and then does what the step asks (posting lines and
+// waiting until they are taken, beeping, waking the window). The fuzz target
+// runs the very same step, on one thread. TGameFlow is the only writer of the
+// game state's flags.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "GameState.h"
+#include "GameTypes.h"
+#include "Protocol.h"
+#include "Shots.h"
+
+// How the game ended, as this player sees it. The first end stays: a game
+// won stays won when the opponent leaves afterwards.
+enum class TGameEnd : std::uint8_t {
+  None,            // the game goes on, or has not begun
+  Won,             // the player sank the opponent's last ship cell
+  Lost,            // the opponent sank the player's last ship cell
+  OpponentLeft,    // the opponent sent EXIT
+  ConnectionLost,  // the connection ended without EXIT
+};
+
+// What became of a shot the player tried to fire.
+enum class TShotOutcome {
+  Ignored,      // no game yet: both fleets have not been exchanged
+  NotYourTurn,  // refused (the click handler beeps)
+  Refused,      // a known cell, or the shot could not be sent: nothing changed
+  Miss,
+  Hit,
+  Sunk,
+  Won,          // the last ship cell; the victory hook has run
+};
+
+// A shot as decided before it goes out.
+struct TShotPlan {
+  bool Go = false;                              // false: not fired, see Refusal
+  TShotOutcome Refusal = TShotOutcome::Ignored;
+  int X = 0, Y = 0;
+  bool ExpectMiss = false;  // the cell was not an intact ship: the turn passed ahead of the send
+  bool TurnBefore = false;
+};
+
+// Start as decided before the own fleet goes out.
+struct TStartPlan {
+  bool StartsGame = false;  // the opponent's fleet is here: this press starts the game
+};
+
+// ---- the receive step ---------------------------------------------------------
+
+// A chat-log line that a step asks to post.
+enum class TStepLine : std::uint8_t {
+  Payload,         // the message's own payload: a chat line exactly as it arrived
+  OpponentLeft,    // "Оппонент вышел из игры."
+  OpponentOffers,  // "Оппонент предложил начать..."
+  GameBegun,       // "Игра начата..."
+  YouLost,         // "К сожалению вы проиграли..."
+  LoserLine,       // "Хреновый из тебя моряк, <PlayerName>!  :)"
+};
+
+// What follows a step once its lines have been taken.
+enum class TStepThen : std::uint8_t {
+  Done,    // the message is handled
+  Resume,  // call TGameFlow::Resume
+  Wait,    // pause a moment (the own fleet is still on its way out), then Resume
+  Stop,    // the receive loop ends: the opponent left
+};
+
+// What the receiving side does after a step, in this order: wake the user
+// interface (WakeFirst); post the lines one by one, each taken before the
+// next; beep; wake; then Then.
+struct TStepOutcome {
+  bool WakeFirst = false;
+  std::array<TStepLine, 2> Lines{};
+  std::uint8_t LineCount = 0;
+  bool Beep = false;
+  bool Wake = false;
+  TStepThen Then = TStepThen::Done;
+};
+
+class TGameFlow {
+ public:
+  explicit TGameFlow(TGameState& state) : S_(state) {}
+  TGameFlow(const TGameFlow&) = delete;
+  TGameFlow& operator=(const TGameFlow&) = delete;
+
+  // ---- the connection, the player's side ----
+
+  // A connection begins (the host listens, or the joiner is connected): a
+  // new game with nothing exchanged, and the host fires first. Before the
+  // network thread starts.
+  void Connect(bool host);
+  // The player closes the connection (or a failed set-up). True when one
+  // was active until now.
+  bool Disconnect();
+  // The game window opens. While no connection is active it clears what an
+  // earlier game left; once one is, the set-up has done so already and a
+  // fleet that has arrived meanwhile must stay.
+  void BeginGame();
+
+  // ---- the player's actions ----
+
+  // Start, before the own fleet goes out: the fleet counts as on its way,
+  // and the game starts at once if the opponent's fleet is here (the
+  // opponent may fire the moment ours arrives, so its first shot must find
+  // the game started).
+  TStartPlan StartSending();
+  // The whole fleet went out.
+  void StartSent();
+  // Not all of it went out: as if Start had not been pressed.
+  void StartNotSent(const TStartPlan& plan);
+
+  // A shot at (x, y): whether it may go out, with the turn already passed
+  // ahead of an expected miss (the opponent may fire back the moment the
+  // shot arrives, and its shot must find the turn passed).
+  TShotPlan PlanShot(int x, int y);
+  // Nothing of it went out: the turn comes back.
+  void ShotNotSent(const TShotPlan& plan);
+  // It went out whole: resolved against the opponent's fleet.
+  TShotResult ResolveShot(const TShotPlan& plan);
+
+  // The own board needs drawing after the opponent's shot (once per shot).
+  bool TakeOwnBoardRedraw();
+
+  // ---- what the game is at, any thread ----
+
+  bool MayFire() const;
+  TGameEnd End() const { return End_.load(); }
+
+  // ---- the network thread ----
+
+  // Applies one received message and says what to do next. Nothing is
+  // applied once the connection is closing (Disconnected raised): the
+  // message belongs to no game.
+  TStepOutcome Receive(const TMessage& message);
+  // Carries on after the lines of the last outcome were taken.
+  TStepOutcome Resume();
+  // The receive loop ended; `broken` when the connection ended without
+  // EXIT. True when the connection was active until now.
+  bool ConnectionEnded(bool broken);
+
+ private:
+  enum class TPending : std::uint8_t { Nothing, CheckStart, StartGame, ShotLanded };
+
+  TStepOutcome ReceiveMap(const TBlock& payload);
+  TStepOutcome ReceiveBomb(const TBlock& payload);
+  void EndAs(TGameEnd end);
+
+  TGameState& S_;
+  std::atomic<TGameEnd> End_{TGameEnd::None};
+  // Start pressed and the own fleet not yet out, nor given up. Raised before
+  // the opponent's fleet is looked at, so that the network thread, which
+  // raises OpponentReady before it looks here, cannot miss both.
+  std::atomic<bool> FleetOnItsWay_{false};
+  TPending Pending_ = TPending::Nothing;  // network thread only
+};
+
+// The receiving side's hands: the receive loop posts into the chat-log
+// mailbox and waits until the line is taken; the fuzz target takes at once.
+class TReceiveSink {
+ public:
+  virtual ~TReceiveSink() = default;
+  // False when the connection is closing: the rest of the message is dropped.
+  virtual bool Post(const TBlock& line) = 0;
+  virtual void Beep() = 0;
+  virtual void Wake() = 0;
+  // A short wait; false when the connection is closing.
+  virtual bool Pause() = 0;
+};
+
+// Runs one message through the receive step and does what each step asks.
+// `playerName` is the name the connection began with (the loser's line
+// names it). False when the receive loop ends: the opponent left, or the
+// connection is closing.
+bool DeliverMessage(TGameFlow& flow, const TMessage& message, std::string_view playerName, TReceiveSink& sink);
