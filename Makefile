@@ -1,12 +1,14 @@
 # SPDX-FileCopyrightText: 2026 The Velmora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Velmora: `make run` to play, `make test` to run every test, `make package`
-# for the Debian package.
+# for the Debian package. The configurations are the presets of
+# CMakePresets.json; BUILD and PACKAGE_BUILD choose their folders.
 BUILD ?= build
+PACKAGE_BUILD ?= build-package
 CMAKE_FLAGS ?=
 JOBS ?= 2
 
-.PHONY: all deps test-deps configure build run test bench package clean
+.PHONY: all deps test-deps package-deps configure build run test bench package clean
 
 all: build
 
@@ -16,13 +18,12 @@ deps:
 test-deps:
 	@bash tools/install-deps.sh --test
 
-# Configures without the tests when the test libraries are not installed
-# (a player's machine after `make run`); `make test` configures with them.
-TESTING_FLAG = $$(dpkg-query -W -f='$${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed" \
-                  || echo -DBUILD_TESTING=OFF)
+package-deps:
+	@bash tools/install-deps.sh --package
 
+# The game and the programs beside it, without the tests.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(TESTING_FLAG) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset release -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -32,20 +33,20 @@ run: configure
 	@bash tools/run.sh $(BUILD)
 
 test: test-deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset test -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: test-deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset test -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@bash tools/run-benchmarks.sh $(BUILD)
 
-# $(BUILD)/velmora_VERSION_ARCH.deb, checked as tools/check-package.sh tells.
-package: test-deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
-	@bash tools/check-package.sh $(BUILD)
+# $(PACKAGE_BUILD)/velmora_VERSION_ARCH.deb from what the package holds
+# alone, checked as tools/check-package.sh tells (lintian included).
+package: package-deps
+	@cmake --preset package -B $(PACKAGE_BUILD) $(CMAKE_FLAGS) >/dev/null
+	@bash tools/check-package.sh $(PACKAGE_BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD)

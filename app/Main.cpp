@@ -56,10 +56,10 @@ bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, 
 
 // Reads the settings file for a host or join action. False when the file
 // could not be read; the error has been shown and the action ends.
-bool LoadSettingsOrReport(QWidget* parent, std::string& name, std::string& address, std::uint32_t& port,
-                          bool& loaded) {
+bool LoadSettingsOrReport(QWidget* parent, const std::filesystem::path& file, std::string& name,
+                          std::string& address, std::uint32_t& port, bool& loaded) {
   try {
-    loaded = LoadSettings(name, address, port);
+    loaded = LoadSettings(name, address, port, file);
     return true;
   } catch (const std::exception& error) {
     ShowErrorReport(parent, QString::fromUtf8(error.what()));
@@ -69,10 +69,10 @@ bool LoadSettingsOrReport(QWidget* parent, std::string& name, std::string& addre
 
 // Writes the settings file at the end of a host or join action. An error is
 // shown; the game goes on (the set-up has given the turn already).
-void SaveSettingsOrReport(QWidget* parent, const std::string& name, const std::string& address,
-                          std::uint32_t port) {
+void SaveSettingsOrReport(QWidget* parent, const std::filesystem::path& file, const std::string& name,
+                          const std::string& address, std::uint32_t port) {
   try {
-    SaveSettings(name, address, port);
+    SaveSettings(name, address, port, file);
   } catch (const std::exception& error) {
     ShowErrorReport(parent, QString::fromUtf8(error.what()));
   }
@@ -81,19 +81,20 @@ void SaveSettingsOrReport(QWidget* parent, const std::string& name, const std::s
 // The sockets use the port's low 16 bits. Port 0 would make the host listen
 // on a port nobody is told, and a join fail: refused before any dialog or
 // socket, with nothing written.
-bool PortUsable(QWidget* parent, std::uint32_t port) {
+bool PortUsable(QWidget* parent, const std::filesystem::path& file, std::uint32_t port) {
   if ((port & 0xFFFFu) != 0) return true;
-  ShowMessage(parent, PortZeroMessage(QString::fromStdString(SettingsFilePath().string()), port));
+  ShowMessage(parent, PortZeroMessage(QString::fromStdString(file.string()), port));
   return false;
 }
 
 }  // namespace
 
-TFormMain::TFormMain(TSession& session, QWidget* parent)
+TFormMain::TFormMain(TSession& session, TBoardBitmapOwner& boardBitmap, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Session_(session) {
+      Session_(session),
+      BoardBitmap_(boardBitmap) {
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(QStringLiteral("Velmora"));
   setFixedSize(ClientWidth, ClientHeight);
@@ -126,12 +127,12 @@ TFormMain::TFormMain(TSession& session, QWidget* parent)
 
 TFormMain::~TFormMain() { FormDestroy(); }
 
-void TFormMain::FormCreate() { CreateBoardBitmap(); }
+void TFormMain::FormCreate() { BoardBitmap_ = CreateBoardBitmap(); }
 
 void TFormMain::FormDestroy() {
   Computer_.reset();
   Session_.CloseConnections();
-  FreeBoardBitmap();
+  FreeBoardBitmap(BoardBitmap_);
 }
 
 void TFormMain::setVisible(bool visible) {
@@ -194,12 +195,12 @@ void TFormMain::BitBtn1Click() {
   std::string address;
   state.PlayerName.clear();
   bool loaded = false;
-  if (!LoadSettingsOrReport(this, state.PlayerName, address, state.Port, loaded)) return;
+  if (!LoadSettingsOrReport(this, SettingsFile, state.PlayerName, address, state.Port, loaded)) return;
   if (!loaded) {
     state.PlayerName = "Mr.Unknown";
     state.Port = DefaultPort;
   }
-  if (!PortUsable(this, state.Port)) return;
+  if (!PortUsable(this, SettingsFile, state.Port)) return;
   if (!AskPlayerName()) return;
   if (!Session_.StartServer()) {
     Session_.CloseConnections();  // a half-made set-up leaves no socket behind
@@ -212,7 +213,7 @@ void TFormMain::BitBtn1Click() {
   // written after the window has cleared its log and before any line of the
   // network thread can be taken.
   FormPrepareGame->Memo1->AppendLine(QString::fromStdString(HostAddressLine(Session_.ListeningPort())));
-  SaveSettingsOrReport(FormPrepareGame, state.PlayerName, address, state.Port);
+  SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
 }
 
 void TFormMain::BitBtn2Click() {
@@ -221,13 +222,13 @@ void TFormMain::BitBtn2Click() {
   std::string address;
   state.PlayerName.clear();
   bool loaded = false;
-  if (!LoadSettingsOrReport(this, state.PlayerName, address, state.Port, loaded)) return;
+  if (!LoadSettingsOrReport(this, SettingsFile, state.PlayerName, address, state.Port, loaded)) return;
   if (!loaded) {
     state.PlayerName = "Mr.Unknown";
     address = "255.255.255.255";
     state.Port = DefaultPort;
   }
-  if (!PortUsable(this, state.Port)) return;
+  if (!PortUsable(this, SettingsFile, state.Port)) return;
   // The address dialog also lists the games announced on the LAN.
   if (!JoinAddressQuery(this, QStringLiteral("Ввод адреса:"),
                         QStringLiteral("Введите, пожалуйста,IP компъютера оппонента:"),
@@ -246,7 +247,7 @@ void TFormMain::BitBtn2Click() {
   hide();
   FormPrepareGame->show();
   FormPrepareGame->PaintBox2->setCursor(Qt::WaitCursor);  // the joiner waits for the host's shot
-  SaveSettingsOrReport(FormPrepareGame, state.PlayerName, address, state.Port);
+  SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
 }
 
 // A game against the computer: the level, then the name as when hosting. The
@@ -269,7 +270,7 @@ void TFormMain::BitBtn4Click() {
   std::uint32_t port = 0;
   state.PlayerName.clear();
   bool loaded = false;
-  if (!LoadSettingsOrReport(this, state.PlayerName, address, port, loaded)) return;
+  if (!LoadSettingsOrReport(this, SettingsFile, state.PlayerName, address, port, loaded)) return;
   if (!loaded) state.PlayerName = "Mr.Unknown";
   if (!AskPlayerName()) return;
 

@@ -10,8 +10,12 @@
 #include <QWidget>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+
+#include "BoardRender.h"
+#include "Settings.h"
 
 class QLabel;
 class QPushButton;
@@ -24,7 +28,10 @@ class TFormMain : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFormMain(TSession& session, QWidget* parent = nullptr);
+  // The window plays through `session`. Its creation creates the board
+  // bitmap into `boardBitmap` and its destruction frees it: the program owns
+  // the bitmap, and it lives as long as this window.
+  TFormMain(TSession& session, TBoardBitmapOwner& boardBitmap, QWidget* parent = nullptr);
   ~TFormMain() override;
 
   QLabel* Image1;
@@ -42,6 +49,10 @@ class TFormMain : public QWidget {
   // (tests set it to zero).
   std::chrono::milliseconds ComputerPaceMin{500};
   std::chrono::milliseconds ComputerPaceMax{1000};
+
+  // The settings file that hosting and joining read and write: "ini.txt" in
+  // the working folder, or the player's own for a start from the menu.
+  std::filesystem::path SettingsFile{SettingsFileName};
 
   void setVisible(bool visible) override;
 
@@ -61,10 +72,12 @@ class TFormMain : public QWidget {
   bool AwaitConnect(const std::string& address);
 
   TSession& Session_;
+  TBoardBitmapOwner& BoardBitmap_;
   // The computer of the last game against it; it leaves when the player does.
   std::unique_ptr<players::TComputerPlayer> Computer_;
   int ComputerLevel_ = 1;  // the level chosen last in this run: 0, 1 or 2
 };
 
-// The program's main window, created first at start-up; closing it ends the program.
+// The program's main window, created first at start-up; closing it ends the
+// program. Owned by the program (TProgram); this only points at it.
 extern TFormMain* FormMain;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -18,6 +20,63 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setTabChangesFocus(true);
   connect(document(), &QTextDocument::contentsChange, this, &TMemo::NoteChange);
   connect(this, &QPlainTextEdit::textChanged, this, &TMemo::EnforceMaxLength);
+  BlinkTimeout_.setSingleShot(true);
+  BlinkTimeout_.setInterval(BlinkTimeoutMs);
+  connect(&BlinkTimeout_, &QTimer::timeout, this, &TMemo::StopBlinking);
+}
+
+TMemo::~TMemo() {
+  if (StoppedFlashTime_ != 0) QGuiApplication::styleHints()->setCursorFlashTime(StoppedFlashTime_);
+}
+
+// The blink time is the application's one style hint: only the field with
+// the focus blinks, and it gives the hint back when it loses the focus (or
+// goes), so every other field blinks as usual.
+bool TMemo::CaretBlinking() const { return StoppedFlashTime_ == 0; }
+
+void TMemo::StopBlinking() {
+  if (!hasFocus() || StoppedFlashTime_ != 0) return;
+  QStyleHints* hints = QGuiApplication::styleHints();
+  if (hints->cursorFlashTime() == 0) return;  // it never blinked
+  StoppedFlashTime_ = hints->cursorFlashTime();
+  hints->setCursorFlashTime(0);  // the caret stays shown
+}
+
+void TMemo::BlinkAgain() {
+  if (StoppedFlashTime_ != 0) {
+    QGuiApplication::styleHints()->setCursorFlashTime(StoppedFlashTime_);
+    StoppedFlashTime_ = 0;
+  }
+  if (hasFocus()) {
+    BlinkTimeout_.start();
+  } else {
+    BlinkTimeout_.stop();
+  }
+}
+
+void TMemo::focusInEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusInEvent(event);
+  BlinkAgain();
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  BlinkAgain();
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  BlinkAgain();
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+  BlinkAgain();
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+  BlinkAgain();
+  QPlainTextEdit::mousePressEvent(event);
 }
 
 void TMemo::SetMaxLength(int maxLength) {

@@ -29,11 +29,6 @@ TFormPrepareGame* FormPrepareGame = nullptr;
 
 namespace {
 
-// Guards FormPrepareGame against its destruction while a network thread
-// posts a wake to it.
-std::mutex WakeMutex;
-std::atomic<bool> WakeQueued{false};
-
 QFrame* RaisedPanel(QWidget* parent, const char* name, int left, int top) {
   auto* panel = new QFrame(parent);
   panel->setObjectName(QString::fromLatin1(name));
@@ -212,28 +207,28 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   };
   PaintBox1->ReadCells = [this] { return OwnCellStates(); };
 
-  // Runs for the whole life of the program, shown or hidden: a network
-  // thread waits for its lines to be taken.
+  // Nothing runs while nothing happens: whatever the network thread changes
+  // wakes the window (Wake), shown or hidden, so its lines are taken; the
+  // window's own events start this one tick.
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(100);
+  Timer1->setSingleShot(true);
   connect(Timer1, &QTimer::timeout, this, &TFormPrepareGame::Timer1Timer);
-  Timer1->start();
 }
 
-TFormPrepareGame::~TFormPrepareGame() {
-  std::lock_guard<std::mutex> guard(WakeMutex);
-  if (FormPrepareGame == this) FormPrepareGame = nullptr;
-}
+TFormPrepareGame::~TFormPrepareGame() = default;
 
-void WakeGameWindow() {
-  std::lock_guard<std::mutex> guard(WakeMutex);
-  if (FormPrepareGame == nullptr || WakeQueued.exchange(true)) return;
+void TFormPrepareGame::Wake() {
+  if (WakeQueued_.exchange(true)) return;  // the queued run has not read the state yet
   QMetaObject::invokeMethod(
-      FormPrepareGame,
-      [] {
-        WakeQueued = false;
-        if (FormPrepareGame != nullptr) FormPrepareGame->Timer1Timer();
+      this,
+      [this] {
+        // Before the step reads the state, so a change after this wakes
+        // again. An exchange, not a store: it reads the flag as the last
+        // skipped wake left it, which makes that wake's change visible here.
+        WakeQueued_.exchange(false);
+        Timer1Timer();
       },
       Qt::QueuedConnection);
 }
@@ -319,6 +314,7 @@ void TFormPrepareGame::BitBtn2Click() {
   const TActionOutcome outcome = Session_.PressStart();
   AppendLines(outcome.Lines);
   if (!outcome.Sent) return;  // Start stays enabled, so it can be pressed again
+  Timer1->start();  // the game may have started here: the own board's redraw
   BitBtn3->setEnabled(false);
   BitBtn2->setEnabled(false);
 }
@@ -384,6 +380,8 @@ void TFormPrepareGame::FormShow() {
   PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
   RoundShown_ = Session_.Round();
   BitBtn5->hide();
+  // The turn cursor as the flow that shows the window leaves the turn.
+  Timer1->start();
 }
 
 void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
@@ -410,6 +408,9 @@ void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers
   if (outcome == TShotOutcome::Ignored || outcome == TShotOutcome::NotYourTurn) return;
   PaintBox2->setCursor(Qt::WaitCursor);
   PaintBox2->repaint();
+  // The crosshair comes back a tick later when the turn stayed (a hit, or a
+  // shot that went nowhere).
+  Timer1->start();
 }
 
 // ---- the own fleet by hand --------------------------------------------------

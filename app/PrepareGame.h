@@ -2,16 +2,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TFormPrepareGame, the game window: the own board, the opponent's board,
 // the game chat and the buttons Generate, Start and Cancel. Shown once per
-// game; its 100 ms timer takes the network thread's chat lines, widens the
+// game; its timer step takes the network thread's chat lines, widens the
 // window when the opponent's fleet has arrived (keeping it on the screen),
 // redraws the own board after the opponent's shots, puts the turn cursor
 // back, and shows the opponent's whole fleet once the game is over. After a
 // game with a winner it offers another round on the same connection
-// ("Ещё раз") and shows the new round once the session has begun it.
+// ("Ещё раз") and shows the new round once the session has begun it. The step
+// runs when there is something to do, never on its own: at once when the
+// network thread wakes the window, and one tick after the window's own
+// events (it is shown, Start, a shot).
 #pragma once
 
 #include <QWidget>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,8 @@ class TFormPrepareGame : public QWidget {
   QPushButton* BitBtn5;
   QLabel* Label1;
   TImageList ImageList1;
+  // Single-shot, 100 ms: one run of Timer1Timer a tick after the window's
+  // own events asked for it. Idle otherwise.
   QTimer* Timer1;
 
   void setVisible(bool visible) override;
@@ -73,6 +79,14 @@ class TFormPrepareGame : public QWidget {
   bool GameOver() const;
   // Cancel asks first: a connection is up and the game on it is not over.
   bool GameInProgress() const;
+
+  // Any thread (the session's wake hook): runs Timer1Timer on the
+  // user-interface thread as soon as it is free, through a queued call bound
+  // to this window, so a call still queued when the window goes is dropped.
+  // Wakes that come while a run is queued and not yet started are taken by
+  // that run. The caller keeps the window alive while it may call this (the
+  // session's network thread ends before the window goes).
+  void Wake();
 
   // Window and control events.
   void FormShow();
@@ -145,12 +159,10 @@ class TFormPrepareGame : public QWidget {
   bool FleetRevealed_ = false;
   // The session's round that the window shows.
   int RoundShown_ = 1;
+  // A woken run of Timer1Timer is queued and has not started yet.
+  std::atomic<bool> WakeQueued_{false};
 };
 
-// The program's one game window, created at start-up.
+// The program's one game window, created at start-up. Owned by the program
+// (TProgram); this only points at it.
 extern TFormPrepareGame* FormPrepareGame;
-
-// Any thread: asks the game window for one extra run of Timer1Timer as soon
-// as the user-interface thread is free (a queued call; runs that are already
-// queued are not repeated). Does nothing when there is no game window.
-void WakeGameWindow();

@@ -9,17 +9,11 @@
 #include <QThread>
 #include <QTranslator>
 
-#include <memory>
-
 #include "Main.h"
 #include "PaintBox.h"
 #include "PrepareGame.h"
-#include "Session.h"
+#include "SignalLeave.h"
 #include "WinFormUnit.h"
-
-namespace {
-std::unique_ptr<TSession> ProgramSession;
-}
 
 void SetUpApplication() {
   QFont font = QApplication::font();
@@ -50,36 +44,43 @@ void BeepWithSystem() {
   }
 }
 
-void ShowVictoryDialog() {
+TProgram::TProgram() {
+  FormMain_ = std::make_unique<TFormMain>(Session_, BoardBitmap_);  // FormCreate: the board bitmap
+  FormMain = FormMain_.get();
+  FormPrepareGame_ = std::make_unique<TFormPrepareGame>(Session_);
+  FormPrepareGame = FormPrepareGame_.get();
+  FormWin_ = std::make_unique<TFormWin>();
+  FormWin = FormWin_.get();
+  QObject::connect(FormPrepareGame, &TFormPrepareGame::Left, FormMain, &QWidget::show);
+  Session_.SetHooks(Hooks());
+}
+
+TProgram::~TProgram() {
+  SignalLeave_.reset();
+  FormMain_.reset();  // FormDestroy: CloseConnections (the network thread ends), FreeBoardBitmap
+  FormMain = nullptr;
+  Session_.SetHooks({});
+  FormWin_.reset();
+  FormWin = nullptr;
+  FormPrepareGame_.reset();
+  FormPrepareGame = nullptr;
+}
+
+TSessionHooks TProgram::Hooks() {
+  TFormPrepareGame* window = FormPrepareGame_.get();
+  return {&BeepWithSystem, [this] { ShowVictoryDialog(); }, [window] { window->Wake(); }};
+}
+
+void TProgram::ShowVictoryDialog() {
   // The winning shot is on the board before the dialog covers the game; the
   // shot's own repaint comes only once the dialog has closed.
-  if (FormPrepareGame != nullptr) FormPrepareGame->PaintBox2->repaint();
-  if (FormWin != nullptr) FormWin->exec();
+  FormPrepareGame_->PaintBox2->repaint();
+  FormWin_->exec();
 }
 
-TSession& GameSession() {
-  if (!ProgramSession) ProgramSession = std::make_unique<TSession>();
-  return *ProgramSession;
+void TProgram::LeaveOnSignals() {
+  SignalLeave_.reset();  // one at a time
+  SignalLeave_ = std::make_unique<TSignalLeave>(Session_);
 }
 
-void InstallHooks() {
-  GameSession().SetHooks({&BeepWithSystem, &ShowVictoryDialog, &WakeGameWindow});
-}
-
-void CreateForms() {
-  TSession& session = GameSession();
-  FormMain = new TFormMain(session);
-  FormPrepareGame = new TFormPrepareGame(session);
-  FormWin = new TFormWin();
-  QObject::connect(FormPrepareGame, &TFormPrepareGame::Left, FormMain, &QWidget::show);
-}
-
-void DestroyForms() {
-  delete FormMain;  // FormDestroy: CloseConnections, FreeBoardBitmap
-  FormMain = nullptr;
-  if (ProgramSession) ProgramSession->SetHooks({});
-  delete FormWin;
-  FormWin = nullptr;
-  delete FormPrepareGame;  // also stops the wakes reaching it
-  ProgramSession.reset();
-}
+int TProgram::EndingSignal() const { return SignalLeave_ ? SignalLeave_->EndingSignal() : 0; }

@@ -1,12 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Start-up and end of the program: the program's one game session, the
-// hooks through which it beeps, shows the victory dialog and wakes the game
-// window, and the three windows, created in the order main window, game
-// window, victory dialog.
+// Start-up and end of the program: TProgram, the one owner of the program's
+// objects — the game session, the board bitmap, the three windows (created
+// in the order main window, game window, victory dialog) and the hooks
+// through which the session beeps, shows the victory dialog and wakes the
+// game window.
 #pragma once
 
-class TSession;
+#include <memory>
+
+#include "BoardRender.h"
+#include "Session.h"
+
+class TFormMain;
+class TFormPrepareGame;
+class TFormWin;
+class TSignalLeave;
 
 // Application-wide settings the window layouts were made for: a font of
 // 11 pixels (8 points at 96 dots per inch), so that every caption fits its
@@ -23,22 +32,46 @@ bool LoadQtTranslations();
 // handed to the user-interface thread).
 void BeepWithSystem();
 
-// Draws the opponent's board as the winning shot left it, then shows the
-// victory dialog modally; returns when it is closed.
-void ShowVictoryDialog();
+// Made once in main() (and by the window tests, the benchmarks and the
+// screenshot tool), after the application object and before the event loop.
+// While it lives, the named pointers FormMain, FormPrepareGame and FormWin
+// point at its windows and BoardBitmap at its bitmap.
+//
+// The session is made first and goes last. At the end the main window goes
+// first: it closes the connection, which ends the network thread, the only
+// caller of the hooks from another thread; then the hooks are dropped, and
+// only then do the other windows go.
+class TProgram {
+ public:
+  TProgram();
+  ~TProgram();
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
 
-// The session the windows play through; exists from CreateForms to DestroyForms.
-TSession& GameSession();
+  TSession& Session() { return Session_; }
+  TFormMain& Main() { return *FormMain_; }
+  TFormPrepareGame& PrepareGame() { return *FormPrepareGame_; }
+  TFormWin& Win() { return *FormWin_; }
 
-// Gives the program's session the beep, victory and wake hooks of the
-// running program.
-void InstallHooks();
+  // The hooks of the running program, installed by the constructor: the
+  // system's beep, the victory dialog, and the wake of the game window. A
+  // test may install others through Session().SetHooks.
+  TSessionHooks Hooks();
 
-// Creates the session, then FormMain (which creates the board bitmap),
-// FormPrepareGame and FormWin, in this order, and wires the game window's
-// Cancel back to the main window. Needs the application object.
-void CreateForms();
+  // Draws the opponent's board as the winning shot left it, then shows the
+  // victory dialog modally; returns when it is closed.
+  void ShowVictoryDialog();
 
-// The end: destroys FormMain (closing the connection and ending its thread,
-// then freeing the board bitmap), the other two windows and the session.
-void DestroyForms();
+  // From now on SIGTERM, SIGHUP and SIGINT leave the game and end the event
+  // loop; EndingSignal then tells which one did (0: none).
+  void LeaveOnSignals();
+  int EndingSignal() const;
+
+ private:
+  TSession Session_;  // first made, last gone
+  TBoardBitmapOwner BoardBitmap_;  // made and freed by the main window
+  std::unique_ptr<TFormMain> FormMain_;
+  std::unique_ptr<TFormPrepareGame> FormPrepareGame_;
+  std::unique_ptr<TFormWin> FormWin_;
+  std::unique_ptr<TSignalLeave> SignalLeave_;
+};

@@ -23,21 +23,16 @@ namespace {
 constexpr const char* CommentLine = "//Configures (gamer name;ip;port)";
 constexpr const char* LineEnd = "\r\n";
 
-std::filesystem::path& FilePath() {
-  static std::filesystem::path path = SettingsFileName;
-  return path;
-}
-
 // The file as the player knows it: «ini.txt», or the whole path of another.
-std::string Quoted() { return "«" + FilePath().string() + "»"; }
+std::string Quoted(const std::filesystem::path& file) { return "«" + file.string() + "»"; }
 
 // The words of the error reports.
 constexpr const char* CannotOpen = "Не могу открыть файл настроек";
 constexpr const char* CannotWrite = "Не могу записать файл настроек";
 std::string TheFile() { return "Файл настроек "; }
 
-[[noreturn]] void Fail(const std::string& what, int error) {
-  std::string text = what + " " + Quoted();
+[[noreturn]] void Fail(const std::string& what, const std::filesystem::path& file, int error) {
+  std::string text = what + " " + Quoted(file);
   if (error != 0) text += ": " + std::string(std::strerror(error));
   throw TSettingsError(text);
 }
@@ -47,7 +42,7 @@ std::string TheFile() { return "Файл настроек "; }
 // either. A read error is thrown, the end of the file is EOF.
 class TLineReader {
  public:
-  explicit TLineReader(int fd) : Fd_(fd) {}
+  TLineReader(int fd, const std::filesystem::path& file) : Fd_(fd), File_(file) {}
 
   int Peek() {
     if (Next_ == Size_) Refill();
@@ -80,11 +75,12 @@ class TLineReader {
         Size_ = static_cast<std::size_t>(n);
         return;
       }
-      if (errno != EINTR) Fail("Ошибка чтения файла настроек", errno);
+      if (errno != EINTR) Fail("Ошибка чтения файла настроек", File_, errno);
     }
   }
 
   int Fd_;
+  const std::filesystem::path& File_;
   char Buffer_[4096];
   std::size_t Next_ = 0;
   std::size_t Size_ = 0;
@@ -101,7 +97,7 @@ void MakeParentFolders(const std::filesystem::path& file) {
   for (const std::filesystem::path& part : parent) {
     made /= part;
     if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    Fail("Не могу создать папку «" + made.string() + "» для файла настроек", errno);
+    Fail("Не могу создать папку «" + made.string() + "» для файла настроек", file, errno);
   }
 }
 
@@ -114,10 +110,6 @@ std::filesystem::path HomeFolder() {
 }
 
 }  // namespace
-
-void UseSettingsFile(std::filesystem::path path) { FilePath() = std::move(path); }
-
-const std::filesystem::path& SettingsFilePath() { return FilePath(); }
 
 std::filesystem::path UserSettingsFile() {
   std::filesystem::path config;
@@ -134,31 +126,32 @@ std::filesystem::path UserSettingsFile() {
   return config / "velmora" / SettingsFileName;
 }
 
-bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) {
+bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port,
+                  const std::filesystem::path& file) {
   name.clear();
   address.clear();
 
   std::error_code ec;
-  const auto status = std::filesystem::status(FilePath(), ec);
+  const auto status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::not_found) return false;
   if (status.type() == std::filesystem::file_type::directory) return false;  // not a file
-  if (ec) Fail(CannotOpen, ec.value());
+  if (ec) Fail(CannotOpen, file, ec.value());
   if (status.type() != std::filesystem::file_type::regular) {
     // A pipe or a device could block the program or never end.
-    throw TSettingsError(TheFile() + Quoted() + " — не обычный файл");
+    throw TSettingsError(TheFile() + Quoted(file) + " — не обычный файл");
   }
 
   // Closed on every way out, the thrown errors included.
-  const TFileDescriptor file(::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file) Fail(CannotOpen, errno);
-  TLineReader reader(file.Handle());
+  const TFileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!descriptor) Fail(CannotOpen, file, errno);
+  TLineReader reader(descriptor.Handle(), file);
   reader.ReadLine(nullptr);   // the comment line, whatever it holds
   reader.ReadLine(&name);
   reader.ReadLine(&address);
 
   Port = 0;  // stays 0 when the port cannot be read
   if (reader.Peek() == EOF) {
-    throw TSettingsError(TheFile() + Quoted() + " кончается до номера порта");
+    throw TSettingsError(TheFile() + Quoted(file) + " кончается до номера порта");
   }
   while (IsBlank(reader.Peek())) reader.Take();
   if (reader.Peek() == EOF) return true;  // only blanks and line ends: port 0
@@ -179,22 +172,23 @@ bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port) 
     }
   }
   if (!valid) {
-    throw TSettingsError(TheFile() + Quoted() + ": порт «" + Cp1251ToUtf8(shown) +
+    throw TSettingsError(TheFile() + Quoted(file) + ": порт «" + Cp1251ToUtf8(shown) +
                          "» — не целое число от 0 до 4294967295");
   }
   Port = static_cast<std::uint32_t>(value);
   return true;
 }
 
-void SaveSettings(const std::string& name, const std::string& address, std::uint32_t Port) {
-  MakeParentFolders(FilePath());
+void SaveSettings(const std::string& name, const std::string& address, std::uint32_t Port,
+                  const std::filesystem::path& file) {
+  MakeParentFolders(file);
   errno = 0;
-  std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) Fail(CannotWrite, errno);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) Fail(CannotWrite, file, errno);
   out << CommentLine << LineEnd << name << LineEnd << address << LineEnd << std::to_string(Port)
       << LineEnd;
   out.flush();
-  if (!out) Fail(CannotWrite, errno);
+  if (!out) Fail(CannotWrite, file, errno);
   out.close();
-  if (!out) Fail(CannotWrite, errno);
+  if (!out) Fail(CannotWrite, file, errno);
 }

@@ -13,12 +13,6 @@
 
 inline constexpr const char* SettingsFileName = "ini.txt";
 
-// The file that LoadSettings and SaveSettings use: "ini.txt" (in the current
-// directory) until UseSettingsFile names another. Set at start-up, before any
-// window reads it.
-void UseSettingsFile(std::filesystem::path path);
-const std::filesystem::path& SettingsFilePath();
-
 // The settings file of a start from the desktop menu, whose working folder is
 // not the player's business: $XDG_CONFIG_HOME/velmora/ini.txt, or
 // $HOME/.config/velmora/ini.txt when XDG_CONFIG_HOME is unset, empty or not
@@ -36,14 +30,19 @@ class TSettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Both read and write `file`: "ini.txt" in the current directory unless the
+// caller names another (the main window keeps the one of this run).
+
 // Reads the name, the address and Port. False, with name and address empty
 // and Port untouched, when the settings file does not exist (a directory of
 // that name counts as no file). Throws TSettingsError when the file cannot be
 // read or its port is not an unsigned 32-bit number; name and address keep
 // what was read before the error, and Port is 0.
-bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port);
+bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port,
+                  const std::filesystem::path& file = SettingsFileName);
 
 // Creates or empties the settings file and writes the comment line, the
 // name, the address and Port. A missing folder on the way to it is created
 // (mode 0700). Throws TSettingsError when the file cannot be written.
-void SaveSettings(const std::string& name, const std::string& address, std::uint32_t Port);
+void SaveSettings(const std::string& name, const std::string& address, std::uint32_t Port,
+                  const std::filesystem::path& file = SettingsFileName);

@@ -6,14 +6,29 @@
 // one. The settings file is not touched.
 #pragma once
 
+#include <memory>
+
+class QSocketNotifier;
 class TSession;
 
-// Installs the handlers; the user-interface thread does the leaving, between
-// events. Needs the application object.
-void LeaveOnSignals(TSession& session);
+// While it lives, the three signals leave the game of `session` and end the
+// event loop; the user-interface thread does the leaving, between events.
+// One at a time. Needs the application object.
+class TSignalLeave {
+ public:
+  explicit TSignalLeave(TSession& session);
+  // Gives the signals their default action back.
+  ~TSignalLeave();
+  TSignalLeave(const TSignalLeave&) = delete;
+  TSignalLeave& operator=(const TSignalLeave&) = delete;
 
-// After the event loop has ended: the signal that ended it, or 0.
-int EndingSignal();
+  // The signal that ended the event loop, or 0.
+  int EndingSignal() const { return Ending_; }
+
+ private:
+  std::unique_ptr<QSocketNotifier> Notifier_;
+  int Ending_ = 0;
+};
 
 // Ends the process by `signal` with the default action (the usual status).
 [[noreturn]] void EndBySignal(int signal);

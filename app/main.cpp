@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>  // program_invocation_name
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,25 +25,20 @@ const char* const XvfbHint =
     "Run it on a desktop, or under a virtual display:\n"
     "  xvfb-run -a -s \"-screen 0 1280x1024x24\" %s\n";
 
-const char* ProgramPath = "velmora";
-QtMessageHandler QtHandler = nullptr;
-
 // While the application object is made: Qt ends the program with a fatal
 // message when the display that DISPLAY names cannot be reached (a stale or
 // remote one). Say so plainly and end with an error instead of aborting.
+// A handler gets no context of its own: the program's path is the C
+// library's copy of argv[0].
 void StartUpMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type != QtFatalMsg) {
-    if (QtHandler != nullptr) {
-      QtHandler(type, context, text);
-    } else {
-      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
-    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
     return;
   }
   const char* display = std::getenv("DISPLAY");
   std::fprintf(stderr, "velmora: no window can be opened on the display (DISPLAY=%s).\n",
                display != nullptr ? display : "");
-  std::fprintf(stderr, XvfbHint, ProgramPath);
+  std::fprintf(stderr, XvfbHint, program_invocation_name);
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -87,7 +83,7 @@ const char* const DesktopId = "io.github.velmora.Velmora";
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 0) ProgramPath = argv[0];
+  const char* const ProgramPath = argc > 0 ? argv[0] : "velmora";
   // The usage needs no display; every other option is judged once Qt has
   // taken its own out of argv.
   if (ParseCommandLine(Arguments(argc, argv)).Help) {
@@ -100,19 +96,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  QtHandler = qInstallMessageHandler(&StartUpMessages);
+  const QtMessageHandler standardMessages = qInstallMessageHandler(&StartUpMessages);
   QApplication app(argc, argv);
-  qInstallMessageHandler(QtHandler);
+  qInstallMessageHandler(standardMessages);
   const TCommandLine options = ParseCommandLine(Arguments(argc, argv));
   if (!options.Unknown.empty()) {
     std::fprintf(stderr, "velmora: unknown argument '%s'\n", options.Unknown.c_str());
     std::fputs(UsageText(ProgramPath).c_str(), stderr);
     return 2;
   }
-  // A start from the menu keeps its settings out of the working folder,
-  // which is then usually the home folder.
-  if (options.Menu) UseSettingsFile(UserSettingsFile());
-
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopId));
   // Found once the package has put the icon into the icon theme.
@@ -122,19 +114,26 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   SetUpApplication();
-  InstallHooks();
-  CreateForms();
-  LeaveOnSignals(GameSession());
+  int code = 0;
+  int signal = 0;
+  {
+    TProgram program;
+    // A start from the menu keeps its settings out of the working folder,
+    // which is then usually the home folder.
+    if (options.Menu) program.Main().SettingsFile = UserSettingsFile();
+    program.LeaveOnSignals();
 
-  const char* report = std::getenv("VELMORA_REPORT_SHOWN");
-  if (report != nullptr && *report == '1') {
-    FormMain->winId();  // the native window exists now, so it can be watched
-    FormMain->windowHandle()->installEventFilter(new TShownReporter(&app));
+    TShownReporter reporter;
+    const char* report = std::getenv("VELMORA_REPORT_SHOWN");
+    if (report != nullptr && *report == '1') {
+      program.Main().winId();  // the native window exists now, so it can be watched
+      program.Main().windowHandle()->installEventFilter(&reporter);
+    }
+    program.Main().show();
+
+    code = app.exec();
+    signal = program.EndingSignal();
   }
-  FormMain->show();
-
-  const int code = app.exec();
-  DestroyForms();
-  if (const int signal = EndingSignal(); signal != 0) EndBySignal(signal);
+  if (signal != 0) EndBySignal(signal);
   return code;
 }

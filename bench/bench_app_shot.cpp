@@ -32,7 +32,6 @@
 #include <mutex>
 
 #include "AppBenchKit.h"
-#include "Program.h"
 #include "Main.h"
 #include "Memo.h"
 #include "Session.h"
@@ -46,6 +45,10 @@ namespace {
 using namespace appbench;
 
 std::string Self;
+
+// The program of this process while a benchmark or the target runs.
+TProgram* TheProgram = nullptr;
+TSession& GameSession() { return TheProgram->Session(); }
 
 bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -82,8 +85,8 @@ void MissBack() {
 int RunTarget(std::uint16_t port) {
   QApplication::setQuitOnLastWindowClosed(false);
   SetUpApplication();
-  InstallHooks();
-  CreateForms();
+  TProgram program;
+  TheProgram = &program;
   GameSession().State.PlayerName = "Target";
   GameSession().State.PeerAddress = "127.0.0.1";
   GameSession().State.Port = port;
@@ -116,7 +119,7 @@ int RunTarget(std::uint16_t port) {
   });
   watch.start(5);
   QCoreApplication::exec();
-  DestroyForms();
+  TheProgram = nullptr;
   return 0;
 }
 
@@ -129,8 +132,8 @@ std::uint16_t ListeningPort() {
 
 void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   SetUpApplication();
-  InstallHooks();
-  CreateForms();
+  TProgram program;
+  TheProgram = &program;
   GameSession().State.PlayerName = "Shooter";
   GameSession().State.Port = 0;
   if (!GameSession().StartServer()) {
@@ -141,7 +144,10 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   FormPrepareGame->show();
 
   char folder[] = "/tmp/velmora-bench-XXXXXX";
-  mkdtemp(folder);
+  if (mkdtemp(folder) == nullptr) {
+    state.SkipWithError("cannot make a working folder");
+    return;
+  }
   TChild target;
   if (!target.Start({Self, "--target", std::to_string(ListeningPort())}, folder)) {
     state.SkipWithError("cannot start the target");
@@ -210,7 +216,7 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   target.Stop();
   rmdir(folder);
   FormPrepareGame->hide();
-  DestroyForms();
+  TheProgram = nullptr;
   if (samples.empty()) return;
   std::sort(samples.begin(), samples.end());
   state.counters["median_ms"] = samples[samples.size() / 2];

@@ -87,12 +87,12 @@ BENCHMARK(BM_DrawOwnMapOpenPainter)->Arg(InProgress)->Unit(benchmark::kMicroseco
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  CreateBoardBitmap();
+  TBoardBitmapOwner bitmap = CreateBoardBitmap();
   TImageList glyphs = LoadGlyphs();
   Glyphs = &glyphs;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  FreeBoardBitmap();
+  FreeBoardBitmap(bitmap);
   return 0;
 }

@@ -32,6 +32,12 @@ void TConnection::AdoptListening(int listenSocket) {
   ListeningPort_ = LocalPort(Listen_.Handle());
 }
 
+void TConnection::AdoptConnected(int socket) {
+  Game_ = TSocket(socket);
+  GameSocket_ = Game_.Handle();
+  ConnectProgress_ = Game_ ? TConnectProgress::Connected : TConnectProgress::Failed;
+}
+
 void TConnection::StartConnect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout) {
   // The socket is made here, so that Close can reach it (a shutdown ends a
   // connect under way); a failed connect leaves it until the connection goes.

@@ -53,6 +53,9 @@ class TConnection {
   bool Listen(std::uint16_t port);
   // Host: takes over a socket that already listens (of any stream family).
   void AdoptListening(int listenSocket);
+  // Joiner: takes over a stream socket that is already connected (of any
+  // family); the connect counts as done.
+  void AdoptConnected(int socket);
   // Joiner: starts connecting to address:port (host order) on the
   // connection's thread, which gives up after `timeout`; Close gives up at
   // once. The user interface stays free meanwhile and polls the progress.

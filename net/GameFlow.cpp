@@ -156,7 +156,7 @@ TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
 bool TGameFlow::TakeOwnBoardRedraw() { return S_.GameStarted && !S_.OwnBoardDrawn.exchange(true); }
 
 bool TGameFlow::MayFire() const {
-  return S_.GameStarted && S_.OpponentReady && S_.MyTurn && !FleetOnItsWay_ && !S_.Disconnected &&
+  return S_.MyTurn && S_.GameStarted && S_.OpponentReady && !FleetOnItsWay_ && !S_.Disconnected &&
          End() == TGameEnd::None;
 }
 
@@ -286,14 +286,19 @@ TStepOutcome TGameFlow::ReceiveMap(const TBlock& payload) {
 }
 
 TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
+  // A shot counts only in a game that has started on this side, in the
+  // opponent's turn, before the game ended; anything else is dropped like a
+  // shot off the board. A shot that arrives after the local player left
+  // belongs to no game either (asked again under the lock: leaving raises
+  // Disconnected first, then waits for this thread).
+  const auto counts = [this] {
+    return !S_.Disconnected && S_.GameStarted && !S_.MyTurn && End() == TGameEnd::None;
+  };
+  if (!counts()) return {};
   TIncomingResult result = TIncomingResult::Ignored;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
-    // A shot counts only in a game that has started on this side, in the
-    // opponent's turn, before the game ended; anything else is dropped like
-    // a shot off the board. A shot that arrives after the local player left
-    // belongs to no game either.
-    if (S_.Disconnected || !S_.GameStarted || S_.MyTurn || End() != TGameEnd::None) return {};
+    if (!counts()) return {};
     result = ApplyIncomingShot(S_.OwnMap, payload[0], payload[1]);
     if (result == TIncomingResult::Ignored) return {};
     if (result == TIncomingResult::Miss) S_.MyTurn.store(true);  // after the board change

@@ -29,21 +29,73 @@ TBlock BombPayload(std::uint8_t x, std::uint8_t y) {
   return block;
 }
 
-bool BlockIsWord(const TBlock& block, std::string_view word) {
+namespace {
+
+// The same on the BlockSize bytes at `block`, wherever they are.
+bool IsWord(const std::uint8_t* block, std::string_view word) {
   if (word.size() > BlockSize) return false;
-  if (std::memcmp(block.data(), word.data(), word.size()) != 0) return false;
+  if (std::memcmp(block, word.data(), word.size()) != 0) return false;
   // Same length: the text ends right after the word (or the block is full).
   return word.size() == BlockSize || block[word.size()] == 0;
 }
 
-TCommand RecogniseCommand(const TBlock& block) {
-  if (BlockIsWord(block, Texts::CmdText)) return TCommand::Text;
-  if (BlockIsWord(block, Texts::CmdMap)) return TCommand::Map;
-  if (BlockIsWord(block, Texts::CmdBomb)) return TCommand::Bomb;
-  if (BlockIsWord(block, Texts::CmdExit)) return TCommand::Exit;
-  if (BlockIsWord(block, Texts::CmdAgain)) return TCommand::Again;
+// A word of the protocol (at most 7 bytes) with the zero that ends it, as
+// the first 8 bytes of a block hold it: one load and a masked compare tell
+// whether a block is that word, without a call per word (the receive step
+// asks this of every block).
+struct TShortWord {
+  std::uint64_t Mask = 0;
+  std::uint64_t Value = 0;
+};
+
+static_assert(std::string_view(Texts::Greeting).size() < 8 && std::string_view(Texts::CmdText).size() < 8 &&
+              std::string_view(Texts::CmdMap).size() < 8 && std::string_view(Texts::CmdBomb).size() < 8 &&
+              std::string_view(Texts::CmdExit).size() < 8 && std::string_view(Texts::CmdAgain).size() < 8);
+
+TShortWord ShortWord(std::string_view word) {
+  std::uint8_t bytes[8] = {};
+  std::uint8_t mask[8] = {};
+  std::memcpy(bytes, word.data(), word.size());
+  std::memset(mask, 0xFF, word.size() + 1);
+  TShortWord w;
+  std::memcpy(&w.Value, bytes, sizeof w.Value);
+  std::memcpy(&w.Mask, mask, sizeof w.Mask);
+  return w;
+}
+
+std::uint64_t Prefix(const std::uint8_t* block) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, block, sizeof v);
+  return v;
+}
+
+bool Is(std::uint64_t prefix, const TShortWord& word) { return (prefix & word.Mask) == word.Value; }
+
+TCommand Recognise(const std::uint8_t* block) {
+  static const TShortWord text = ShortWord(Texts::CmdText);
+  static const TShortWord map = ShortWord(Texts::CmdMap);
+  static const TShortWord bomb = ShortWord(Texts::CmdBomb);
+  static const TShortWord exit = ShortWord(Texts::CmdExit);
+  static const TShortWord again = ShortWord(Texts::CmdAgain);
+  const std::uint64_t prefix = Prefix(block);
+  if (Is(prefix, text)) return TCommand::Text;
+  if (Is(prefix, map)) return TCommand::Map;
+  if (Is(prefix, bomb)) return TCommand::Bomb;
+  if (Is(prefix, exit)) return TCommand::Exit;
+  if (Is(prefix, again)) return TCommand::Again;
   return TCommand::Unknown;
 }
+
+bool IsGreeting(const std::uint8_t* block) {
+  static const TShortWord greeting = ShortWord(Texts::Greeting);
+  return Is(Prefix(block), greeting);
+}
+
+}  // namespace
+
+bool BlockIsWord(const TBlock& block, std::string_view word) { return IsWord(block.data(), word); }
+
+TCommand RecogniseCommand(const TBlock& block) { return Recognise(block.data()); }
 
 void DecodeMapPayload(const TBlock& payload, TShipBlokState (&cells)[BoardSize][BoardSize]) {
   for (std::size_t i = 0; i < MapPayloadCells; ++i) {
@@ -59,53 +111,71 @@ bool DecodeBombPayload(const TBlock& payload, int& x, int& y) {
   return OnBoard(x, y);
 }
 
-TMessage TWireDecoder::FeedBlock(const TBlock& block) {
-  TMessage message;
+TCommand TWireDecoder::Step(const std::uint8_t* block) {
   switch (Phase_) {
     case TPhase::Greeting:
-      if (BlockIsWord(block, Texts::Greeting)) {
+      if (IsGreeting(block)) {
         Phase_ = TPhase::Name;
-        message.Command = TCommand::Greeting;
-      } else {
-        Phase_ = TPhase::Refused;
-        message.Command = TCommand::BadGreeting;
+        return TCommand::Greeting;
       }
-      return message;
+      Phase_ = TPhase::Refused;
+      return TCommand::BadGreeting;
     case TPhase::Name:
       Phase_ = TPhase::Messages;
-      message.Command = TCommand::Name;
-      message.Payload = block;
-      return message;
+      return TCommand::Name;
     case TPhase::Refused:
-      return message;
+      return TCommand::Unknown;
     case TPhase::Messages:
       break;
   }
   if (Pending_ != TCommand::Unknown) {
-    message.Command = Pending_;
-    message.Payload = block;
+    const TCommand command = Pending_;
     Pending_ = TCommand::Unknown;
-    return message;
+    return command;  // the block is its payload
   }
-  const TCommand command = RecogniseCommand(block);
-  if (command == TCommand::Exit || command == TCommand::Again) {  // no payload
-    message.Command = command;
-  } else if (command != TCommand::Unknown) {
-    Pending_ = command;  // the payload is the next block
-  }
+  const TCommand command = Recognise(block);
+  if (command == TCommand::Exit || command == TCommand::Again) return command;  // no payload
+  if (command != TCommand::Unknown) Pending_ = command;  // the payload is the next block
+  return TCommand::Unknown;
+}
+
+namespace {
+
+// The commands whose message carries the block that completed it.
+bool CarriesBlock(TCommand command) {
+  return command == TCommand::Name || command == TCommand::Text || command == TCommand::Map ||
+         command == TCommand::Bomb;
+}
+
+}  // namespace
+
+TMessage TWireDecoder::FeedBlock(const TBlock& block) {
+  TMessage message;
+  message.Command = Step(block.data());
+  if (CarriesBlock(message.Command)) message.Payload = block;
   return message;
 }
 
 void TWireDecoder::Feed(const std::uint8_t* data, std::size_t size, std::vector<TMessage>& messages) {
   while (size > 0) {
-    const std::size_t take = std::min(size, BlockSize - PartialSize_);
-    std::memcpy(Partial_.data() + PartialSize_, data, take);
-    PartialSize_ += take;
-    data += take;
-    size -= take;
-    if (PartialSize_ < BlockSize) return;
-    PartialSize_ = 0;
-    TMessage message = FeedBlock(Partial_);
-    if (message.Command != TCommand::Unknown) messages.push_back(message);
+    const std::uint8_t* block = data;
+    if (PartialSize_ == 0 && size >= BlockSize) {
+      // A whole block in the input: read in place.
+      data += BlockSize;
+      size -= BlockSize;
+    } else {
+      const std::size_t take = std::min(size, BlockSize - PartialSize_);
+      std::memcpy(Partial_.data() + PartialSize_, data, take);
+      PartialSize_ += take;
+      data += take;
+      size -= take;
+      if (PartialSize_ < BlockSize) return;
+      PartialSize_ = 0;
+      block = Partial_.data();
+    }
+    const TCommand command = Step(block);
+    if (command == TCommand::Unknown) continue;
+    messages.push_back(TMessage{command, {}});
+    if (CarriesBlock(command)) std::memcpy(messages.back().Payload.data(), block, BlockSize);
   }
 }

@@ -100,6 +100,9 @@ class TWireDecoder {
   bool AwaitingPayload() const { return Pending_ != TCommand::Unknown; }
 
  private:
+  // The command that `block` (BlockSize bytes) completes, Unknown when none.
+  TCommand Step(const std::uint8_t* block);
+
   TPhase Phase_;
   TCommand Pending_ = TCommand::Unknown;
   TBlock Partial_{};

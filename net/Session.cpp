@@ -69,10 +69,6 @@ void TSession::Beep() const {
   if (Hooks_.Beep) Hooks_.Beep();
 }
 
-void TSession::Wake() const {
-  if (Hooks_.Wake) Hooks_.Wake();
-}
-
 // ---- connection set-up ---------------------------------------------------
 
 void TSession::CloseConnections() {
@@ -119,6 +115,15 @@ bool TSession::Serve() {
 bool TSession::ConnectToServer() {
   if (!BeginConnect()) return false;
   Connection_->EndConnect();
+  return FinishConnect();
+}
+
+bool TSession::JoinOverSocket(int connectedSocket) {
+  CloseConnections();
+  if (connectedSocket == NoSocket) return false;
+  Mailbox.Open();
+  Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
+  Connection_->AdoptConnected(connectedSocket);
   return FinishConnect();
 }
 
@@ -395,4 +400,6 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
   if (connection.Closing()) return;  // the local player left: nothing to say
   // The peer vanished without EXIT (or a message of ours went out in part).
   if (Flow_.ConnectionEnded(broken) && broken) connection.Post(Texts::ConnectionLost());
+  // What the end changes (no other round can be offered) is shown at once.
+  sink.Wake();
 }

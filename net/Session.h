@@ -94,6 +94,9 @@ class TSession {
   // starts the joiner's thread. True when the name block went out. Blocks
   // for as long as the connect takes (up to ConnectTimeout).
   bool ConnectToServer();
+  // The same over a stream socket that is already connected (tools and
+  // tests): the greeting, the name and the joiner's thread.
+  bool JoinOverSocket(int connectedSocket);
   // The same in steps, for a user interface that stays alive meanwhile:
   // BeginConnect starts the connect (false when the address is no address);
   // ConnectPending tells whether it is still under way; FinishConnect then
@@ -202,7 +205,6 @@ class TSession {
   void Beep() const;
 
  private:
-  void Wake() const;
   // One message: the command block, then its payload if any. Cut ends the
   // connection as lost.
   TSendResult SendMessage(const TBlock& command, const TBlock* payload);

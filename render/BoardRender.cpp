@@ -23,8 +23,6 @@
 #include <mutex>
 
 
-namespace {
-
 // The bitmap and a painter that stays open on it from creation to release.
 // The fill and the pen are set once here, so a drawing makes no pixmap,
 // painter, pen or brush of its own. The bitmap follows the target's device
@@ -81,9 +79,9 @@ struct TBoardBitmap {
   std::array<qint64, 4> ScaledFrom{};
 };
 
-// Never destroyed: if the main window never frees the bitmap, it is left to
-// the process exit instead of being torn down after the application object.
-std::unique_ptr<TBoardBitmap>& BoardBitmap = *new std::unique_ptr<TBoardBitmap>();
+TBoardBitmap* BoardBitmap = nullptr;
+
+namespace {
 
 constexpr int NoGlyph = -1;
 constexpr int HiddenGlyph = 0;  // unexplored water or a hidden ship
@@ -228,12 +226,19 @@ TImageList LoadGlyphs() {
   return glyphs;
 }
 
-void CreateBoardBitmap() {
-  BoardBitmap.reset();  // a second call starts afresh instead of leaking the first
-  BoardBitmap = std::make_unique<TBoardBitmap>();
+void TBoardBitmapFree::operator()(TBoardBitmap* bitmap) const {
+  // A newer bitmap stays the one drawn on.
+  if (BoardBitmap == bitmap) BoardBitmap = nullptr;
+  delete bitmap;
 }
 
-void FreeBoardBitmap() { BoardBitmap.reset(); }
+TBoardBitmapOwner CreateBoardBitmap() {
+  TBoardBitmapOwner bitmap(new TBoardBitmap());
+  BoardBitmap = bitmap.get();
+  return bitmap;
+}
+
+void FreeBoardBitmap(TBoardBitmapOwner& bitmap) { bitmap.reset(); }
 
 bool BoardBitmapExists() { return BoardBitmap != nullptr; }
 

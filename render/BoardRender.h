@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -33,10 +34,22 @@ using TImageList = std::array<QPixmap, 4>;
 // Loads the glyphs from the compiled-in resources (:/glyphs/glyph0.png ...).
 TImageList LoadGlyphs();
 
-// The off-screen bitmap: created once when the main window is created, with
-// its dark-blue fill and dotted dark-green pen; freed when it is destroyed.
-void CreateBoardBitmap();
-void FreeBoardBitmap();
+// The off-screen bitmap, with its dark-blue fill and dotted dark-green pen.
+// Whoever creates it owns it (the program, from the main window's creation
+// to its destruction; a test; a benchmark) and frees it; while it lives, the
+// drawing operations below compose on it.
+struct TBoardBitmap;
+struct TBoardBitmapFree {
+  void operator()(TBoardBitmap* bitmap) const;
+};
+using TBoardBitmapOwner = std::unique_ptr<TBoardBitmap, TBoardBitmapFree>;
+
+[[nodiscard]] TBoardBitmapOwner CreateBoardBitmap();
+void FreeBoardBitmap(TBoardBitmapOwner& bitmap);
+
+// The bitmap the drawing composes on: a non-owning alias of the one created
+// last, null when it has been freed (or none was made).
+extern TBoardBitmap* BoardBitmap;
 bool BoardBitmapExists();
 
 // What the game window lays over a board while the player works on it. The

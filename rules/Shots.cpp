@@ -41,9 +41,11 @@ void MarkAroundSunkShip(TGameMap& map, int x, int y) {
 }
 
 bool AllShipsDead(const TGameMap& map) {
+  // The cells as one run of bytes: a loop the compiler turns into a few
+  // vector steps (every hit on either side asks this).
+  const TShipBlokState* cells = &map.Cells[0][0];
   int dead = 0;
-  for (int x = 1; x <= BoardSize; ++x)
-    for (int y = 1; y <= BoardSize; ++y) dead += map.Cell(x, y) == sbsDead;
+  for (int i = 0; i < BoardSize * BoardSize; ++i) dead += cells[i] == sbsDead;
   return dead == FleetCells;
 }
 

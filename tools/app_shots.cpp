@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "Cp1251.h"
-#include "Fleet.h"
 #include "FleetEdit.h"
 #include "FormTools.h"
 #include "Main.h"
@@ -44,6 +43,10 @@
 #include "WinFormUnit.h"
 
 namespace {
+
+// The program of this run, and its session.
+TProgram* TheProgram = nullptr;
+TSession& GameSession() { return TheProgram->Session(); }
 
 QString Folder;
 
@@ -63,12 +66,86 @@ bool Shoot(QWidget* window, const char* name) {
   return saved;
 }
 
+QPoint CellMiddle(int x, int y) { return QPoint(CellToPixel(x) + CellPixels / 2, CellToPixel(y) + CellPixels / 2); }
+
 int LogLineCount() {
   const QString text = FormPrepareGame->Memo1->Text();
   return text.isEmpty() ? 0 : static_cast<int>(text.count(u'\n')) + 1;
 }
 
-QPoint CellMiddle(int x, int y) { return QPoint(CellToPixel(x) + CellPixels / 2, CellToPixel(y) + CellPixels / 2); }
+// Keeps both players going (the window's events, the opponent's chat log)
+// until `done` holds; false after 10 s.
+bool Settle(TSession& opponent, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents();
+    opponent.TakeChatLine([](const std::string&) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// This side hosts on the loopback address and the opponent joins.
+bool OpenAGame(TSession& opponent) {
+  TSession& game = GameSession();
+  game.State.PlayerName = Utf8ToCp1251("Капитан");
+  if (!game.StartServerLocal()) return false;
+  FormMain->hide();
+  FormPrepareGame->show();
+  opponent.State.PlayerName = Utf8ToCp1251("Игрок Ёж");
+  opponent.State.PeerAddress = "127.0.0.1";
+  opponent.State.Port = game.ListeningPort();
+  if (!opponent.ConnectToServer()) return false;
+  return Settle(opponent, [] { return LogLineCount() >= 2; });
+}
+
+// Both have placed their fleets; this side presses Start and the opponent
+// says a word: the game window as it waits for the opponent.
+bool PressStart(TSession& opponent) {
+  FormPrepareGame->BitBtn2->setEnabled(true);
+  FormPrepareGame->BitBtn2->click();
+  opponent.Generate(11);
+  opponent.SendChat(Utf8ToCp1251("Ну что, начнём?\nПоехали!"));
+  return Settle(opponent, [] { return LogLineCount() >= 6; });
+}
+
+// The opponent presses Start too, and both fire until this side has hit
+// five ship cells and missed a few times: a game in progress.
+bool PlayAWhile(TSession& opponent) {
+  TSession& game = GameSession();
+  opponent.PressStart();
+  if (!Settle(opponent, [&] { return game.GameStarted() && FormPrepareGame->width() == TFormPrepareGame::FullWidth; }))
+    return false;
+  std::vector<std::pair<int, int>> ours;  // five ship cells, then water
+  std::vector<std::pair<int, int>> theirs;
+  {
+    std::lock_guard<std::mutex> lock(game.State.MapLock);
+    for (int x = 1; x <= 10; ++x)
+      for (int y = 1; y <= 10; ++y)
+        if (game.State.EnemyMap.Cell(x, y) == sbsYes && ours.size() < 5) ours.emplace_back(x, y);
+    for (int x = 1; x <= 10; ++x)
+      for (int y = 1; y <= 10; ++y)
+        if ((x * 3 + y) % 7 == 0 && game.State.EnemyMap.Cell(x, y) == sbsNone) ours.emplace_back(x, y);
+  }
+  for (int x = 1; x <= 10; ++x)
+    for (int y = 1; y <= 10; ++y)
+      if ((x + y) % 4 == 0 && theirs.size() < 6) theirs.emplace_back(x, y);
+  std::size_t next = 0;
+  for (const auto& [x, y] : ours) {
+    // The opponent fires while it has the turn, until it misses.
+    const bool ready = Settle(opponent, [&] {
+      if (opponent.MayFire() && next < theirs.size()) {
+        opponent.Fire(theirs[next].first, theirs[next].second);
+        ++next;
+      }
+      return game.MayFire() || (next == theirs.size() && !opponent.MayFire() && !game.MayFire());
+    });
+    if (!ready || !game.MayFire()) break;
+    QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, CellMiddle(x, y));
+  }
+  return Settle(opponent, [] { return LogLineCount() >= 8; });  // the offer and the start too
+}
 
 // A ship of the own fleet dragged, held where it may land and then where it
 // may not, a shot of each; let go, it goes back.
@@ -114,77 +191,6 @@ bool DragAShip() {
   return ok;
 }
 
-// Keeps both players going (the window's events, the opponent's chat log)
-// until `done` holds; false after 10 s.
-bool Settle(TSession& opponent, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents();
-    opponent.TakeChatLine([](const std::string&) {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// The opponent joins, both place their fleets, this side presses Start and
-// the opponent says a word: the game window as it waits for the opponent.
-bool OpenAGame(TSession& opponent) {
-  TSession& game = GameSession();
-  game.State.PlayerName = Utf8ToCp1251("Капитан");
-  if (!game.StartServerLocal()) return false;
-  FormMain->hide();
-  FormPrepareGame->show();
-  opponent.State.PlayerName = Utf8ToCp1251("Игрок Ёж");
-  opponent.State.PeerAddress = "127.0.0.1";
-  opponent.State.Port = game.ListeningPort();
-  if (!opponent.ConnectToServer()) return false;
-  if (!Settle(opponent, [] { return LogLineCount() >= 2; })) return false;
-  if (!DragAShip()) return false;  // Generate, and a ship dragged
-  FormPrepareGame->PaintBox1->repaint();
-  FormPrepareGame->BitBtn2->click();  // Start
-  opponent.Generate(11);
-  opponent.SendChat(Utf8ToCp1251("Ну что, начнём?\nПоехали!"));
-  return Settle(opponent, [] { return LogLineCount() >= 6; });
-}
-
-// The opponent presses Start too, and both fire until this side has hit
-// five ship cells and missed a few times: a game in progress.
-bool PlayAWhile(TSession& opponent) {
-  TSession& game = GameSession();
-  opponent.PressStart();
-  if (!Settle(opponent, [&] { return game.GameStarted() && FormPrepareGame->width() == TFormPrepareGame::FullWidth; }))
-    return false;
-  std::vector<std::pair<int, int>> ours;  // five ship cells, then water
-  std::vector<std::pair<int, int>> theirs;
-  {
-    std::lock_guard<std::mutex> lock(game.State.MapLock);
-    for (int x = 1; x <= 10; ++x)
-      for (int y = 1; y <= 10; ++y)
-        if (game.State.EnemyMap.Cell(x, y) == sbsYes && ours.size() < 5) ours.emplace_back(x, y);
-    for (int x = 1; x <= 10; ++x)
-      for (int y = 1; y <= 10; ++y)
-        if ((x * 3 + y) % 7 == 0 && game.State.EnemyMap.Cell(x, y) == sbsNone) ours.emplace_back(x, y);
-  }
-  for (int x = 1; x <= 10; ++x)
-    for (int y = 1; y <= 10; ++y)
-      if ((x + y) % 4 == 0 && theirs.size() < 6) theirs.emplace_back(x, y);
-  std::size_t next = 0;
-  for (const auto& [x, y] : ours) {
-    // The opponent fires while it has the turn, until it misses.
-    const bool ready = Settle(opponent, [&] {
-      if (opponent.MayFire() && next < theirs.size()) {
-        opponent.Fire(theirs[next].first, theirs[next].second);
-        ++next;
-      }
-      return game.MayFire() || (next == theirs.size() && !opponent.MayFire() && !game.MayFire());
-    });
-    if (!ready || !game.MayFire()) break;
-    QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, CellMiddle(x, y));
-  }
-  return Settle(opponent, [] { return !GameSession().Mailbox.Pending(); });
-}
-
 // The first cell of `map` for which `want` holds, under the board lock;
 // {0, 0} when none.
 std::pair<int, int> FirstCell(const TGameState& state, const TGameMap& map,
@@ -210,8 +216,7 @@ bool LoseTheGame(TSession& opponent) {
       const auto [x, y] = FirstCell(game.State, game.State.EnemyMap, [](const TGameMap& m, int cx, int cy) {
         return !m.Opened[cx][cy] && m.Cell(cx, cy) == sbsNone;
       });
-      if (x != 0)
-        QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, CellMiddle(x, y));
+      if (x != 0) QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, CellMiddle(x, y));
     }
     return false;
   });
@@ -236,8 +241,8 @@ int main(int argc, char** argv) {
   Folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
   QDir().mkpath(Folder);
   SetUpApplication();
-  InstallHooks();
-  CreateForms();
+  TProgram program;
+  TheProgram = &program;
   bool ok = true;
 
   FormMain->show();
@@ -255,6 +260,8 @@ int main(int argc, char** argv) {
 
   TSession opponent;
   ok &= OpenAGame(opponent);
+  ok &= DragAShip();
+  ok &= PressStart(opponent);
   ok &= Shoot(FormPrepareGame, "game-window-574.png");
 
   ok &= PlayAWhile(opponent);
@@ -285,6 +292,6 @@ int main(int argc, char** argv) {
 
   opponent.Leave();
   FormPrepareGame->hide();
-  DestroyForms();
+  TheProgram = nullptr;
   return ok ? 0 : 1;
 }

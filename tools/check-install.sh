@@ -2,9 +2,10 @@
 # SPDX-FileCopyrightText: 2026 The Velmora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks an installed Velmora: the program, the desktop entry, the icons, the
-# AppStream metadata and the manual page are where desktops look for them,
-# nothing else is there, and the entry and metadata pass the validators that
-# desktops and software centres use.
+# AppStream metadata, the manual page, the copyright file and the changelog
+# are where desktops and Debian look for them, nothing else is there, and
+# the entry and metadata pass the validators that desktops and software
+# centres use.
 #   check-install.sh tree PREFIX    check what is installed under PREFIX
 #   check-install.sh install BUILD  `cmake --install` BUILD into a scratch
 #                                   folder and check that
@@ -28,26 +29,28 @@ png_size() {
 check_tree() {
   local prefix=$1
   [ -d "$prefix" ] || fail "no folder $prefix"
+  # As Debian places games, with the manual page and the changelog
+  # compressed.
+  local program=games/velmora man=share/man/man6/velmora.6.gz doc=share/doc/velmora
   local expected=(
-    bin/velmora
+    "$program"
     share/applications/$id.desktop
     share/metainfo/$id.metainfo.xml
     share/icons/hicolor/scalable/apps/$id.svg
+    "$man"
+    "$doc/copyright"
+    "$doc/changelog.gz"
   )
   local size
   for size in 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
   done
-  # The manual page may come compressed.
-  local man=share/man/man6/velmora.6
-  [ -f "$prefix/$man.gz" ] && man=$man.gz
-  expected+=("$man")
 
   local file
   for file in "${expected[@]}"; do
     [ -f "$prefix/$file" ] || fail "missing $prefix/$file"
   done
-  [ -x "$prefix/bin/velmora" ] || fail "$prefix/bin/velmora is not executable"
+  [ -x "$prefix/$program" ] || fail "$prefix/$program is not executable"
 
   # Nothing else: no test programs, headers or libraries of the build.
   local found wanted
@@ -72,6 +75,8 @@ check_tree() {
   grep -qx "Icon=$id" "$entry" || fail "$entry: Icon is not $id"
   grep -qx 'Categories=Game;BoardGame;' "$entry" || fail "$entry: Categories"
   grep -q '^Name\[ru\]=' "$entry" && grep -q '^Comment\[ru\]=' "$entry" || fail "$entry: no Russian name or comment"
+  # The X11 class of the program's windows (its application name).
+  grep -qx 'StartupWMClass=Velmora' "$entry" || fail "$entry: StartupWMClass is not Velmora"
 
   desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
   appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" ||
@@ -84,7 +89,19 @@ check_tree() {
   MANWIDTH=80 man -E UTF-8 -l "$prefix/$man" 2>/dev/null | grep -q 'XDG_CONFIG_HOME/velmora/ini.txt' ||
     fail "the manual page does not tell where the settings file of a menu start is"
 
-  echo "check-install: $prefix holds the program, entry, icons, metadata and manual page"
+  # Compressed without a name or a date (gzip -n): bytes 4-7 of the header,
+  # the date, are zero, and so is the flag of a stored name.
+  for file in "$man" "$doc/changelog.gz"; do
+    [ "$(od -An -tx1 -j3 -N5 "$prefix/$file" | tr -d ' \n')" = 0000000000 ] ||
+      fail "$file carries a name or date: compress it with gzip -n"
+  done
+  # A machine-readable copyright file, and a Debian changelog.
+  head -n 1 "$prefix/$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$doc/copyright is not in the machine-readable format"
+  grep -q '^License: GPL-3.0-or-later' "$prefix/$doc/copyright" || fail "$doc/copyright names no GPL-3.0-or-later"
+  zcat "$prefix/$doc/changelog.gz" | head -n 1 | grep -q '^velmora (' || fail "$doc/changelog.gz is no Debian changelog"
+
+  echo "check-install: $prefix holds the program, entry, icons, metadata, manual page, copyright and changelog"
 }
 
 case "${1:-}" in

@@ -4,8 +4,11 @@
 # Installs the Debian 12 packages Velmora needs. Does nothing when everything
 # is present; otherwise uses apt-get as root or via sudo.
 #
-#   tools/install-deps.sh         what building and running the game needs
-#   tools/install-deps.sh --test  that, plus what the tests, benchmarks and CI need
+#   tools/install-deps.sh            what building and running the game needs
+#   tools/install-deps.sh --package  that, plus what building and checking the
+#                                    Debian package needs
+#   tools/install-deps.sh --test     all that, plus what the tests, benchmarks
+#                                    and CI need
 set -euo pipefail
 
 packages=(
@@ -20,11 +23,13 @@ if [ "${1:-}" = "--test" ]; then
     xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
     clang libclang-rt-14-dev
     iproute2 util-linux
-    desktop-file-utils appstream man-db dpkg-dev
     # Draws the pictures' SVG sources for velmora-render-assets and the test
     # of the committed PNGs; the program itself never loads it.
     qt6-svg-dev
   )
+fi
+if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--package" ]; then
+  packages+=(desktop-file-utils appstream man-db dpkg-dev lintian python3 git)
 fi
 
 missing=()

@@ -17,8 +17,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 command -v clang++ >/dev/null 2>&1 || bash tools/install-deps.sh --test
 
 if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=address -DVELMORA_BENCH=OFF -DVELMORA_WERROR=ON >/dev/null
+  cmake --preset fuzz -B "$build" >/dev/null
 fi
 cmake --build "$build" --target fuzz_receive fuzz_announcement -j 2
 

@@ -34,6 +34,7 @@
 #include "PrepareGame.h"
 #include "Program.h"
 #include "Session.h"
+#include "Settings.h"
 #include "TestNetwork.h"
 #include "TextBlock.h"
 #include "WinFormUnit.h"
@@ -44,6 +45,8 @@ std::atomic<int> Beeps{0};
 std::atomic<int> VictoryShows{0};
 
 TGameState& State() { return GameSession().State; }
+
+TSession& GameSession() { return Program().Session(); }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   return testsupport::WaitUntil(condition, limit, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
@@ -252,6 +255,7 @@ void AppTest::TearDown() {
   FormPrepareGame->PaintBox2->setCursor(Qt::CrossCursor);
   FormWin->hide();
   FormMain->hide();
+  FormMain->SettingsFile = SettingsFileName;
   QCoreApplication::processEvents();
   QDir::setCurrent(OldDir_);
 }

@@ -30,6 +30,8 @@
 struct TGameState;
 
 class QWidget;
+class TProgram;
+class TSession;
 
 namespace apptest {
 
@@ -42,7 +44,10 @@ using testsupport::kDeadline;
 extern std::atomic<int> Beeps;
 extern std::atomic<int> VictoryShows;
 
-// The program's game state (of its one session).
+// The program the test program's main made, its session, and the game
+// state of that session.
+TProgram& Program();
+TSession& GameSession();
 TGameState& State();
 
 // Processes events until `condition` holds; false when the deadline passed.

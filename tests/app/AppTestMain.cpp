@@ -16,6 +16,8 @@
 
 namespace {
 
+TProgram* TheProgram = nullptr;
+
 void CountBeep() { ++apptest::Beeps; }
 
 QtMessageHandler StandardMessages = nullptr;
@@ -28,10 +30,12 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 void CountVictory() {
   ++apptest::VictoryShows;
-  ShowVictoryDialog();
+  TheProgram->ShowVictoryDialog();
 }
 
 }  // namespace
+
+TProgram& apptest::Program() { return *TheProgram; }
 
 int main(int argc, char** argv) {
   // Also when CTest lists the tests, which it does without the test's environment.
@@ -41,9 +45,13 @@ int main(int argc, char** argv) {
   StandardMessages = qInstallMessageHandler(&QuietMessages);
   QApplication app(argc, argv);
   SetUpApplication();
-  CreateForms();
-  GameSession().SetHooks({&CountBeep, &CountVictory, &WakeGameWindow});
+  TProgram program;
+  TheProgram = &program;
+  TSessionHooks hooks = program.Hooks();
+  hooks.Beep = &CountBeep;
+  hooks.Victory = &CountVictory;
+  program.Session().SetHooks(hooks);
   const int result = RUN_ALL_TESTS();
-  DestroyForms();
+  TheProgram = nullptr;
   return result;
 }

@@ -3,22 +3,28 @@
 // The game window's care for its player: chat text readable under any theme,
 // the widened window kept on the screen, the focus back in the chat input
 // after a send, Cancel that asks while a game is on, the winning shot drawn
-// before the victory dialog, the opponent's fleet shown once a game ends, and
-// another round on the same connection ("Ещё раз").
+// before the victory dialog, the opponent's fleet shown once a game ends,
+// the quiet of the windows while nothing happens, and another round on the
+// same connection ("Ещё раз").
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextCursor>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "AppTestKit.h"
 #include "Main.h"
@@ -401,6 +407,133 @@ TEST_F(GameWindow, DefeatRevealsTheOpponentsFleetAndCancelLeavesAtOnce) {
   ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
   EXPECT_FALSE(FormPrepareGame->GameOver());
   ExpectEnemyShips(FormPrepareGame->PaintBox2->grab().toImage(), false, {});
+}
+
+// ---- quiet while nothing happens --------------------------------------------------
+
+// The objects of every window (the widgets and what they hold, such as a text
+// field's caret) that have a timer running: each would wake the processor.
+QStringList RunningTimers() {
+  QStringList running;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  for (QWidget* widget : QApplication::allWidgets()) {
+    QList<QObject*> objects = widget->findChildren<QObject*>(Qt::FindDirectChildrenOnly);
+    objects.prepend(widget);
+    for (QObject* object : objects) {
+      if (!dispatcher->registeredTimers(object).isEmpty()) {
+        running << QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(' ') + object->objectName();
+      }
+    }
+  }
+  running.removeDuplicates();
+  return running;
+}
+
+// Counts the events of one kind that reach an object.
+class TEventCounter : public QObject {
+ public:
+  TEventCounter(QObject* watched, QEvent::Type type) : Type_(type) { watched->installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    Count += event->type() == Type_;
+    return false;
+  }
+
+ private:
+  QEvent::Type Type_;
+};
+
+bool Idle() { return RunningTimers().isEmpty(); }
+
+TEST_F(GameWindow, NoTimerRunsWhileNothingHappens) {
+  // The main window.
+  ASSERT_TRUE(FormMain->isVisible());
+  EXPECT_TRUE(WaitFor(Idle)) << RunningTimers().join(u',').toStdString();
+
+  // A host waiting for a joiner, then a joiner that says nothing more: the
+  // window's own tick comes once after it opens, and then nothing runs.
+  TPeer peer;
+  HostAndJoin(peer);
+  EXPECT_TRUE(WaitFor(Idle)) << RunningTimers().join(u',').toStdString();
+
+  // A shot keeps the turn: the crosshair comes back at the tick, and then
+  // nothing runs again.
+  StartGame(peer, true);
+  ClickEnemyCell(1, 1);
+  ASSERT_EQ(ReadBomb(peer), std::make_pair(1, 1));
+  EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::WaitCursor);
+  EXPECT_TRUE(FormPrepareGame->Timer1->isActive());
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
+  FormPrepareGame->BitBtn1->setFocus();
+  EXPECT_TRUE(WaitFor(Idle)) << RunningTimers().join(u',').toStdString();
+}
+
+TEST_F(GameWindow, TheCaretStopsBlinkingUntilTheFieldIsUsedAgain) {
+  TPeer peer;
+  HostAndJoin(peer);
+  FormPrepareGame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(FormPrepareGame));
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int flashTime = hints->cursorFlashTime();
+  ASSERT_GT(flashTime, 0) << "the platform's caret blinks";
+
+  TMemo& input = *FormPrepareGame->Memo2;
+  input.SetBlinkTimeout(50);
+  input.setFocus();
+  ASSERT_TRUE(WaitFor([&] { return input.hasFocus(); }));
+  EXPECT_FALSE(RunningTimers().isEmpty()) << "the caret blinks";
+  // Nothing typed for a while: the caret stays shown, and nothing runs.
+  ASSERT_TRUE(WaitFor([&] { return !input.CaretBlinking(); }));
+  EXPECT_EQ(hints->cursorFlashTime(), 0);
+  EXPECT_TRUE(WaitFor(Idle)) << RunningTimers().join(u',').toStdString();
+
+  // A key blinks it again; so does a click, after it stopped once more.
+  TypeText(&input, U("й"));
+  EXPECT_TRUE(input.CaretBlinking());
+  EXPECT_EQ(hints->cursorFlashTime(), flashTime);
+  ASSERT_TRUE(WaitFor([&] { return !input.CaretBlinking(); }));
+  QTest::mouseClick(input.viewport(), Qt::LeftButton);
+  EXPECT_TRUE(input.CaretBlinking());
+
+  // Stopped, and the focus goes elsewhere: every other field blinks as usual.
+  ASSERT_TRUE(WaitFor([&] { return !input.CaretBlinking(); }));
+  FormPrepareGame->BitBtn1->setFocus();
+  EXPECT_EQ(hints->cursorFlashTime(), flashTime);
+  EXPECT_TRUE(input.CaretBlinking());
+  input.SetBlinkTimeout(TMemo::BlinkTimeoutMs);
+}
+
+TEST_F(GameWindow, WakesFromAnotherThreadComeTogetherAndGoWithTheWindow) {
+  // The opponent's fleet is here; a window of its own, hidden, on the
+  // program's session.
+  TPeer peer;
+  HostAndJoin(peer);
+  ASSERT_TRUE(peer.SendMap(OpponentFleet()));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return State().OpponentReady.load(); }));
+  auto window = std::make_unique<TFormPrepareGame>(GameSession());
+  window->FormShow();  // narrow, the game not begun
+  window->Timer1->stop();
+  TEventCounter runs(window.get(), QEvent::MetaCall);
+
+  std::thread([&] {
+    for (int i = 0; i < 1000; ++i) window->Wake();
+  }).join();
+  EXPECT_EQ(window->width(), TFormPrepareGame::NarrowWidth) << "nothing runs outside the event loop";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs.Count, 1) << "one run takes every wake that came before it";
+  EXPECT_EQ(window->width(), TFormPrepareGame::FullWidth) << "the run is the timer step";
+
+  std::thread([&] { window->Wake(); }).join();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs.Count, 2) << "a wake after a run is a new run";
+
+  // A wake still queued when the window goes goes with it (a sanitizer
+  // build catches a run on the freed window).
+  std::thread([&] { window->Wake(); }).join();
+  window.reset();
+  QCoreApplication::processEvents();
 }
 
 // ---- another round ----------------------------------------------------------------

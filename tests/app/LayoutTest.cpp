@@ -26,6 +26,7 @@
 
 namespace {
 
+using apptest::GameSession;
 using apptest::U;
 using apptest::TypeText;
 using apptest::W;
@@ -133,8 +134,10 @@ TEST(Layout, GameWindow) {
   EXPECT_EQ(f.Memo1->palette().color(QPalette::Base), f.palette().color(QPalette::ToolTipBase));
   EXPECT_EQ(f.Memo2->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(f.PaintBox2->cursor().shape(), Qt::CrossCursor);
+  // One tick when the window's own events ask for it; idle otherwise.
   EXPECT_EQ(f.Timer1->interval(), 100);
-  EXPECT_TRUE(f.Timer1->isActive());
+  EXPECT_TRUE(f.Timer1->isSingleShot());
+  EXPECT_FALSE(f.Timer1->isActive());
   // Tab order: Cancel, own board, Start, Generate, input, send, log; the
   // opponent's board last, once it is in view.
   EXPECT_EQ(TabChain(f.BitBtn1, 8),

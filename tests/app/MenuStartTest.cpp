@@ -68,7 +68,6 @@ class MenuSettingsTest : public ::testing::Test {
     Port = 0;
   }
   void TearDown() override {
-    UseSettingsFile(SettingsFileName);
     QDir::setCurrent(OldDir_);
     Port = 0;
   }
@@ -147,18 +146,17 @@ TEST_F(MenuSettingsTest, FileIsInTheUserConfigurationFolder) {
 TEST_F(MenuSettingsTest, WritingMakesTheFolderAndKeepsTheFormat) {
   TEnvironment xdg("XDG_CONFIG_HOME", (Root_ / "cfg").string());
   const fs::path file = Root_ / "cfg" / "velmora" / "ini.txt";
-  UseSettingsFile(UserSettingsFile());
-  EXPECT_EQ(SettingsFilePath(), file);
+  EXPECT_EQ(UserSettingsFile(), file);
 
   // Reading before the first game makes nothing.
   std::string name = "old", address = "old";
   Port = 5;
-  EXPECT_FALSE(LoadSettings(name, address, Port));
+  EXPECT_FALSE(LoadSettings(name, address, Port, file));
   EXPECT_FALSE(fs::exists(Root_ / "cfg"));
 
   const std::string vasya = W("Вася");
   Port = 38517;
-  SaveSettings(vasya, "192.168.0.5", Port);
+  SaveSettings(vasya, "192.168.0.5", Port, file);
   const std::string bytes = "//Configures (gamer name;ip;port)\r\n" + vasya + "\r\n192.168.0.5\r\n38517\r\n";
   EXPECT_EQ(ReadFile(file.c_str()), bytes);
   for (const fs::path& folder : {Root_ / "cfg", Root_ / "cfg" / "velmora"}) {
@@ -169,14 +167,14 @@ TEST_F(MenuSettingsTest, WritingMakesTheFolderAndKeepsTheFormat) {
   EXPECT_FALSE(fs::exists(Root_ / "ini.txt"));
 
   Port = 0;
-  ASSERT_TRUE(LoadSettings(name, address, Port));
+  ASSERT_TRUE(LoadSettings(name, address, Port, file));
   EXPECT_EQ(name, vasya);
   EXPECT_EQ(address, "192.168.0.5");
   EXPECT_EQ(Port, 38517u);
 
   // Rewriting an existing folder and file.
   Port = 1;
-  SaveSettings("n", "", Port);
+  SaveSettings("n", "", Port, file);
   EXPECT_EQ(ReadFile(file.c_str()), "//Configures (gamer name;ip;port)\r\nn\r\n\r\n1\r\n");
 }
 
@@ -184,10 +182,10 @@ TEST_F(MenuSettingsTest, ErrorsNameTheWholePath) {
   // A plain file stands where the folder should be.
   WriteFile("cfg", "x");
   TEnvironment xdg("XDG_CONFIG_HOME", (Root_ / "cfg").string());
-  UseSettingsFile(UserSettingsFile());
+  const fs::path file = UserSettingsFile();
   const std::string path = (Root_ / "cfg" / "velmora" / "ini.txt").string();
   try {
-    SaveSettings("n", "a", Port);
+    SaveSettings("n", "a", Port, file);
     ADD_FAILURE() << "no error";
   } catch (const TSettingsError& e) {
     EXPECT_NE(std::string(e.what()).find("«" + path + "»"), std::string::npos) << e.what();
@@ -199,7 +197,7 @@ TEST_F(MenuSettingsTest, ErrorsNameTheWholePath) {
   WriteFile(path.c_str(), "c\r\nn\r\na\r\nport\r\n");
   std::string name, address;
   try {
-    LoadSettings(name, address, Port);
+    LoadSettings(name, address, Port, file);
     ADD_FAILURE() << "no error";
   } catch (const TSettingsError& e) {
     EXPECT_NE(std::string(e.what()).find("«" + path + "»"), std::string::npos) << e.what();
@@ -213,7 +211,7 @@ using MenuStartFlowTest = apptest::AppTest;
 TEST_F(MenuStartFlowTest, HostReadsAndWritesTheConfigurationFolder) {
   const fs::path root = Dir_.path().toStdString();
   TEnvironment xdg("XDG_CONFIG_HOME", (root / "cfg").string());
-  UseSettingsFile(UserSettingsFile());
+  FormMain->SettingsFile = UserSettingsFile();  // as main() does for --menu
   const fs::path file = root / "cfg" / "velmora" / "ini.txt";
   fs::create_directories(file.parent_path());
   const std::string port = std::to_string(apptest::FreePort());
@@ -230,7 +228,6 @@ TEST_F(MenuStartFlowTest, HostReadsAndWritesTheConfigurationFolder) {
     QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(script.Done());
   }
-  UseSettingsFile(SettingsFileName);
   ASSERT_TRUE(FormPrepareGame->isVisible());
   EXPECT_EQ(ReadFile(file.c_str()), "//Configures (gamer name;ip;port)\r\n" + W("Петя") + "\r\n10.0.0.7\r\n" + port + "\r\n");
   EXPECT_FALSE(fs::exists(root / "ini.txt"));

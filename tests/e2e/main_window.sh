@@ -2,16 +2,19 @@
 # SPDX-FileCopyrightText: 2026 The Velmora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a virtual display: it starts, shows a window with the
-# caption "Velmora", a screenshot of the screen is saved, the "Выйти" button
-# is clicked as a person would, and the program ends with exit code 0.
+# caption "Velmora" whose X11 class is the desktop entry's StartupWMClass (so
+# a taskbar groups it with the menu entry), a screenshot of the screen is
+# saved, the "Выйти" button is clicked as a person would, and the program
+# ends with exit code 0.
 #   main_window.sh <velmora executable> <folder for the screenshot>
 set -euo pipefail
 
 velmora=$(realpath "$1")
 shots=$(realpath -m "$2")
+entry=$(realpath "$(dirname "$0")/../../packaging/io.github.velmora.Velmora.desktop")
 
 if [ -z "${VELMORA_E2E_INNER:-}" ]; then
-  for tool in xvfb-run xdotool import; do
+  for tool in xvfb-run xdotool import xprop; do
     command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (tools/install-deps.sh installs it)" >&2; exit 1; }
   done
   export VELMORA_E2E_INNER=1
@@ -62,6 +65,15 @@ if ! wait_for 10 has_window; then
 fi
 wid=$(window_id)
 echo "e2e: window $wid, caption '$(xdotool getwindowname "$wid")'"
+
+# WM_CLASS holds the instance and the class: WM_CLASS(STRING) = "velmora", "Velmora".
+wm_class=$(xprop -id "$wid" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+if [ -z "$wm_class" ] || [ "$wm_class" != "$startup_class" ]; then
+  echo "e2e: the window's class '$wm_class' is not the desktop entry's StartupWMClass '$startup_class'" >&2
+  exit 1
+fi
+echo "e2e: WM_CLASS class '$wm_class' = StartupWMClass"
 
 import -window root "$shots/e2e-velmora.png"
 echo "e2e: screenshot $shots/e2e-velmora.png"

@@ -2,57 +2,132 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary byte streams from a joiner, fed in pieces to
 // the receiving side's decoder (greeting, name, then messages), with every
-// message applied to a board as the receiver applies it: the fleet decoded
-// into the opponent's board, the shot into the own board, the chat text
-// read out of its block. No socket and no thread, so a CI minute runs
-// millions of inputs.
+// message run through the game's own receive step (TGameFlow through
+// DeliverMessage), the very code of the network thread's receive loop, with
+// hands that take every line at once. The local player plays along through
+// the same flow: it presses Start before the stream or once the opponent's
+// fleet has come, and fires whenever it may. No socket and no thread, so a
+// CI minute runs millions of inputs.
+//
+// Input: byte 0 chooses the size of the pieces the transport delivers;
+// byte 1 the local side: bit 0 it hosts (else it joins), bit 1 it pressed
+// Start before anything came, bit 2 it fires whenever it may. The rest is
+// the stream from the opponent.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
+#include "Fleet.h"
+#include "GameFlow.h"
 #include "Protocol.h"
-#include "Shots.h"
 #include "TextBlock.h"
 
+namespace {
+
+// The user interface's side of the mailbox, taking every line at once.
+class TTaker final : public TReceiveSink {
+ public:
+  bool Post(const TBlock& line) override {
+    ++Lines;
+    TextBytes += BlockToText(line).size();
+    return true;
+  }
+  void Beep() override { ++Beeps; }
+  void Wake() override {}
+  bool Pause() override { return false; }  // nothing sends here: a fleet on its way never arrives
+  std::size_t Lines = 0;
+  std::size_t TextBytes = 0;
+  std::size_t Beeps = 0;
+};
+
+const TGameMap& OwnFleet() {
+  static const TGameMap fleet = [] {
+    TGameMap map{};
+    GenerateFleet(map, 1);
+    return map;
+  }();
+  return fleet;
+}
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+int CountDead(const TGameMap& map) {
+  int dead = 0;
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y) dead += map.Cell(x, y) == sbsDead;
+  return dead;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  // The first byte chooses the size of the pieces the transport delivers.
+  if (size < 2) return 0;
   const std::size_t piece = std::size_t{data[0]} * 7 % 300 + 1;
-  ++data;
-  --size;
+  const bool host = (data[1] & 1) != 0;
+  const bool startFirst = (data[1] & 2) != 0;
+  const bool fires = (data[1] & 4) != 0;
+  data += 2;
+  size -= 2;
+
+  TGameState state;
+  state.OwnMap = OwnFleet();
+  TGameFlow flow(state);
+  flow.Connect(host);
+  bool started = false;
+  auto pressStart = [&] {
+    flow.StartSending();
+    flow.StartSent();
+    started = true;
+  };
+  if (startFirst) pressStart();
 
   TWireDecoder decoder(TWireDecoder::TPhase::Greeting);
-  TGameMap own{};
-  TGameMap enemy{};
-  own.Cell(3, 3) = sbsYes;
+  TTaker taker;
   std::vector<TMessage> messages;
-  std::size_t chatBytes = 0;
-  for (std::size_t at = 0; at < size; at += piece) {
+  int nextCell = 0;
+  int shotsFired = 0;
+  bool running = true;
+  for (std::size_t at = 0; at < size && running; at += piece) {
     messages.clear();
     decoder.Feed(data + at, size - at < piece ? size - at : piece, messages);
     for (const TMessage& m : messages) {
-      switch (m.Command) {
-        case TCommand::Name:
-        case TCommand::Text:
-          chatBytes += BlockToText(m.Payload).size();
-          break;
-        case TCommand::Map:
-          DecodeMapPayload(m.Payload, enemy.Cells);
-          break;
-        case TCommand::Bomb:
-          ApplyIncomingShot(own, m.Payload[0], m.Payload[1]);
-          break;
-        default:
-          break;
+      if (m.Command == TCommand::Name) {
+        taker.TextBytes += BlockToText(m.Payload).size();  // the host posts the name itself
+        continue;
+      }
+      running = DeliverMessage(flow, m, "P", taker);
+      if (!running) break;
+      if (m.Command != TCommand::Map && m.Command != TCommand::Bomb) continue;  // the turn stays as it was
+      if (!started && state.OpponentReady) pressStart();
+      // The local player's turn: it fires at the cells it knows nothing of,
+      // in order (one thread here: it may look at the board unlocked).
+      while (fires && flow.MayFire() && nextCell < BoardSize * BoardSize) {
+        const int x = nextCell / BoardSize + 1;
+        const int y = nextCell % BoardSize + 1;
+        ++nextCell;
+        if (state.EnemyMap.Opened[x][y]) continue;
+        const TShotPlan shot = flow.PlanShot(x, y);
+        Check(shot.Go);
+        flow.ResolveShot(shot);
+        ++shotsFired;
       }
     }
     if (decoder.Phase() == TWireDecoder::TPhase::Refused) break;
   }
+
   // Every cell of a decoded fleet is a known value.
-  for (const auto& column : enemy.Cells)
-    for (const TShipBlokState c : column)
-      if (c != sbsNone && c != sbsYes && c != sbsDead) __builtin_trap();
-  if (chatBytes > size * BlockSize) __builtin_trap();
+  for (const auto& column : state.EnemyMap.Cells)
+    for (const TShipBlokState c : column) Check(c == sbsNone || c == sbsYes || c == sbsDead);
+  Check(taker.TextBytes <= (size / BlockSize + 1) * BlockSize * 2);
+  // The game started only with both fleets exchanged; it ended as the boards say.
+  Check(!state.GameStarted || (state.MapSent && state.OpponentReady));
+  Check((flow.End() == TGameEnd::Lost) == (CountDead(state.OwnMap) == FleetCells));
+  if (flow.End() == TGameEnd::Won) Check(!state.MyTurn);
+  // A shot only counted in a started game: an unstarted one has an untouched own board.
+  if (!state.GameStarted) Check(CountDead(state.OwnMap) == 0);
+  Check(shotsFired <= BoardSize * BoardSize);
   return 0;
 }

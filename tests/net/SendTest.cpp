@@ -20,6 +20,48 @@ namespace {
 
 using namespace nettest;
 
+// A listening local stream socket (an abstract name: no file) and a way to
+// connect to it. Over a local stream socket a short block is taken whole or
+// not at all, so where a send stops is known to the block.
+struct TLocalPair {
+  int Listener = -1;
+  sockaddr_un Address{};
+  socklen_t Length = 0;
+
+  TLocalPair() {
+    static int serial = 0;
+    Listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    Address.sun_family = AF_UNIX;
+    const std::string name = "velmora-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    std::memcpy(Address.sun_path + 1, name.data(), name.size());
+    Length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(Listener, reinterpret_cast<const sockaddr*>(&Address), Length) != 0 || listen(Listener, 4) != 0) {
+      close(Listener);
+      Listener = -1;
+    }
+  }
+  // How many blocks such a socket takes before it is full, the other end
+  // reading nothing: the same for every socket of the kind on this system.
+  static int Capacity() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    const TBlock block{};
+    int blocks = 0;
+    while (send(ends[0], block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL) == 256) ++blocks;
+    close(ends[0]);
+    close(ends[1]);
+    return blocks;
+  }
+  int Connect() const {
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&Address), Length) != 0) {
+      close(s);
+      return -1;
+    }
+    return s;
+  }
+};
+
 TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
   TRawHost host;
   const std::string name = Utf8ToCp1251("Юнга");
@@ -234,31 +276,27 @@ TEST_F(NetTest, ASendToAPeerThatNeverReadsFailsWithinItsBound) {
   EXPECT_FALSE(Session.NetworkThreadRunning());
 }
 
-// A message goes out whole or the connection ends. Over a local stream
-// socket a block is taken whole or not at all, so where a send stops is
-// known. The peer stops reading, and the host sends chat lines until one
-// fails (each failure waits out the send bound). A failure on a command
-// block leaves nothing of the message out: "Ошибка передачи...", and the
+// A message goes out whole or the connection ends. The peer stops reading,
+// and the host sends chat lines until one fails (each failure waits out the
+// send bound). The stream is arranged so that the first failure meets a
+// command block: nothing of that message left, "Ошибка передачи...", and the
 // game goes on. The peer then reads one block, room for one: the next line's
 // command goes out, its payload cannot, and the connection ends as lost: on
 // this side with its line, on the other as the end of the stream right after
 // that command, never with a later block where the payload should be.
 TEST_F(NetTest, AMessageCutAfterItsCommandEndsTheConnectionAsLost) {
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string name = "velmora-cut-" + std::to_string(getpid());  // abstract: no file
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_TRUE(Session.ServeListeningSocket(listener));
-  const int end = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(connect(end, reinterpret_cast<const sockaddr*>(&address), length), 0);
-  TRawPeer joiner(end);
+  const int capacity = TLocalPair::Capacity();
+  ASSERT_GT(capacity, 4);
+  TLocalPair pair;
+  ASSERT_TRUE(Session.ServeListeningSocket(pair.Listener));
+  TRawPeer joiner(pair.Connect());
   ASSERT_TRUE(joiner.Greet("Peer"));
   ASSERT_TRUE(Timer->WaitForLines(2));
+  const bool shifted = capacity % 2 == 1;  // an even room left: full between two messages
+  if (shifted) {
+    const TBlock noop = Block("NOOP");
+    ASSERT_EQ(send(Session.GameSocket(), noop.data(), noop.size(), MSG_NOSIGNAL), 256);
+  }
 
   int whole = 0;
   TActionOutcome failed;
@@ -266,17 +304,14 @@ TEST_F(NetTest, AMessageCutAfterItsCommandEndsTheConnectionAsLost) {
     failed = Session.SendChat("x");
     if (!failed.Sent) break;
   }
-  bool commandRead = false;
-  if (!failed.Lines.empty()) {
-    // Nothing of that message left: today's failure, and the game goes on.
-    EXPECT_EQ(failed.Lines, (std::vector<std::string>{Texts::SendFailed()}));
-    EXPECT_TRUE(Session.Connected());
-    EXPECT_EQ(Session.GameEnd(), TGameEnd::None);
-    EXPECT_EQ(joiner.ReadText(), "TEXT");  // room for exactly one block
-    commandRead = true;
-    failed = Session.SendChat("y");
-    EXPECT_FALSE(failed.Sent);
-  }
+  EXPECT_EQ(whole, (capacity - (shifted ? 1 : 0)) / 2);
+  EXPECT_EQ(failed.Lines, (std::vector<std::string>{Texts::SendFailed()}));
+  EXPECT_TRUE(Session.Connected()) << "nothing of the message left: the game goes on";
+  EXPECT_EQ(Session.GameEnd(), TGameEnd::None);
+
+  std::vector<std::string> stream = {joiner.ReadText()};  // room for exactly one block
+  failed = Session.SendChat("y");
+  EXPECT_FALSE(failed.Sent);
   EXPECT_TRUE(failed.Lines.empty()) << "a cut message says nothing of its own: the connection reports the loss";
   ASSERT_TRUE(Timer->WaitForLines(3));
   EXPECT_EQ(Timer->Lines().back(), Texts::ConnectionLost());
@@ -286,9 +321,11 @@ TEST_F(NetTest, AMessageCutAfterItsCommandEndsTheConnectionAsLost) {
   EXPECT_EQ(Timer->Count(), 3u) << "the loss is reported once";
 
   // The other side: whole messages, then one command, then the end.
-  std::vector<std::string> stream;
-  if (commandRead) stream.push_back("TEXT");
   while (const auto block = joiner.Read()) stream.push_back(Text(*block));
+  if (shifted) {
+    ASSERT_EQ(stream.front(), "NOOP");
+    stream.erase(stream.begin());
+  }
   ASSERT_EQ(stream.size(), static_cast<std::size_t>(2 * whole + 1));
   for (int i = 0; i < whole; ++i) {
     EXPECT_EQ(stream[static_cast<std::size_t>(2 * i)], "TEXT");
@@ -297,65 +334,50 @@ TEST_F(NetTest, AMessageCutAfterItsCommandEndsTheConnectionAsLost) {
   EXPECT_EQ(stream.back(), "TEXT");
 }
 
-// Two real copies over TCP: the joiner's window stops taking lines, so its
-// network thread stops reading, and the host's chat lines fill the
-// connection until a send fails. Small buffers make the failure land in the
-// same place every time; should it land between two messages (nothing of the
-// message left: the game goes on), the stream is shifted by one block that
-// the joiner drops as an unknown command, and the next attempt cuts a
-// message after its command. Both copies then end the connection as lost,
-// and the joiner shows every line that went out whole, and nothing else.
+// Two real copies over a local stream socket. The joiner's window stops
+// taking lines, so its network thread stops reading once it holds one, and
+// the host's chat lines fill the connection until a send fails; the stream
+// is arranged so that this cuts a message right after its command. Both
+// copies then end the connection as lost, and the joiner shows every line
+// that went out whole, and nothing else.
 TEST_F(NetTest, ACutSendEndsTheConnectionAsLostOnBothSides) {
-  bool cut = false;
-  for (int shift = 0; shift < 2 && !cut; ++shift) {
-    SCOPED_TRACE(shift);
-    Session.CloseConnections();
-    const std::size_t hostLines = Timer->Count();
-    S.Port = 0;
-    ASSERT_TRUE(Session.StartServer());
-    TSession joiner;
-    TTimer joinerTimer(joiner);
-    joiner.State.PeerAddress = "127.0.0.1";
-    joiner.State.Port = HostPort();
-    joiner.State.PlayerName = "J";
-    ASSERT_TRUE(joiner.ConnectToServer());
-    ASSERT_TRUE(Timer->WaitForLines(hostLines + 2));
-    const int small = 4096;
-    setsockopt(Session.GameSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    setsockopt(joiner.GameSocket(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    joinerTimer.Pause(true);
-    if (shift == 1) {
-      const TBlock noop = Block("NOOP");
-      ASSERT_EQ(send(Session.GameSocket(), noop.data(), noop.size(), MSG_NOSIGNAL), 256);
-    }
-
-    std::vector<std::string> whole;
-    TActionOutcome outcome;
-    for (int i = 0;; ++i) {
-      const std::string typed = "line " + std::to_string(i);
-      outcome = Session.SendChat(typed);
-      if (!outcome.Sent) break;
-      whole.push_back(": " + typed);
-    }
-    if (!outcome.Lines.empty()) {
-      EXPECT_EQ(outcome.Lines, (std::vector<std::string>{Texts::SendFailed()}));
-      EXPECT_TRUE(Session.Connected()) << "nothing of the message left: the game goes on";
-      EXPECT_EQ(Session.GameEnd(), TGameEnd::None);
-      continue;
-    }
-    cut = true;
-    ASSERT_TRUE(Timer->WaitForLines(hostLines + 3));
-    EXPECT_EQ(Timer->Lines().back(), Texts::ConnectionLost());
-    EXPECT_EQ(Session.GameEnd(), TGameEnd::ConnectionLost);
-
-    joinerTimer.Pause(false);
-    whole.push_back(Texts::ConnectionLost());
-    ASSERT_TRUE(joinerTimer.WaitForLines(whole.size()));
-    ASSERT_TRUE(WaitUntil([&] { return !joiner.NetworkThreadRunning(); }));
-    EXPECT_EQ(joinerTimer.Lines(), whole);
-    EXPECT_EQ(joiner.GameEnd(), TGameEnd::ConnectionLost);
+  const int capacity = TLocalPair::Capacity();
+  ASSERT_GT(capacity, 4);
+  TLocalPair pair;
+  ASSERT_TRUE(Session.ServeListeningSocket(pair.Listener));
+  TSession joiner;
+  TTimer joinerTimer(joiner);
+  joiner.State.PlayerName = "J";
+  ASSERT_TRUE(joiner.JoinOverSocket(pair.Connect()));
+  ASSERT_TRUE(Timer->WaitForLines(2));
+  // The joiner's thread takes the first line and waits with it: from now on
+  // it reads nothing.
+  joinerTimer.Pause(true);
+  ASSERT_TRUE(Session.SendChat("first").Sent);
+  ASSERT_TRUE(WaitUntil([&] { return joiner.Mailbox.Pending(); }));
+  if (capacity % 2 == 0) {  // an odd room left: full right after a command
+    const TBlock noop = Block("NOOP");  // the joiner drops an unknown command
+    ASSERT_EQ(send(Session.GameSocket(), noop.data(), noop.size(), MSG_NOSIGNAL), 256);
   }
-  EXPECT_TRUE(cut);
+  std::vector<std::string> whole = {": first"};
+  TActionOutcome outcome;
+  for (int i = 0;; ++i) {
+    const std::string typed = "line " + std::to_string(i);
+    outcome = Session.SendChat(typed);
+    if (!outcome.Sent) break;
+    whole.push_back(": " + typed);
+  }
+  EXPECT_TRUE(outcome.Lines.empty()) << "cut, not refused whole";
+  ASSERT_TRUE(Timer->WaitForLines(3));
+  EXPECT_EQ(Timer->Lines().back(), Texts::ConnectionLost());
+  EXPECT_EQ(Session.GameEnd(), TGameEnd::ConnectionLost);
+
+  joinerTimer.Pause(false);
+  whole.push_back(Texts::ConnectionLost());
+  ASSERT_TRUE(joinerTimer.WaitForLines(whole.size()));
+  ASSERT_TRUE(WaitUntil([&] { return !joiner.NetworkThreadRunning(); }));
+  EXPECT_EQ(joinerTimer.Lines(), whole);
+  EXPECT_EQ(joiner.GameEnd(), TGameEnd::ConnectionLost);
 }
 
 // 0.0.0.0 would reach this machine: a raw host on loopback shows whether any

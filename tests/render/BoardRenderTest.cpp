@@ -67,14 +67,14 @@ int DifferentPixels(const QImage& a, const QImage& b) {
 class BoardRenderTest : public testing::Test {
  protected:
   void SetUp() override {
-    CreateBoardBitmap();
+    Bitmap = CreateBoardBitmap();
     Glyphs = LoadGlyphs();
     for (std::size_t i = 0; i < Plain.size(); ++i) {
       Plain[i] = QImage(QStringLiteral(":/glyphs/glyph%1.png").arg(i)).convertToFormat(QImage::Format_RGB32);
       ASSERT_EQ(Plain[i].size(), QSize(25, 25)) << "glyph " << i;
     }
   }
-  void TearDown() override { FreeBoardBitmap(); }
+  void TearDown() override { FreeBoardBitmap(Bitmap); }
 
   // Draws the board the way a paint event does, onto a white target with
   // `ratio` device pixels to a pixel.
@@ -108,6 +108,7 @@ class BoardRenderTest : public testing::Test {
     return cell;
   }
 
+  TBoardBitmapOwner Bitmap;
   TImageList Glyphs;
   std::array<QImage, 4> Plain;
 };
@@ -588,17 +589,19 @@ TEST_F(BoardRenderTest, AShipBeingMovedShowsFaintWhereItStandsAndClearOrRefusedW
 
 TEST_F(BoardRenderTest, BitmapLivesFromCreateToFree) {
   EXPECT_TRUE(BoardBitmapExists());
-  CreateBoardBitmap();  // a second creation replaces the first
+  Bitmap = CreateBoardBitmap();  // a second creation replaces the first, which is freed
   EXPECT_TRUE(BoardBitmapExists());
-  FreeBoardBitmap();
+  EXPECT_EQ(BoardBitmap, Bitmap.get());
+  FreeBoardBitmap(Bitmap);
   EXPECT_FALSE(BoardBitmapExists());
+  EXPECT_EQ(Bitmap, nullptr);
   // Without the bitmap a drawing leaves the target as it was.
   TGameMap board{};
   board.Cell(1, 1) = sbsYes;
   const QImage image = Render(false, board);
   for (int y = 0; y < BoardPixels; ++y)
     for (int x = 0; x < BoardPixels; ++x) ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255));
-  CreateBoardBitmap();
+  Bitmap = CreateBoardBitmap();
   EXPECT_EQ(Render(false, board).pixel(12, 12), Plain[1].pixel(12, 12));
 }
 
