@@ -48,14 +48,19 @@ struct TCounter {
   }
 };
 
-// Takes one line from `session`'s mailbox as the game window's timer would,
-// woken by the network thread as the window's timer is.
-void TakeOneLine(TSession& session, TCounter& wakes) {
+// Waits until a line waits in `session`'s mailbox, woken by the network
+// thread as the window's timer is.
+void AwaitLine(TSession& session, TCounter& wakes) {
   for (;;) {
     const int seen = wakes.Value.load();
     if (session.Mailbox.Pending()) break;
     WaitPast(wakes.Value, seen);
   }
+}
+
+// Takes one line from `session`'s mailbox as the game window's timer would.
+void TakeOneLine(TSession& session, TCounter& wakes) {
+  AwaitLine(session, wakes);
   session.TakeChatLine([](const std::string& line) { benchmark::DoNotOptimize(line.data()); });
 }
 
@@ -82,16 +87,19 @@ class TLoopback {
     Joiner.CloseConnections();
   }
 
-  // Both place a fleet and press Start, the host first: the game starts on
-  // the joiner at its press, on the host once its lines have been taken.
+  // Both place a fleet and press Start, the host first, the joiner while the
+  // host's offer still waits in its mailbox: the game starts on the joiner
+  // at its press, and each side then shows the offer and the start.
   void StartGame() {
     Host.Generate(1);
     Joiner.Generate(2);
     if (!Host.PressStart().Sent) Fail("cannot start");
-    TakeOneLine(Joiner, JoinerWakes);  // the host's offer
+    AwaitLine(Joiner, JoinerWakes);  // the host's offer
     if (!Joiner.PressStart().Sent) Fail("cannot start");
-    TakeOneLine(Host, HostWakes);  // the joiner's offer
-    TakeOneLine(Host, HostWakes);  // the game begins
+    TakeOneLine(Joiner, JoinerWakes);  // the host's offer
+    TakeOneLine(Joiner, JoinerWakes);  // the game begins
+    TakeOneLine(Host, HostWakes);      // the joiner's offer
+    TakeOneLine(Host, HostWakes);      // the game begins
     for (;;) {
       const int seen = HostWakes.Value.load();
       if (Host.GameStarted()) break;
