@@ -274,15 +274,14 @@ void TFormMain::BitBtn4Click() {
   if (!loaded) state.PlayerName = "Mr.Unknown";
   if (!AskPlayerName()) return;
 
-  bot::TComputerOptions options;
+  players::TComputerOptions options;
   options.Level = ComputerLevel_ == 0 ? bot::TBotLevel::Easy
                   : ComputerLevel_ == 2 ? bot::TBotLevel::Hard
                                         : bot::TBotLevel::Normal;
   options.PaceMin = ComputerPaceMin;
   options.PaceMax = ComputerPaceMax;
   if (ComputerPaceMax.count() == 0) options.StartDelay = std::chrono::milliseconds(0);
-  options.Seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  auto computer = std::make_unique<bot::TComputerPlayer>(options);
+  auto computer = std::make_unique<players::TComputerPlayer>(options);  // a fresh seed each game
   if (!Session_.StartServerLocal() || !computer->Join("127.0.0.1", Session_.ListeningPort())) {
     Session_.CloseConnections();
     ShowMessage(this, CannotHostMessage());

@@ -20,7 +20,7 @@
 class QLabel;
 class QPushButton;
 class TSession;
-namespace bot {
+namespace players {
 class TComputerPlayer;
 }
 
@@ -74,7 +74,7 @@ class TFormMain : public QWidget {
   TSession& Session_;
   TBoardBitmapOwner& BoardBitmap_;
   // The computer of the last game against it; it leaves when the player does.
-  std::unique_ptr<bot::TComputerPlayer> Computer_;
+  std::unique_ptr<players::TComputerPlayer> Computer_;
   int ComputerLevel_ = 1;  // the level chosen last in this run: 0, 1 or 2
 };
 

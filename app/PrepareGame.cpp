@@ -154,6 +154,11 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   PaintBox2 = Board(Panel2, "PaintBox2", EnemyBoardName(), EnemyBoardHelp());
   PaintBox2->setCursor(Qt::CrossCursor);
   PaintBox2->setFocusPolicy(Qt::NoFocus);  // until it comes into view
+  // In the free place under the opponent's board, in the row of the other
+  // buttons, centred under the board; seen only on the wide window.
+  BitBtn5 = Button(this, "BitBtn5", StockIcon(QStyle::SP_BrowserReload, QStyle::SP_DialogRetryButton),
+                   AgainText(), 641, 288, 136, 30);
+  BitBtn5->hide();
   ColourChatFields();
 
   Label1 = new QLabel(QStringLiteral("Игровой чат:"), this);
@@ -168,10 +173,12 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   setTabOrder(Memo2, BitBtn4);
   setTabOrder(BitBtn4, Memo1);
   setTabOrder(Memo1, PaintBox2);
+  setTabOrder(PaintBox2, BitBtn5);
   GiveShortcut(BitBtn1, u'О', Qt::Key_J);  // Отмена
   GiveShortcut(BitBtn2, u'Н', Qt::Key_Y);  // Начать
   GiveShortcut(BitBtn3, u'С', Qt::Key_C);  // Сгенерировать
   GiveShortcut(BitBtn4, u'П', Qt::Key_G);  // Послать
+  GiveShortcut(BitBtn5, u'Е', Qt::Key_T);  // Ещё раз
 
   ImageList1 = LoadGlyphs();
 
@@ -179,6 +186,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   connect(BitBtn2, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn2Click);
   connect(BitBtn3, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn3Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn4Click);
+  connect(BitBtn5, &QPushButton::clicked, this, &TFormPrepareGame::BitBtn5Click);
   PaintBox1->OnPaint = [this](QPainter& canvas) { PaintBox1Paint(canvas); };
   PaintBox2->OnPaint = [this](QPainter& canvas) { PaintBox2Paint(canvas); };
   PaintBox2->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
@@ -326,6 +334,34 @@ void TFormPrepareGame::BitBtn4Click() {
   Memo2->setFocus();
 }
 
+void TFormPrepareGame::BitBtn5Click() {
+  const TActionOutcome outcome = Session_.OfferAgain();
+  AppendLines(outcome.Lines);
+  BitBtn5->setVisible(Session_.MayOfferAgain());
+  // When the opponent had offered, the round has begun with this press.
+  if (Session_.Round() != RoundShown_) ShowNewRound();
+}
+
+void TFormPrepareGame::ShowNewRound() {
+  RoundShown_ = Session_.Round();
+  // The focus was perhaps on what goes out of view now: it goes to Generate.
+  const bool refocus = BitBtn5->hasFocus() || PaintBox2->hasFocus();
+  BitBtn5->hide();
+  BitBtn3->setEnabled(true);
+  BitBtn2->setEnabled(false);
+  SetClientWidth(NarrowWidth);
+  FleetRevealed_ = false;
+  PutShipBack();
+  PaintBox1->SetCursor(1, 1);
+  PaintBox2->SetCursor(1, 1);
+  PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
+  // The one who fires first sees the crosshair, the other waits.
+  PaintBox2->setCursor(Session_.State.MyTurn ? Qt::CrossCursor : Qt::WaitCursor);
+  PaintBox1->repaint();
+  PaintBox2->update();
+  if (refocus) BitBtn3->setFocus();
+}
+
 void TFormPrepareGame::FormCloseQuery(bool& CanClose) {
   // Cancel is the only way back to the main window.
   CanClose = false;
@@ -342,6 +378,8 @@ void TFormPrepareGame::FormShow() {
   PaintBox1->SetCursor(1, 1);
   PaintBox2->SetCursor(1, 1);
   PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
+  RoundShown_ = Session_.Round();
+  BitBtn5->hide();
   // The turn cursor as the flow that shows the window leaves the turn.
   Timer1->start();
 }
@@ -592,6 +630,9 @@ TCellStates TFormPrepareGame::EnemyCellStates() const {
 // ---- the timer -----------------------------------------------------------------
 
 void TFormPrepareGame::Timer1Timer() {
+  // A new round first: the opponent's fleet of that round may be here
+  // already, and widens the window again below.
+  if (Session_.Round() != RoundShown_ && isVisible()) ShowNewRound();
   if (width() == NarrowWidth && Session_.State.OpponentReady) Widen();
   if (Session_.TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Session_.Beep();
   if (Session_.OwnBoardNeedsRedraw()) PaintBox1->repaint();
@@ -601,6 +642,8 @@ void TFormPrepareGame::Timer1Timer() {
     PaintBox2->repaint();
   }
   if (Session_.State.MyTurn && PaintBox2->cursor().shape() == Qt::WaitCursor) PaintBox2->setCursor(Qt::CrossCursor);
+  const bool offer = Session_.MayOfferAgain();
+  if (BitBtn5->isVisible() != offer && isVisible()) BitBtn5->setVisible(offer);
 }
 
 // ---- window events ----------------------------------------------------------

@@ -5,7 +5,9 @@
 // game; its timer step takes the network thread's chat lines, widens the
 // window when the opponent's fleet has arrived (keeping it on the screen),
 // redraws the own board after the opponent's shots, puts the turn cursor
-// back, and shows the opponent's whole fleet once the game is over. The step
+// back, and shows the opponent's whole fleet once the game is over. After a
+// game with a winner it offers another round on the same connection
+// ("Ещё раз") and shows the new round once the session has begun it. The step
 // runs when there is something to do, never on its own: at once when the
 // network thread wakes the window, and one tick after the window's own
 // events (it is shown, Start, a shot).
@@ -56,6 +58,10 @@ class TFormPrepareGame : public QWidget {
   TMemo* Memo1 = nullptr;  // the chat log
   QFrame* Panel2;
   TBoardBox* PaintBox2;  // the opponent's board
+  // "Ещё раз": another round on this connection. Shown only after a game
+  // with a winner while the connection is up and no offer of ours is out;
+  // under the opponent's board, last in the tab order.
+  QPushButton* BitBtn5;
   QLabel* Label1;
   TImageList ImageList1;
   // Single-shot, 100 ms: one run of Timer1Timer a tick after the window's
@@ -118,6 +124,7 @@ class TFormPrepareGame : public QWidget {
   void BitBtn2Click();  // Start
   void BitBtn3Click();  // Generate
   void BitBtn4Click();  // send the chat line
+  void BitBtn5Click();  // another round
   void Timer1Timer();
 
  protected:
@@ -132,6 +139,9 @@ class TFormPrepareGame : public QWidget {
   void Widen();
   void ColourChatFields();
   bool ConfirmLeaving();
+  // The session has begun a new round: the window as when it is shown,
+  // the chat log kept.
+  void ShowNewRound();
 
   enum class THold { None, Mouse, Keys };
   enum class TEdit { Nothing, Refused, Done };
@@ -147,6 +157,8 @@ class TFormPrepareGame : public QWidget {
   THold Hold_ = THold::None;
   // The opponent's board has been drawn with the fleet revealed this game.
   bool FleetRevealed_ = false;
+  // The session's round that the window shows.
+  int RoundShown_ = 1;
   // A woken run of Timer1Timer is queued and has not started yet.
   std::atomic<bool> WakeQueued_{false};
 };

@@ -71,6 +71,8 @@ QString NameDialogPrompt() { return QStringLiteral("Введите, пожалу
 
 QString CancelText() { return QStringLiteral("Отмена"); }
 
+QString AgainText() { return QStringLiteral("Ещё раз"); }
+
 QString OwnBoardName() { return QStringLiteral("Ваше поле"); }
 
 QString EnemyBoardName() { return QStringLiteral("Поле противника"); }

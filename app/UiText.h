@@ -43,6 +43,8 @@ QString NameDialogPrompt();   // "Введите, пожалуйста, своё
 
 // The label of the buttons that give up an action or a game.
 QString CancelText();  // "Отмена"
+// The game window's button that offers another round.
+QString AgainText();  // "Ещё раз"
 
 // ---- the boards for the keyboard and for screen readers ----------------------
 

@@ -31,7 +31,7 @@ std::vector<bot::TKnownBoard> Boards(int shots) {
     auto shooter = bot::MakeStrategy(bot::TBotLevel::Normal, seed);
     for (int n = 0; n < shots && bot::DeadCells(map) < FleetCells; ++n) {
       const bot::TCell c = shooter->NextShot(bot::TKnownBoard::FromOpened(map));
-      bot::ResolveShot(map, c.x, c.y);
+      bot::ShootAt(map, c.x, c.y);
     }
     boards.push_back(bot::TKnownBoard::FromOpened(map));
   }

@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The computer player's source of randomness: xoshiro256** seeded through
 // SplitMix64, with its own bounded draws, so that a game replays the same on
-// every standard library.
+// every standard library; and the fresh seed a game draws when none is given.
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 namespace bot {
 
@@ -55,5 +56,14 @@ class TBotRandom {
   static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
   std::uint64_t state_[4] = {};
 };
+
+// A seed from the system's entropy, different in every run: a game that is
+// not given a seed plays a new game each time, and prints this one so that it
+// can be replayed.
+inline std::uint64_t FreshSeed() {
+  std::random_device device;
+  const auto high = static_cast<std::uint64_t>(device());
+  return (high << 32) ^ static_cast<std::uint64_t>(device());
+}
 
 }  // namespace bot

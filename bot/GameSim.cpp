@@ -29,7 +29,7 @@ TGameRecord PlayGame(TStrategy& strategy, const TGameMap& fleet, int maxShots) {
       return record;
     }
     ++record.shots;
-    recorded.RecordShot(shot.x, shot.y, ResolveShot(map, shot.x, shot.y));
+    recorded.RecordShot(shot.x, shot.y, ShootAt(map, shot.x, shot.y));
     board = TKnownBoard::FromOpened(map);
     if (!(recorded == board)) record.recordMatches = false;
     if (DeadCells(map) == FleetCells) {

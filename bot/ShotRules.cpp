@@ -7,18 +7,18 @@
 
 namespace bot {
 
-TShotResult ResolveShot(TGameMap& map, int x, int y) {
-  if (map.Opened[x][y]) return TShotResult::Miss;
-  switch (::ResolveShot(map, x, y)) {
-    case ::TShotResult::Miss:
-      return TShotResult::Miss;
-    case ::TShotResult::Hit:
-      return TShotResult::Hit;
-    case ::TShotResult::Sunk:
-    case ::TShotResult::Won:
+TShotReport ShootAt(TGameMap& map, int x, int y) {
+  if (map.Opened[x][y]) return TShotReport::Miss;
+  switch (ResolveShot(map, x, y)) {
+    case TShotResult::Miss:
+      return TShotReport::Miss;
+    case TShotResult::Hit:
+      return TShotReport::Hit;
+    case TShotResult::Sunk:
+    case TShotResult::Won:
       break;
   }
-  return TShotResult::Sunk;
+  return TShotReport::Sunk;
 }
 
 int DeadCells(const TGameMap& map) {

@@ -13,8 +13,9 @@ namespace bot {
 // Fires at (x, y), 1..10, on `map`: opens the cell, turns an intact ship
 // cell into a dead one, and on a sinking opens the water around the ship.
 // A cell already opened is a miss that changes nothing, as the game would
-// never send it.
-TShotResult ResolveShot(TGameMap& map, int x, int y);
+// never send it. What the shooter learns has no "won": a strategy only
+// needs to know that a ship sank.
+TShotReport ShootAt(TGameMap& map, int x, int y);
 
 // Number of dead cells on the board.
 int DeadCells(const TGameMap& map);

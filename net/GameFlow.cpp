@@ -22,6 +22,7 @@ const TBlock& FixedLine(TStepLine line) {
   static const TBlock offers = TextToBlock(Texts::OpponentOffers());
   static const TBlock begun = TextToBlock(Texts::GameBegun());
   static const TBlock lost = TextToBlock(Texts::YouLost());
+  static const TBlock again = TextToBlock(Texts::OpponentOffersAgain());
   switch (line) {
     case TStepLine::OpponentLeft:
       return left;
@@ -29,6 +30,8 @@ const TBlock& FixedLine(TStepLine line) {
       return offers;
     case TStepLine::GameBegun:
       return begun;
+    case TStepLine::OffersAgain:
+      return again;
     default:
       return lost;
   }
@@ -44,6 +47,10 @@ void TGameFlow::Connect(bool host) {
   S_.GameStarted.store(false);
   FleetOnItsWay_ = false;
   End_ = TGameEnd::None;
+  Again_ = 1u << 2;  // the first round, no offers
+  OwnWins_ = 0;
+  OpponentWins_ = 0;
+  FiresFirst_ = host;
   S_.MyTurn.store(host);  // the host fires first
   S_.Disconnected.store(false);
 }
@@ -102,18 +109,29 @@ TShotPlan TGameFlow::PlanShot(int x, int y) {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     if (S_.EnemyMap.Opened[x][y]) return plan;
     plan.ExpectMiss = S_.EnemyMap.Cell(x, y) != sbsYes;
+    if (!plan.ExpectMiss) {
+      int dead = 0;
+      for (int u = 1; u <= BoardSize; ++u)
+        for (int v = 1; v <= BoardSize; ++v) dead += S_.EnemyMap.Cell(u, v) == sbsDead;
+      plan.ExpectWin = dead == 19;
+    }
   }
   // A miss passes the turn before the shot goes out: the opponent may fire
   // back the moment it arrives, and its shot must find the turn passed, not
   // have it taken away again afterwards. So the turn is decided here, from
   // the cell as it is now.
   plan.TurnBefore = plan.ExpectMiss ? S_.MyTurn.exchange(false) : S_.MyTurn.load();
+  // Likewise the winning shot ends the game before it goes out: the
+  // opponent may offer another round the moment it arrives, and the offer
+  // must find the game over, not be dropped as one made during the game.
+  if (plan.ExpectWin) EndAs(TGameEnd::Won);
   plan.Go = true;
   return plan;
 }
 
 void TGameFlow::ShotNotSent(const TShotPlan& plan) {
   if (plan.ExpectMiss) S_.MyTurn.store(plan.TurnBefore);
+  if (plan.ExpectWin) UndoEnd(TGameEnd::Won);
 }
 
 TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
@@ -129,6 +147,8 @@ TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
   if (result == TShotResult::Won) {
     S_.MyTurn.store(false);
     EndAs(TGameEnd::Won);
+  } else if (plan.ExpectWin) {
+    UndoEnd(TGameEnd::Won);
   }
   return result;
 }
@@ -141,8 +161,89 @@ bool TGameFlow::MayFire() const {
 }
 
 void TGameFlow::EndAs(TGameEnd end) {
+  // The score counts before anyone can see the end (and offer another
+  // round, whose first line tells the score); taken back if the game had
+  // ended otherwise meanwhile.
+  std::atomic<int>* wins = end == TGameEnd::Won ? &OwnWins_ : end == TGameEnd::Lost ? &OpponentWins_ : nullptr;
+  if (wins != nullptr) ++*wins;
   TGameEnd none = TGameEnd::None;
-  End_.compare_exchange_strong(none, end);
+  if (!End_.compare_exchange_strong(none, end) && wins != nullptr) --*wins;
+}
+
+void TGameFlow::UndoEnd(TGameEnd end) {
+  if (!End_.compare_exchange_strong(end, TGameEnd::None)) return;
+  if (end == TGameEnd::Won) --OwnWins_;
+}
+
+// ---- another round ------------------------------------------------------------------
+
+namespace {
+bool HasWinner(TGameEnd end) { return end == TGameEnd::Won || end == TGameEnd::Lost; }
+}  // namespace
+
+bool TGameFlow::MayOfferAgain() const {
+  return HasWinner(End()) && !S_.Disconnected && (Again_.load() & OfferSent) == 0;
+}
+
+bool TGameFlow::OpponentOffersAgain() const {
+  const std::uint32_t again = Again_.load();
+  return HasWinner(End()) && (again & OfferReceived) != 0 && (again & OfferSent) == 0;
+}
+
+bool TGameFlow::OfferedAgain() const {
+  const std::uint32_t again = Again_.load();
+  return HasWinner(End()) && (again & OfferSent) != 0 && (again & OfferReceived) == 0;
+}
+
+bool TGameFlow::MarkOffer(std::uint32_t bit, std::uint32_t round, bool& other) {
+  std::uint32_t again = Again_.load();
+  do {
+    // The round is over (begun anew by the other thread), or this side's
+    // offer is there already: nothing to mark.
+    if ((again >> 2) != round || (again & bit) != 0) return false;
+  } while (!Again_.compare_exchange_weak(again, again | bit));
+  other = (again & (OfferSent | OfferReceived) & ~bit) != 0;
+  return true;
+}
+
+TAgainPlan TGameFlow::OfferAgain() {
+  TAgainPlan plan;
+  // The round first, then the end: a round begun in between has moved on,
+  // and the mark fails.
+  const std::uint32_t round = Again_.load() >> 2;
+  if (!HasWinner(End()) || S_.Disconnected) return plan;
+  bool theirs = false;
+  if (!MarkOffer(OfferSent, round, theirs)) return plan;
+  plan.Go = true;
+  if (theirs) {
+    // Before the offer goes out: the opponent begins its round on receiving
+    // it, and its fleet may follow at once.
+    BeginRound();
+    plan.StartsRound = true;
+  }
+  return plan;
+}
+
+void TGameFlow::BeginRound() {
+  const bool loserFirst = End() == TGameEnd::Lost;
+  // First what stops the old game from going on (no shot, no start), then
+  // the boards, then the new turn, and the round number last: whoever sees
+  // the new number sees the new round whole.
+  S_.GameStarted.store(false);
+  S_.OpponentReady.store(false);
+  S_.MapSent.store(false);
+  FleetOnItsWay_ = false;
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    S_.OwnMap = TGameMap{};
+    S_.EnemyMap = TGameMap{};
+  }
+  S_.MyTurn.store(loserFirst);  // the loser of the last round fires first
+  FiresFirst_ = loserFirst;
+  S_.OwnBoardDrawn.store(false);
+  End_ = TGameEnd::None;
+  // Both offers are marked, so no other mark can change the word meanwhile.
+  Again_ = ((Again_.load() >> 2) + 1) << 2;
 }
 
 // ---- the receive step -----------------------------------------------------------------
@@ -161,6 +262,8 @@ TStepOutcome TGameFlow::Receive(const TMessage& message) {
       return ReceiveMap(message.Payload);
     case TCommand::Bomb:
       return ReceiveBomb(message.Payload);
+    case TCommand::Again:
+      return ReceiveAgain();
     default:
       return {};  // the handshake is the set-up's; an unknown command never comes
   }
@@ -215,6 +318,20 @@ TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
   return outcome;
 }
 
+TStepOutcome TGameFlow::ReceiveAgain() {
+  // Only after a game with a winner, on a connection that is up; otherwise
+  // dropped like any unknown command. A repeated offer changes nothing.
+  const std::uint32_t round = Again_.load() >> 2;
+  if (!HasWinner(End()) || S_.Disconnected) return {};
+  bool ours = false;
+  if (!MarkOffer(OfferReceived, round, ours)) return {};
+  if (!ours) return Lines({TStepLine::OffersAgain});
+  BeginRound();
+  TStepOutcome outcome = Lines({TStepLine::OffersAgain, TStepLine::NewRound});
+  outcome.WakeFirst = true;  // the window shows the new round before its lines
+  return outcome;
+}
+
 TStepOutcome TGameFlow::Resume() {
   const TPending pending = Pending_;
   Pending_ = TPending::Nothing;
@@ -265,6 +382,9 @@ bool DeliverMessage(TGameFlow& flow, const TMessage& message, std::string_view p
       bool taken = false;
       if (line == TStepLine::Payload) {
         taken = sink.Post(message.Payload);
+      } else if (line == TStepLine::NewRound) {
+        const TScore score = flow.Score();
+        taken = sink.Post(TextToBlock(Texts::NewRound(score.Own, score.Opponent, flow.FiredFirst())));
       } else if (line == TStepLine::LoserLine) {
         std::string text = Texts::LoserPrefix();
         text += playerName;

@@ -49,6 +49,7 @@ struct TShotPlan {
   TShotOutcome Refusal = TShotOutcome::Ignored;
   int X = 0, Y = 0;
   bool ExpectMiss = false;  // the cell was not an intact ship: the turn passed ahead of the send
+  bool ExpectWin = false;   // the last intact ship cell: the game counted as won ahead of the send
   bool TurnBefore = false;
 };
 
@@ -59,6 +60,18 @@ struct TStartPlan {
 
 // ---- the receive step ---------------------------------------------------------
 
+// Another round, as the player offers it.
+struct TAgainPlan {
+  bool Go = false;           // false: no offer now (none may be made, or ours is out already)
+  bool StartsRound = false;  // the opponent had offered: the new round has begun
+};
+
+// The score of the connection: rounds won by each side.
+struct TScore {
+  int Own = 0;
+  int Opponent = 0;
+};
+
 // A chat-log line that a step asks to post.
 enum class TStepLine : std::uint8_t {
   Payload,         // the message's own payload: a chat line exactly as it arrived
@@ -67,6 +80,8 @@ enum class TStepLine : std::uint8_t {
   GameBegun,       // "Игра начата..."
   YouLost,         // "К сожалению вы проиграли..."
   LoserLine,       // "Хреновый из тебя моряк, <PlayerName>!  :)"
+  OffersAgain,     // "Оппонент предлагает сыграть ещё раз."
+  NewRound,        // "Новая партия. Счёт 2:1, ..." with who fires first
 };
 
 // What follows a step once its lines have been taken.
@@ -133,6 +148,32 @@ class TGameFlow {
   // The own board needs drawing after the opponent's shot (once per shot).
   bool TakeOwnBoardRedraw();
 
+  // ---- another round on the same connection ----
+  //
+  // After a game with a winner either side may offer another round
+  // (AGAIN); once a side has both sent and received the offer, the round
+  // begins there: the boards are cleared, nothing is exchanged, and the
+  // loser of the last round fires first. The side that completes the pair
+  // begins it, before anything of the new round can come: the player's
+  // side before its offer goes out, the network thread when the offer
+  // arrives (the opponent's fleet of the new round can only follow it).
+
+  // An offer may be made now: the game has a winner, the connection is up,
+  // and the player has not offered yet.
+  bool MayOfferAgain() const;
+  // The opponent's offer waits for the player's.
+  bool OpponentOffersAgain() const;
+  // The player's offer is out, waiting for the opponent's.
+  bool OfferedAgain() const;
+  // The player offers, before the offer goes out.
+  TAgainPlan OfferAgain();
+  // Rounds played on this connection, counting the one under way (1 from
+  // the connection on); a new round is seen by this number changing.
+  int Round() const { return static_cast<int>(Again_.load() >> 2); }
+  TScore Score() const { return {OwnWins_.load(), OpponentWins_.load()}; }
+  // Who fired first when this round began.
+  bool FiredFirst() const { return FiresFirst_.load(); }
+
   // ---- what the game is at, any thread ----
 
   bool MayFire() const;
@@ -155,7 +196,15 @@ class TGameFlow {
 
   TStepOutcome ReceiveMap(const TBlock& payload);
   TStepOutcome ReceiveBomb(const TBlock& payload);
+  TStepOutcome ReceiveAgain();
   void EndAs(TGameEnd end);
+  // Takes back an end counted ahead of a shot that did not win after all.
+  void UndoEnd(TGameEnd end);
+  // Marks one side's offer in the round `round`; false when that round is
+  // over or the offer was there already. `other` tells whether the other
+  // side's offer was there.
+  bool MarkOffer(std::uint32_t bit, std::uint32_t round, bool& other);
+  void BeginRound();
 
   TGameState& S_;
   std::atomic<TGameEnd> End_{TGameEnd::None};
@@ -164,6 +213,15 @@ class TGameFlow {
   // raises OpponentReady before it looks here, cannot miss both.
   std::atomic<bool> FleetOnItsWay_{false};
   TPending Pending_ = TPending::Nothing;  // network thread only
+  // The round (bits 2 and up) and the offers made in it: bit 0 the
+  // player's, bit 1 the opponent's. One word, so that of the two threads
+  // that mark the offers exactly one finds both, and a mark meant for a
+  // round that has just ended fails.
+  static constexpr std::uint32_t OfferSent = 1, OfferReceived = 2;
+  std::atomic<std::uint32_t> Again_{1u << 2};
+  std::atomic<int> OwnWins_{0};
+  std::atomic<int> OpponentWins_{0};
+  std::atomic<bool> FiresFirst_{false};
 };
 
 // The receiving side's hands: the receive loop posts into the chat-log

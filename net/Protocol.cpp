@@ -50,7 +50,7 @@ struct TShortWord {
 
 static_assert(std::string_view(Texts::Greeting).size() < 8 && std::string_view(Texts::CmdText).size() < 8 &&
               std::string_view(Texts::CmdMap).size() < 8 && std::string_view(Texts::CmdBomb).size() < 8 &&
-              std::string_view(Texts::CmdExit).size() < 8);
+              std::string_view(Texts::CmdExit).size() < 8 && std::string_view(Texts::CmdAgain).size() < 8);
 
 TShortWord ShortWord(std::string_view word) {
   std::uint8_t bytes[8] = {};
@@ -76,11 +76,13 @@ TCommand Recognise(const std::uint8_t* block) {
   static const TShortWord map = ShortWord(Texts::CmdMap);
   static const TShortWord bomb = ShortWord(Texts::CmdBomb);
   static const TShortWord exit = ShortWord(Texts::CmdExit);
+  static const TShortWord again = ShortWord(Texts::CmdAgain);
   const std::uint64_t prefix = Prefix(block);
   if (Is(prefix, text)) return TCommand::Text;
   if (Is(prefix, map)) return TCommand::Map;
   if (Is(prefix, bomb)) return TCommand::Bomb;
   if (Is(prefix, exit)) return TCommand::Exit;
+  if (Is(prefix, again)) return TCommand::Again;
   return TCommand::Unknown;
 }
 
@@ -132,7 +134,7 @@ TCommand TWireDecoder::Step(const std::uint8_t* block) {
     return command;  // the block is its payload
   }
   const TCommand command = Recognise(block);
-  if (command == TCommand::Exit) return command;
+  if (command == TCommand::Exit || command == TCommand::Again) return command;  // no payload
   if (command != TCommand::Unknown) Pending_ = command;  // the payload is the next block
   return TCommand::Unknown;
 }

@@ -17,6 +17,8 @@
 //   "BOMB"   byte 0: x, byte 1: y (1..10); bytes 2..255 are ignored. A sender
 //            writes x and y over its "BOMB" block, so bytes 2..3 are 'M' 'B'
 //   "EXIT"   none
+//   "AGAIN"  none: after a game with a winner, another round on this
+//            connection; the round begins once both sides have sent it
 //
 // A block is a given word when its text (bytes up to the first 0x00) equals
 // the word byte for byte. Any other command block is dropped.
@@ -36,7 +38,7 @@ inline constexpr std::size_t MapPayloadCells = 100;
 
 // ---- encoding: every block as it goes on the wire --------------------------
 
-TBlock CommandBlock(std::string_view word);    // "TEXT", "MAP", "BOMB", "EXIT"
+TBlock CommandBlock(std::string_view word);    // "TEXT", "MAP", "BOMB", "EXIT", "AGAIN"
 TBlock GreetingBlock();                        // "Vlm 1.0"
 TBlock NameBlock(std::string_view playerName);  // the joiner's name
 TBlock TextPayload(std::string_view line);     // cut to 256 bytes
@@ -56,10 +58,11 @@ enum class TCommand {
   Map,          // payload: the fleet
   Bomb,         // payload: bytes 0 and 1 are the cell
   Exit,
+  Again,
   Unknown,      // a command block with any other text (never yielded)
 };
 
-// Which command a block in command position holds (Text, Map, Bomb, Exit or Unknown).
+// Which command a block in command position holds (Text, Map, Bomb, Exit, Again or Unknown).
 TCommand RecogniseCommand(const TBlock& block);
 
 // One whole message, as the receiver acts on it.

@@ -194,6 +194,8 @@ bool TSession::SendMap(const TGameMap& map) {
 
 void TSession::SendExit() { SendMessage(CommandBlock(Texts::CmdExit), nullptr); }
 
+bool TSession::SendAgain() { return SendMessage(CommandBlock(Texts::CmdAgain), nullptr) == TSendResult::Sent; }
+
 bool TSession::SendBomb(std::uint8_t x, std::uint8_t y) {
   const TBlock payload = BombPayload(x, y);
   return SendMessage(CommandBlock(Texts::CmdBomb), &payload) == TSendResult::Sent;
@@ -278,6 +280,32 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
   }
   // The line exactly as it went out, cut to one block.
   outcome.Lines.push_back(BlockToText(SendBuffer));
+  return outcome;
+}
+
+TActionOutcome TSession::OfferAgain() {
+  TActionOutcome outcome;
+  if (GameSocket() == NoSocket) {
+    outcome.Sent = false;
+    return outcome;
+  }
+  const TAgainPlan plan = Flow_.OfferAgain();
+  if (!plan.Go) {
+    outcome.Sent = false;
+    return outcome;
+  }
+  if (!SendAgain()) {
+    // Nothing went out: the connection has failed, and its end follows.
+    outcome.Sent = false;
+    outcome.Lines.push_back(Texts::SendFailed());
+    Beep();
+    return outcome;
+  }
+  outcome.Lines.push_back(Texts::OfferAgain());
+  if (plan.StartsRound) {
+    const TScore score = Flow_.Score();
+    outcome.Lines.push_back(Texts::NewRound(score.Own, score.Opponent, Flow_.FiredFirst()));
+  }
   return outcome;
 }
 
@@ -372,4 +400,6 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
   if (connection.Closing()) return;  // the local player left: nothing to say
   // The peer vanished without EXIT (or a message of ours went out in part).
   if (Flow_.ConnectionEnded(broken) && broken) connection.Post(Texts::ConnectionLost());
+  // What the end changes (no other round can be offered) is shown at once.
+  sink.Wake();
 }

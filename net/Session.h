@@ -126,6 +126,17 @@ class TSession {
   TGameEnd GameEnd() const { return Flow_.End(); }
   // Both fleets have been exchanged.
   bool GameStarted() const { return State.GameStarted; }
+  // Another round: the player may offer one now (the game has a winner,
+  // the connection is up, no offer of the player's is out); the opponent's
+  // offer waits for the player's; the player's waits for the opponent's.
+  bool MayOfferAgain() const { return Flow_.MayOfferAgain(); }
+  bool OpponentOffersAgain() const { return Flow_.OpponentOffersAgain(); }
+  bool OfferedAgain() const { return Flow_.OfferedAgain(); }
+  // The round of this connection, 1 at its first game; it changes when a
+  // new round begins (boards cleared, nothing exchanged, the last round's
+  // loser has the turn). The score counts the rounds won on each side.
+  int Round() const { return Flow_.Round(); }
+  TScore Score() const { return Flow_.Score(); }
   // The opponent's fleet is here.
   bool OpponentReady() const { return State.OpponentReady; }
   // A joiner is accepted (or the host reached) and the connection has not
@@ -144,6 +155,7 @@ class TSession {
   bool SendText(std::string_view line);  // "TEXT" and the line (cut to 256 bytes)
   bool SendMap(const TGameMap& map);     // "MAP" and the cells, copied under MapLock
   void SendExit();                       // "EXIT"; the outcome is not examined
+  bool SendAgain();                      // "AGAIN"
   bool SendBomb(std::uint8_t x, std::uint8_t y);
 
   // ---- the game flow ----
@@ -168,6 +180,11 @@ class TSession {
   TActionOutcome PressStart();
   // A chat line: the player's name, ": " and the typed text (Windows-1251).
   TActionOutcome SendChat(std::string_view typed);
+  // "Ещё раз": offers another round (AGAIN). When the opponent has offered
+  // already, the new round begins here and now, and its first line tells
+  // the score. Nothing happens (Sent false, no line) when no offer may be
+  // made (see MayOfferAgain).
+  TActionOutcome OfferAgain();
   // Cancel: the opponent is told (EXIT), the connection closes.
   void Leave();
   // A click on the opponent's board at cell (x, y): Fire, with a beep when

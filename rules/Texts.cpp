@@ -21,6 +21,8 @@ VELMORA_TEXT(YouLost, "К сожалению вы проиграли...")
 VELMORA_TEXT(LoserPrefix, "Хреновый из тебя моряк, ")
 VELMORA_TEXT(LoserSuffix, "!  :)")
 VELMORA_TEXT(ConnectionLost, "Связь с оппонентом потеряна.")
+VELMORA_TEXT(OpponentOffersAgain, "Оппонент предлагает сыграть ещё раз.")
+VELMORA_TEXT(OfferAgain, "Предлагаем сыграть ещё раз...")
 VELMORA_TEXT(StartRequested, "Отсылаем запрос начать игру...")
 VELMORA_TEXT(AwaitingConsent, "Ожидаем согласия...")
 VELMORA_TEXT(SendFailed, "Ошибка передачи...")
@@ -35,6 +37,13 @@ VELMORA_TEXT(NameAddressDash, " — ")
 }  // namespace
 
 #undef VELMORA_TEXT
+
+std::string NewRound(int ownWins, int opponentWins, bool youFireFirst) {
+  static const std::string head = Utf8ToCp1251("Новая партия. Счёт ");
+  static const std::string you = Utf8ToCp1251(", вы стреляете первым.");
+  static const std::string them = Utf8ToCp1251(", первым стреляет оппонент.");
+  return head + std::to_string(ownWins) + ":" + std::to_string(opponentWins) + (youFireFirst ? you : them);
+}
 
 std::string HostAddressLine(std::string_view addresses, std::uint16_t port) {
   std::string line = YourAddressIs();

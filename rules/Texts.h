@@ -17,6 +17,9 @@ inline constexpr const char* CmdText = "TEXT";
 inline constexpr const char* CmdMap = "MAP";
 inline constexpr const char* CmdBomb = "BOMB";
 inline constexpr const char* CmdExit = "EXIT";
+// Another round on the same connection, offered and agreed with the same
+// word. A copy that does not know it drops it as an unknown command.
+inline constexpr const char* CmdAgain = "AGAIN";
 
 // Chat-log lines of the network side (Windows-1251 bytes).
 const std::string& PlayerReady();       // "С вами готов сыграть игрок..."
@@ -27,11 +30,16 @@ const std::string& YouLost();           // "К сожалению вы прои�
 const std::string& LoserPrefix();       // "Хреновый из тебя моряк, "
 const std::string& LoserSuffix();       // "!  :)"
 const std::string& ConnectionLost();    // the line shown when the peer vanishes without EXIT
+const std::string& OpponentOffersAgain();  // "Оппонент предлагает сыграть ещё раз."
+// A new round begins: the score of the connection (the player's own wins
+// first) and who fires first.
+std::string NewRound(int ownWins, int opponentWins, bool youFireFirst);
 
 // Chat-log lines of the local player's own actions.
 const std::string& StartRequested();    // "Отсылаем запрос начать игру..."
 const std::string& AwaitingConsent();   // "Ожидаем согласия..."
 const std::string& SendFailed();        // "Ошибка передачи..."
+const std::string& OfferAgain();        // "Предлагаем сыграть ещё раз..."
 
 // The computer opponent: its name, and the one line it greets with.
 const std::string& ComputerName();      // "Компьютер"

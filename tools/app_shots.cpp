@@ -3,7 +3,8 @@
 // velmora-shots: screenshots of the program's windows as the X server shows
 // them: the main window, the game window at both widths, a ship dragged on
 // the own board (to a place it may take, and to one it may not), the
-// keyboard's cursor on the opponent's board, the victory dialog, a message
+// keyboard's cursor on the opponent's board, the end of a game with
+// "Ещё раз" and the start of a second round, the victory dialog, a message
 // box and the name dialog. Run it on a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/velmora-shots <folder>
 // and at twice the scale on a screen twice as large:
@@ -190,6 +191,49 @@ bool DragAShip() {
   return ok;
 }
 
+// The first cell of `map` for which `want` holds, under the board lock;
+// {0, 0} when none.
+std::pair<int, int> FirstCell(const TGameState& state, const TGameMap& map,
+                              const std::function<bool(const TGameMap&, int, int)>& want) {
+  std::lock_guard<std::mutex> lock(state.MapLock);
+  for (int x = 1; x <= 10; ++x)
+    for (int y = 1; y <= 10; ++y)
+      if (want(map, x, y)) return {x, y};
+  return {0, 0};
+}
+
+// The opponent sinks the rest of this side's fleet, this side missing
+// whenever it has the turn: the game is over, and lost.
+bool LoseTheGame(TSession& opponent) {
+  TSession& game = GameSession();
+  return Settle(opponent, [&] {
+    if (game.GameEnd() != TGameEnd::None) return !game.Mailbox.Pending();
+    if (opponent.MayFire()) {
+      const auto [x, y] = FirstCell(game.State, game.State.OwnMap,
+                                    [](const TGameMap& m, int cx, int cy) { return m.Cell(cx, cy) == sbsYes; });
+      if (x != 0) opponent.Fire(x, y);
+    } else if (game.MayFire()) {
+      const auto [x, y] = FirstCell(game.State, game.State.EnemyMap, [](const TGameMap& m, int cx, int cy) {
+        return !m.Opened[cx][cy] && m.Cell(cx, cy) == sbsNone;
+      });
+      if (x != 0) QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, CellMiddle(x, y));
+    }
+    return false;
+  });
+}
+
+// The opponent offers another round and this side presses "Ещё раз": the
+// second round begins on both sides, and this side places a fleet.
+bool PlayAgain(TSession& opponent) {
+  TSession& game = GameSession();
+  opponent.OfferAgain();
+  if (!Settle(opponent, [&] { return game.OpponentOffersAgain() && !game.Mailbox.Pending(); })) return false;
+  FormPrepareGame->BitBtn5->click();
+  if (!Settle(opponent, [&] { return opponent.Round() == 2 && !game.Mailbox.Pending(); })) return false;
+  FormPrepareGame->BitBtn3->click();  // Generate
+  return game.Round() == 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +277,11 @@ int main(int argc, char** argv) {
   FormWin->show();
   ok &= Shoot(FormWin, "victory-dialog.png");
   FormWin->hide();
+
+  ok &= LoseTheGame(opponent);
+  ok &= Shoot(FormPrepareGame, "game-over-again.png");
+  ok &= PlayAgain(opponent);
+  ok &= Shoot(FormPrepareGame, "second-round.png");
 
   {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(ProgramTitle),

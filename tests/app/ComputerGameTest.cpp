@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A game against the computer from the main window: the level choice, the
 // name, and a whole game played with the mouse against the computer, which
-// fires at once (pace 0), to its end.
+// fires at once (pace 0), to its end; then another round, which the
+// computer agrees to a moment after the player offers it.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -87,8 +88,31 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
   victory.reset();
   EXPECT_FALSE(QFile::exists("ini.txt")) << "a game against the computer writes no settings";
 
-  // Cancel leaves as always; the level is remembered for the next game.
-  QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+  // Another round: the computer agrees and places a new fleet; the loser
+  // fires first.
+  const bool won = GameSession().GameEnd() == TGameEnd::Won;
+  ASSERT_TRUE(WaitFor([] { return FormPrepareGame->BitBtn5->isVisible(); }));
+  QTest::mouseClick(FormPrepareGame->BitBtn5, Qt::LeftButton);
+  EXPECT_EQ(LogLines().last(), U("Предлагаем сыграть ещё раз..."));
+  // The computer's new fleet may follow at once.
+  const QString score = won ? U("Новая партия. Счёт 1:0, первым стреляет оппонент.")
+                            : U("Новая партия. Счёт 0:1, вы стреляете первым.");
+  ASSERT_TRUE(WaitFor([&] { return LogLines().contains(score); }));
+  EXPECT_EQ(GameSession().Round(), 2);
+  EXPECT_TRUE(FormPrepareGame->BitBtn3->isEnabled());
+  QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
+  QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
+  ASSERT_TRUE(WaitFor([] { return State().GameStarted.load(); })) << "the computer's new fleet came";
+  EXPECT_TRUE(WaitFor([] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
+
+  // Cancel leaves as always (asking, with a round on); the level is
+  // remembered for the next game.
+  {
+    TDialogScript leave;
+    leave.Then(TDialogScript::Answer(U("Да")));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(leave.Done());
+  }
   EXPECT_TRUE(FormMain->isVisible());
   TDialogScript again;
   again.Then([](QWidget* dialog) {

@@ -3,8 +3,9 @@
 // The game window's care for its player: chat text readable under any theme,
 // the widened window kept on the screen, the focus back in the chat input
 // after a send, Cancel that asks while a game is on, the winning shot drawn
-// before the victory dialog, the opponent's fleet shown once a game ends, and
-// the quiet of the windows while nothing happens.
+// before the victory dialog, the opponent's fleet shown once a game ends,
+// the quiet of the windows while nothing happens, and another round on the
+// same connection ("Ещё раз").
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -533,6 +534,142 @@ TEST_F(GameWindow, WakesFromAnotherThreadComeTogetherAndGoWithTheWindow) {
   std::thread([&] { window->Wake(); }).join();
   window.reset();
   QCoreApplication::processEvents();
+}
+
+// ---- another round ----------------------------------------------------------------
+
+// "Ещё раз" shows only after a game with a winner while the opponent is
+// there. After a win the player offers first, after a loss the opponent
+// does; either way, once both have offered, the window shows the new round
+// as when it was opened (narrow, Generate on, Start off, empty boards), the
+// chat log keeps the old lines and tells the score and who fires first, and
+// the round is played as the first was, the loser firing first.
+TEST_F(GameWindow, AnotherRoundAfterAWinOrALossStartsOnceBothOffer) {
+  for (const bool won : {true, false}) {
+    SCOPED_TRACE(won ? "won" : "lost");
+    TPeer peer;
+    HostAndJoin(peer);
+    EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible());
+    StartGame(peer, true);
+    EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible()) << "not during a game";
+    if (won) {
+      TDialogScript script;
+      script.Then(TDialogScript::CloseVictory());
+      for (const auto& [x, y] : OpponentShipCells()) {
+        ClickEnemyCell(x, y);
+        ASSERT_EQ(ReadBomb(peer), std::make_pair(x, y));
+      }
+      ASSERT_TRUE(script.Done());
+    } else {
+      ClickEnemyCell(10, 10);  // a miss passes the turn
+      ASSERT_EQ(ReadBomb(peer), std::make_pair(10, 10));
+      for (const auto& [x, y] : OwnShipCells())
+        ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)));
+      ASSERT_TRUE(WaitFor([&] { return LogLines().last().startsWith(U("Хреновый")); }));
+    }
+    ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->BitBtn5->isVisible(); }));
+    const QRect place = FormPrepareGame->BitBtn5->geometry();
+    EXPECT_EQ(place.top(), 288);
+    EXPECT_EQ(place.height(), 30);
+    EXPECT_GE(place.left(), 576);
+    EXPECT_LE(place.right(), 842);
+    EXPECT_EQ(FormPrepareGame->BitBtn5->text(), U("Ещё раз"));
+    EXPECT_FALSE(FormPrepareGame->BitBtn5->icon().isNull());
+    const QStringList oldLog = LogLines();
+    const qsizetype oldLines = oldLog.size();
+
+    const QString score = won ? U("Новая партия. Счёт 1:0, первым стреляет оппонент.")
+                              : U("Новая партия. Счёт 0:1, вы стреляете первым.");
+    if (won) {
+      QTest::mouseClick(FormPrepareGame->BitBtn5, Qt::LeftButton);
+      EXPECT_EQ(peer.ReadText(), "AGAIN");
+      EXPECT_EQ(LogLines().last(), U("Предлагаем сыграть ещё раз..."));
+      EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible()) << "one offer";
+      EXPECT_EQ(FormPrepareGame->width(), TFormPrepareGame::FullWidth) << "the round waits for the opponent";
+      ASSERT_TRUE(peer.Send("AGAIN"));
+      ASSERT_TRUE(WaitFor([&] { return LogLines().last() == score; }));
+      EXPECT_EQ(LogLines().mid(oldLines),
+                (QStringList{U("Предлагаем сыграть ещё раз..."), U("Оппонент предлагает сыграть ещё раз."), score}));
+    } else {
+      const int beeps = Beeps.load();
+      ASSERT_TRUE(peer.Send("AGAIN"));
+      ASSERT_TRUE(WaitFor([&] { return LogLines().last() == U("Оппонент предлагает сыграть ещё раз."); }));
+      EXPECT_GT(Beeps.load(), beeps) << "an incoming line beeps";
+      EXPECT_TRUE(FormPrepareGame->BitBtn5->isVisible());
+      QTest::mouseClick(FormPrepareGame->BitBtn5, Qt::LeftButton);
+      EXPECT_EQ(peer.ReadText(), "AGAIN");
+      EXPECT_EQ(LogLines().mid(oldLines),
+                (QStringList{U("Оппонент предлагает сыграть ещё раз."), U("Предлагаем сыграть ещё раз..."), score}));
+    }
+    // The new round as the window shows it.
+    EXPECT_EQ(LogLines().mid(0, oldLines), oldLog) << "the log is kept";
+    EXPECT_EQ(FormPrepareGame->width(), TFormPrepareGame::NarrowWidth);
+    EXPECT_TRUE(FormPrepareGame->BitBtn3->isEnabled());
+    EXPECT_FALSE(FormPrepareGame->BitBtn2->isEnabled());
+    EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible());
+    EXPECT_FALSE(State().OpponentReady.load() || State().MapSent.load() || State().GameStarted.load());
+    EXPECT_TRUE(OwnShipCells().empty()) << "the own board is cleared";
+    EXPECT_EQ(State().MyTurn.load(), !won) << "the loser fires first";
+    EXPECT_FALSE(FormPrepareGame->GameOver());
+
+    // Round 2 is played as the first: both fleets, the loser's first shot.
+    StartGame(peer, false);
+    if (won) {
+      // The opponent misses at the first water cell of the new fleet.
+      const auto ships = OwnShipCells();
+      std::uint8_t y = 1;
+      while (std::find(ships.begin(), ships.end(), std::make_pair(1, int{y})) != ships.end()) ++y;
+      const int beeps = Beeps.load();
+      ASSERT_TRUE(peer.SendBomb(1, y));
+      ASSERT_TRUE(WaitFor([&] { return State().MyTurn.load() && Beeps.load() > beeps; }));
+    }
+    ClickEnemyCell(1, 1);
+    EXPECT_EQ(ReadBomb(peer), std::make_pair(1, 1));
+    EXPECT_TRUE(EnemyCellIs(1, 1, sbsDead));
+
+    // Cancel leaves at once only once a game is over; this one is on.
+    TDialogScript script;
+    script.Then(TDialogScript::Answer(U("Да")));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(script.Seen().size(), 1u);
+    EXPECT_EQ(peer.ReadText(), "EXIT");
+    ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
+  }
+}
+
+// No "Ещё раз" once the opponent has left, or the connection has broken,
+// after a game with a winner; and a new game on a new connection starts at
+// round 1 again, the host firing first.
+TEST_F(GameWindow, NoAnotherRoundOnceTheOpponentIsGone) {
+  for (const bool saidExit : {true, false}) {
+    SCOPED_TRACE(saidExit ? "EXIT" : "broken");
+    TPeer peer;
+    HostAndJoin(peer);
+    StartGame(peer, true);
+    {
+      TDialogScript script;
+      script.Then(TDialogScript::CloseVictory());
+      for (const auto& [x, y] : OpponentShipCells()) {
+        ClickEnemyCell(x, y);
+        ASSERT_EQ(ReadBomb(peer), std::make_pair(x, y));
+      }
+    }
+    ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->BitBtn5->isVisible(); }));
+    if (saidExit) {
+      ASSERT_TRUE(peer.Send("EXIT"));
+    } else {
+      peer.Close();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !FormPrepareGame->BitBtn5->isVisible(); }));
+    ASSERT_TRUE(WaitFor([&] { return State().Disconnected.load(); }));
+    QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
+  }
+  TPeer next;
+  HostAndJoin(next);
+  EXPECT_EQ(GameSession().Round(), 1);
+  EXPECT_TRUE(State().MyTurn.load());
+  EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible());
 }
 
 }  // namespace

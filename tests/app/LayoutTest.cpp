@@ -58,7 +58,8 @@ std::vector<QWidget*> TabChain(QWidget* first, int count) {
   while (static_cast<int>(chain.size()) < count) {
     w = w->nextInFocusChain();
     if (w == first) break;
-    if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+    // A hidden widget is no stop of Tab.
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->isHidden()) chain.push_back(w);
   }
   return chain;
 }
@@ -141,6 +142,12 @@ TEST(Layout, GameWindow) {
   // opponent's board last, once it is in view.
   EXPECT_EQ(TabChain(f.BitBtn1, 8),
             (std::vector<QWidget*>{f.BitBtn1, f.PaintBox1, f.BitBtn2, f.BitBtn3, f.Memo2, f.BitBtn4, f.Memo1}));
+  // «Ещё раз», hidden until a game has a winner, comes after all of them.
+  EXPECT_TRUE(f.BitBtn5->isHidden());
+  f.BitBtn5->setVisible(true);
+  EXPECT_EQ(TabChain(f.BitBtn1, 9), (std::vector<QWidget*>{f.BitBtn1, f.PaintBox1, f.BitBtn2, f.BitBtn3, f.Memo2,
+                                                           f.BitBtn4, f.Memo1, f.BitBtn5}));
+  f.BitBtn5->setVisible(false);
 
   // Shown: 574 wide, 330 high, Cancel focused; the close is refused.
   f.show();

@@ -40,7 +40,7 @@ inline bot::TCellMask CellsOf(const TGameMap& map) {
 inline void PlayShots(bot::TStrategy& strategy, TGameMap& map, int shots) {
   for (int n = 0; n < shots && bot::DeadCells(map) < FleetCells; ++n) {
     const bot::TCell c = strategy.NextShot(bot::TKnownBoard::FromOpened(map));
-    bot::ResolveShot(map, c.x, c.y);
+    bot::ShootAt(map, c.x, c.y);
   }
 }
 

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "GameFlow.h"
+#include "Protocol.h"
 #include "TextBlock.h"
 #include "Texts.h"
 
@@ -55,7 +58,10 @@ struct TCopy {
   TGameFlow Flow{S};
   TRecorder Sink;
 
-  TCopy() {
+  TCopy() { PlaceFleet(); }
+  // As Generate would, between rounds.
+  void PlaceFleet() {
+    std::lock_guard<std::mutex> lock(S.MapLock);
     S.OwnMap.Cell(3, 3) = sbsYes;
     int dead = 0;
     for (int x = 5; x <= BoardSize && dead < 19; ++x)
@@ -305,6 +311,343 @@ TEST(GameFlow, NoShotWhileTheOwnFleetIsOnItsWay) {
   copy.Flow.StartSent();
   EXPECT_TRUE(copy.Flow.MayFire());
   EXPECT_TRUE(copy.Flow.PlanShot(2, 2).Go);
+}
+
+// ---- another round ------------------------------------------------------------
+
+TMessage Again() {
+  TMessage m;
+  m.Command = TCommand::Again;
+  return m;
+}
+
+bool BoardsEmpty(const TGameState& s) {
+  std::lock_guard<std::mutex> lock(s.MapLock);
+  const TGameMap empty{};
+  return std::memcmp(&s.OwnMap, &empty, sizeof empty) == 0 && std::memcmp(&s.EnemyMap, &empty, sizeof empty) == 0;
+}
+
+// Two copies with the messages between them in two queues: A hosts, B joins.
+// Each copy's fleet is one intact cell at (3,3) beside 19 hit ones, so one
+// shot there ends a game.
+struct TPair {
+  TCopy A, B;
+  std::deque<TMessage> ToA, ToB;
+
+  TPair() {
+    A.Flow.Connect(true);
+    B.Flow.Connect(false);
+  }
+  TCopy& Other(TCopy& c) { return &c == &A ? B : A; }
+  std::deque<TMessage>& Wire(TCopy& from) { return &from == &A ? ToB : ToA; }
+  // Delivers the next message waiting for `to`; false when none.
+  bool DeliverNext(TCopy& to) {
+    std::deque<TMessage>& queue = &to == &A ? ToA : ToB;
+    if (queue.empty()) return false;
+    const TMessage m = queue.front();
+    queue.pop_front();
+    to.Deliver(m);
+    return true;
+  }
+  void DeliverAll() {
+    while (DeliverNext(A) || DeliverNext(B)) {
+    }
+  }
+  void Start(TCopy& c) {
+    const TStartPlan plan = c.Flow.StartSending();
+    TMessage m;
+    m.Command = TCommand::Map;
+    {
+      std::lock_guard<std::mutex> lock(c.S.MapLock);
+      m.Payload = MapPayload(c.S.OwnMap.Cells);
+    }
+    Wire(c).push_back(m);
+    c.Flow.StartSent();
+    (void)plan;
+  }
+  TShotResult Fire(TCopy& c, int x, int y) {
+    const TShotPlan plan = c.Flow.PlanShot(x, y);
+    EXPECT_TRUE(plan.Go) << "refused: " << static_cast<int>(plan.Refusal);
+    if (!plan.Go) return TShotResult::Miss;
+    Wire(c).push_back(Bomb(x, y));
+    return c.Flow.ResolveShot(plan);
+  }
+  TAgainPlan Offer(TCopy& c) {
+    const TAgainPlan plan = c.Flow.OfferAgain();
+    if (plan.Go) Wire(c).push_back(Again());
+    return plan;
+  }
+  // A round from the fleets on: both Start, `winner` (whose turn it must
+  // be) sinks the other's last cell.
+  void PlayRound(TCopy& winner) {
+    Start(A);
+    Start(B);
+    DeliverAll();
+    ASSERT_TRUE(A.S.GameStarted.load() && B.S.GameStarted.load());
+    ASSERT_TRUE(winner.Flow.MayFire()) << "the other side was to fire first";
+    ASSERT_FALSE(Other(winner).Flow.MayFire());
+    ASSERT_EQ(Fire(winner, 3, 3), TShotResult::Won);
+    DeliverAll();
+    ASSERT_EQ(winner.Flow.End(), TGameEnd::Won);
+    ASSERT_EQ(Other(winner).Flow.End(), TGameEnd::Lost);
+  }
+  static bool Saw(const TCopy& c, const std::string& line) {
+    return std::find(c.Sink.Lines.begin(), c.Sink.Lines.end(), line) != c.Sink.Lines.end();
+  }
+};
+
+// Once both sides have offered, in any order, a new round begins on both:
+// nothing exchanged, the boards cleared, the loser of the last round to fire
+// first, the score told (own wins first). The side whose own offer completes
+// the pair begins its round before that offer goes out; the other begins it
+// when the offer arrives. The new round is then played like the first.
+TEST(GameFlowAgain, ANewRoundBeginsOnBothSidesInEveryOrderOfTheOffers) {
+  enum Step { AOffers, BOffers, ToA, ToB };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"the winner offers first", {AOffers, ToB, BOffers, ToA}},
+      {"the loser offers first", {BOffers, ToA, AOffers, ToB}},
+      {"both at once, the winner reads first", {AOffers, BOffers, ToA, ToB}},
+      {"both at once, the loser reads first", {AOffers, BOffers, ToB, ToA}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPair pair;
+    pair.PlayRound(pair.A);  // the host fires first and wins
+    EXPECT_TRUE(pair.A.Flow.MayOfferAgain());
+    EXPECT_TRUE(pair.B.Flow.MayOfferAgain());
+    int startedByOffer = 0;
+    for (const Step step : c.steps) {
+      switch (step) {
+        case AOffers:
+        case BOffers: {
+          TCopy& side = step == AOffers ? pair.A : pair.B;
+          const bool theirsWaited = side.Flow.OpponentOffersAgain();
+          const TAgainPlan plan = pair.Offer(side);
+          ASSERT_TRUE(plan.Go);
+          EXPECT_EQ(plan.StartsRound, theirsWaited);
+          // Begun before the offer goes out, so nothing of the new round
+          // can arrive before it.
+          if (plan.StartsRound) {
+            ++startedByOffer;
+            EXPECT_EQ(side.Flow.Round(), 2);
+          } else {
+            EXPECT_TRUE(side.Flow.OfferedAgain());
+            EXPECT_FALSE(side.Flow.MayOfferAgain()) << "one offer a round";
+          }
+          break;
+        }
+        case ToA:
+          ASSERT_TRUE(pair.DeliverNext(pair.A));
+          break;
+        case ToB:
+          ASSERT_TRUE(pair.DeliverNext(pair.B));
+          break;
+      }
+    }
+    EXPECT_TRUE(pair.ToA.empty() && pair.ToB.empty());
+    EXPECT_LE(startedByOffer, 1);
+    for (TCopy* side : {&pair.A, &pair.B}) {
+      const bool winner = side == &pair.A;
+      SCOPED_TRACE(winner ? "winner" : "loser");
+      EXPECT_EQ(side->Flow.Round(), 2);
+      EXPECT_EQ(side->Flow.End(), TGameEnd::None);
+      EXPECT_FALSE(side->S.OpponentReady.load() || side->S.MapSent.load() || side->S.GameStarted.load());
+      EXPECT_TRUE(BoardsEmpty(side->S));
+      EXPECT_EQ(side->S.MyTurn.load(), !winner) << "the loser fires first";
+      EXPECT_EQ(side->Flow.FiredFirst(), !winner);
+      EXPECT_FALSE(side->Flow.MayOfferAgain() || side->Flow.OpponentOffersAgain() || side->Flow.OfferedAgain());
+      EXPECT_EQ(side->Flow.Score().Own, winner ? 1 : 0);
+      EXPECT_EQ(side->Flow.Score().Opponent, winner ? 0 : 1);
+      // The offer that arrived is told; the score line comes through the
+      // receive step on the side that began the round there.
+      EXPECT_TRUE(TPair::Saw(*side, Texts::OpponentOffersAgain()));
+    }
+    const std::string winnerLine = Texts::NewRound(1, 0, false), loserLine = Texts::NewRound(0, 1, true);
+    EXPECT_EQ(TPair::Saw(pair.A, winnerLine) + TPair::Saw(pair.B, loserLine) + startedByOffer, 2);
+
+    // Round 2: the loser fires first and wins this time; the score is level,
+    // and round 3 begins with the other side firing first.
+    pair.A.PlaceFleet();
+    pair.B.PlaceFleet();
+    pair.PlayRound(pair.B);
+    EXPECT_EQ(pair.A.Flow.Score().Own, 1);
+    EXPECT_EQ(pair.A.Flow.Score().Opponent, 1);
+    pair.Offer(pair.B);
+    pair.Offer(pair.A);
+    pair.DeliverAll();
+    EXPECT_EQ(pair.A.Flow.Round(), 3);
+    EXPECT_EQ(pair.B.Flow.Round(), 3);
+    EXPECT_TRUE(pair.A.S.MyTurn.load());
+    EXPECT_FALSE(pair.B.S.MyTurn.load());
+  }
+}
+
+// An offer counts only after a game with a winner, on a connection that is
+// up, once a round: an early AGAIN is dropped like an unknown command (and
+// does not count later), a repeated one changes nothing, and none counts
+// once the opponent has left or the connection has broken.
+TEST(GameFlowAgain, AnOfferCountsOnlyOnceAfterAGameWithAWinner) {
+  struct Case {
+    const char* what;
+    std::function<void(TPair&)> arrange;  // then B's AGAIN arrives at A
+    int offerLines;                       // "Оппонент предлагает..." lines at A
+    bool mayOffer;                        // A may offer afterwards
+  };
+  const Case cases[] = {
+      {"nothing exchanged yet", [](TPair&) {}, 0, false},
+      {"in the middle of the game",
+       [](TPair& p) {
+         p.Start(p.A);
+         p.Start(p.B);
+         p.DeliverAll();
+       },
+       0, false},
+      {"after the game", [](TPair& p) { p.PlayRound(p.A); }, 1, true},
+      {"repeated after the game",
+       [](TPair& p) {
+         p.PlayRound(p.A);
+         p.ToA.push_back(Again());
+       },
+       1, true},
+      {"the opponent left after the game",
+       [](TPair& p) {
+         p.PlayRound(p.A);
+         TMessage exit;
+         exit.Command = TCommand::Exit;
+         p.A.Deliver(exit);
+         p.A.Flow.ConnectionEnded(false);
+       },
+       0, false},
+      {"the connection broke after the game",
+       [](TPair& p) {
+         p.PlayRound(p.A);
+         p.A.Flow.ConnectionEnded(true);
+       },
+       0, false},
+      {"the player is leaving after the game",
+       [](TPair& p) {
+         p.PlayRound(p.A);
+         p.A.Flow.Disconnect();
+       },
+       0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPair pair;
+    c.arrange(pair);
+    const TGameEnd end = pair.A.Flow.End();
+    const bool turn = pair.A.S.MyTurn.load();
+    const std::size_t before = pair.A.Sink.Lines.size();
+    pair.ToA.push_back(Again());
+    pair.DeliverAll();
+    const auto offers =
+        std::count(pair.A.Sink.Lines.begin() + static_cast<std::ptrdiff_t>(before), pair.A.Sink.Lines.end(),
+                   Texts::OpponentOffersAgain());
+    EXPECT_EQ(offers, c.offerLines);
+    EXPECT_EQ(pair.A.Sink.Lines.size(), before + static_cast<std::size_t>(c.offerLines)) << "no other line";
+    EXPECT_EQ(pair.A.Flow.Round(), 1);
+    EXPECT_EQ(pair.A.Flow.End(), end);
+    EXPECT_EQ(pair.A.S.MyTurn.load(), turn);
+    EXPECT_EQ(pair.A.Flow.OpponentOffersAgain(), c.offerLines > 0);
+    EXPECT_EQ(pair.A.Flow.MayOfferAgain(), c.mayOffer);
+    if (!c.mayOffer) {
+      EXPECT_FALSE(pair.Offer(pair.A).Go);
+      EXPECT_TRUE(pair.ToB.empty()) << "nothing goes out";
+      continue;
+    }
+    // The offer that counted starts the round at the player's offer, once.
+    const TAgainPlan plan = pair.Offer(pair.A);
+    EXPECT_TRUE(plan.Go && plan.StartsRound);
+    EXPECT_EQ(pair.A.Flow.Round(), 2);
+    EXPECT_FALSE(pair.Offer(pair.A).Go) << "no offer at the start of a round";
+  }
+
+  // An offer made in the middle of a game does not count after it: the
+  // player's offer then waits for a new one.
+  TPair pair;
+  pair.Start(pair.A);
+  pair.Start(pair.B);
+  pair.DeliverAll();
+  pair.A.Deliver(Again());
+  ASSERT_EQ(pair.Fire(pair.A, 3, 3), TShotResult::Won);
+  EXPECT_FALSE(pair.A.Flow.OpponentOffersAgain());
+  const TAgainPlan plan = pair.Offer(pair.A);
+  EXPECT_TRUE(plan.Go);
+  EXPECT_FALSE(plan.StartsRound);
+  EXPECT_EQ(pair.A.Flow.Round(), 1);
+  EXPECT_FALSE(pair.Offer(pair.A).Go) << "a second offer of the player's is not made";
+}
+
+// The loser may offer the moment the winning shot arrives, before the
+// winner's side has resolved it: the offer finds the game over, because the
+// winning shot ends it before it goes out. A winning shot that could not
+// go out ends nothing.
+TEST(GameFlowAgain, AnOfferOvertakingTheWinnersOwnResolutionCounts) {
+  TPair pair;
+  pair.Start(pair.A);
+  pair.Start(pair.B);
+  pair.DeliverAll();
+  TShotPlan shot = pair.A.Flow.PlanShot(3, 3);
+  ASSERT_TRUE(shot.Go && shot.ExpectWin);
+  pair.A.Flow.ShotNotSent(shot);
+  EXPECT_EQ(pair.A.Flow.End(), TGameEnd::None);
+  EXPECT_EQ(pair.A.Flow.Score().Own, 0);
+  EXPECT_TRUE(pair.A.Flow.MayFire());
+
+  shot = pair.A.Flow.PlanShot(3, 3);
+  pair.B.Deliver(Bomb(3, 3));  // the shot arrives; B has lost and offers at once
+  ASSERT_EQ(pair.B.Flow.End(), TGameEnd::Lost);
+  ASSERT_TRUE(pair.Offer(pair.B).Go);
+  ASSERT_TRUE(pair.DeliverNext(pair.A));  // ahead of A's own resolution
+  EXPECT_TRUE(pair.A.Flow.OpponentOffersAgain());
+  EXPECT_EQ(pair.A.Flow.ResolveShot(shot), TShotResult::Won);
+  EXPECT_EQ(pair.A.Flow.Score().Own, 1) << "counted once";
+  EXPECT_TRUE(pair.Offer(pair.A).StartsRound);
+}
+
+// The round begins where its offer arrives, in the receive step: a fleet of
+// the new round that follows at once is kept, however late the window looks;
+// a shot of the old game that comes after the new round began never lands.
+TEST(GameFlowAgain, TheNewRoundKeepsItsFleetAndNoOldShotLands) {
+  TPair pair;
+  pair.PlayRound(pair.A);
+  pair.Offer(pair.A);
+  pair.DeliverAll();
+  ASSERT_TRUE(pair.B.Flow.OpponentOffersAgain());
+  ASSERT_TRUE(pair.Offer(pair.B).StartsRound);
+  pair.B.PlaceFleet();
+  pair.Start(pair.B);  // B's fleet follows its AGAIN on the wire
+  ASSERT_EQ(pair.ToA.size(), 2u);
+  const int beeps = pair.A.Sink.Beeps;
+  pair.A.PlaceFleet();
+  ASSERT_TRUE(pair.DeliverNext(pair.A));  // AGAIN: the round begins, A's board cleared
+  EXPECT_EQ(pair.A.Flow.Round(), 2);
+  EXPECT_EQ(pair.A.Sink.Lines.back(), Texts::NewRound(1, 0, false));
+  pair.A.PlaceFleet();                    // Generate
+  ASSERT_TRUE(pair.DeliverNext(pair.A));  // the new fleet
+  EXPECT_TRUE(pair.A.S.OpponentReady.load());
+  EXPECT_FALSE(pair.A.S.GameStarted.load());
+  {
+    std::lock_guard<std::mutex> lock(pair.A.S.MapLock);
+    EXPECT_EQ(pair.A.S.EnemyMap.Cell(3, 3), sbsYes);
+  }
+  // A shot of the old game (a hostile peer's: an honest one's all came
+  // before its offer) lands nowhere, before and after the game starts.
+  pair.A.Deliver(Bomb(3, 3));
+  EXPECT_EQ(pair.A.S.OwnMap.Cell(3, 3), sbsYes);
+  EXPECT_EQ(pair.A.Sink.Beeps, beeps);
+  // The new round is played as usual: B, the loser, fires first.
+  pair.Start(pair.A);
+  EXPECT_TRUE(pair.A.S.GameStarted.load());
+  EXPECT_FALSE(pair.A.Flow.MayFire());
+  pair.A.Deliver(Bomb(3, 3));
+  EXPECT_EQ(pair.A.Flow.End(), TGameEnd::Lost);
+  EXPECT_EQ(pair.A.Flow.Score().Own, 1);
+  EXPECT_EQ(pair.A.Flow.Score().Opponent, 1);
 }
 
 }  // namespace

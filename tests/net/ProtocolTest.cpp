@@ -29,7 +29,8 @@ TEST(Protocol, CommandWordsAreRecognisedByteForByte) {
       {"TEXT", TCommand::Text}, {"MAP", TCommand::Map},     {"BOMB", TCommand::Bomb},
       {"EXIT", TCommand::Exit}, {"map", TCommand::Unknown}, {"MAP ", TCommand::Unknown},
       {" MAP", TCommand::Unknown}, {"MA", TCommand::Unknown}, {"", TCommand::Unknown},
-      {"Vlm 1.0", TCommand::Unknown},
+      {"Vlm 1.0", TCommand::Unknown}, {"AGAIN", TCommand::Again}, {"again", TCommand::Unknown},
+      {"AGAIN ", TCommand::Unknown},
   };
   for (const Case& c : cases) EXPECT_EQ(RecogniseCommand(TextToBlock(c.text)), c.expected) << '"' << c.text << '"';
 
@@ -129,6 +130,9 @@ TEST(Protocol, AWholeGameRoundTripsThroughTheEncoderAndTheDecoder) {
     const auto x = static_cast<std::uint8_t>(i), y = static_cast<std::uint8_t>(11 - i);
     add(TCommand::Bomb, {CommandBlock("BOMB"), BombPayload(x, y)}, BombPayload(x, y));
   }
+  // AGAIN has no payload: the block after it is a command again.
+  add(TCommand::Again, {CommandBlock("AGAIN")});
+  add(TCommand::Text, {CommandBlock("TEXT"), TextPayload("AGAIN")}, TextPayload("AGAIN"));
   add(TCommand::Exit, {CommandBlock("EXIT")});
   std::vector<std::uint8_t> bytes;
   for (const TBlock& b : blocks) bytes.insert(bytes.end(), b.begin(), b.end());
