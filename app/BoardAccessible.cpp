@@ -81,6 +81,14 @@ QAccessibleInterface* BoardAccessibleFactory(const QString&, QObject* object) {
 
 void InstallBoardAccessibility() { QAccessible::installFactory(&BoardAccessibleFactory); }
 
+void AdoptBoardAccessibility(TBoardBox* board) {
+  InstallBoardAccessibility();
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(board);
+      made != nullptr && dynamic_cast<TBoardAccessible*>(made) == nullptr) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  }
+}
+
 QAccessibleInterface* BoardCellInterface(TBoardBox* board, int x, int y) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(board);
   if (iface == nullptr || !OnBoard(x, y)) return nullptr;

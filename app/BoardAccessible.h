@@ -14,9 +14,14 @@
 class TBoardBox;
 
 // Makes the boards' accessible interfaces; installed once, before any board
-// is asked for its interface (the first board made installs it too).
+// is asked for its interface (AdoptBoardAccessibility installs it too).
 QAccessibleInterface* BoardAccessibleFactory(const QString& className, QObject* object);
 void InstallBoardAccessibility();
+// Gives a board just made its table of cells: an interface made while the
+// widget was still being built (a screen reader asks as soon as a widget
+// exists) is the plain widget's, so it goes, and the next question gets the
+// board's. The window that makes a board calls it.
+void AdoptBoardAccessibility(TBoardBox* board);
 
 // The interface of cell (x, y) of a board; its index among the board's
 // children is BoardCellIndex(x, y).

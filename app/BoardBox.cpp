@@ -11,18 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BoardAccessible.h"
-
-TBoardBox::TBoardBox(QWidget* parent) : TPaintBox(parent) {
-  InstallBoardAccessibility();
-  // An interface made while the widget was still being built (a screen
-  // reader asks as soon as a widget exists) is the plain widget's: it goes,
-  // so that the next question gets the board's.
-  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
-      made != nullptr && dynamic_cast<TBoardAccessible*>(made) == nullptr) {
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-  }
-}
+TBoardBox::TBoardBox(QWidget* parent) : TPaintBox(parent) {}
 
 void TBoardBox::SetCursor(int x, int y) {
   x = std::clamp(x, 1, BoardSize);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "BoardAccessible.h"
 #include "FleetEdit.h"
 #include "FormTools.h"
 #include "Memo.h"
@@ -40,6 +41,7 @@ QFrame* RaisedPanel(QWidget* parent, const char* name, int left, int top) {
 
 TBoardBox* Board(QFrame* panel, const char* name, const QString& accessibleName, const QString& help) {
   auto* box = new TBoardBox(panel);
+  AdoptBoardAccessibility(box);
   box->setObjectName(QString::fromLatin1(name));
   box->setGeometry(8, 8, BoardPixels, BoardPixels);
   box->setAccessibleName(accessibleName);
