@@ -10,8 +10,16 @@
 
 #include "ThreadCheck.h"
 
-TConnection::TConnection(TMailbox& mailbox, std::string playerName)
-    : Mailbox_(mailbox), PlayerName_(std::move(playerName)) {}
+namespace {
+TGreetingMultiplexer::TOptions GreetingOptions(const TNetBounds& bounds) {
+  TGreetingMultiplexer::TOptions options;
+  options.Timeout = bounds.Greeting;
+  return options;
+}
+}  // namespace
+
+TConnection::TConnection(TMailbox& mailbox, std::string playerName, TNetBounds bounds)
+    : Mailbox_(mailbox), PlayerName_(std::move(playerName)), Bounds_(bounds), Greetings_(GreetingOptions(Bounds_)) {}
 
 TConnection::~TConnection() { Close(); }
 
@@ -100,7 +108,7 @@ void TConnection::Close() {
 
 TSendResult TConnection::Send(const TBlock& block) const {
   std::size_t sent = 0;
-  if (SendAll(GameSocket_.load(), block.data(), block.size(), SendTimeout, sent)) return TSendResult::Sent;
+  if (SendAll(GameSocket_.load(), block.data(), block.size(), Bounds_.Send, sent)) return TSendResult::Sent;
   return sent == 0 ? TSendResult::NotSent : TSendResult::Cut;
 }
 

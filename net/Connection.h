@@ -31,6 +31,17 @@
 // failed send, so a peer that stops reading never freezes the player.
 inline constexpr std::chrono::seconds SendTimeout{5};
 
+// A connect to an address that does not answer gives up after this long.
+inline constexpr std::chrono::seconds ConnectTimeout{10};
+
+// The bounds of a connection's waits on the peer: the described values by
+// default; tests set them short so that none waits out a real bound.
+struct TNetBounds {
+  std::chrono::milliseconds Send = SendTimeout;          // one block handed to the transport
+  std::chrono::milliseconds Greeting = GreetingTimeout;  // a joiner's greeting and name
+  std::chrono::milliseconds Connect = ConnectTimeout;    // the joiner's connect
+};
+
 // What became of one block handed to the transport.
 enum class TSendResult {
   Sent,     // every byte went out
@@ -40,7 +51,7 @@ enum class TSendResult {
 
 class TConnection {
  public:
-  TConnection(TMailbox& mailbox, std::string playerName);
+  TConnection(TMailbox& mailbox, std::string playerName, TNetBounds bounds = {});
   ~TConnection();
   TConnection(const TConnection&) = delete;
   TConnection& operator=(const TConnection&) = delete;
@@ -76,7 +87,7 @@ class TConnection {
 
   // ---- sending, user-interface thread ----
 
-  // All 256 bytes on the game socket, within SendTimeout. NotSent when there
+  // All 256 bytes on the game socket, within the send bound. NotSent when there
   // is no game socket (not yet accepted, or the connection ended) or the
   // transport took nothing.
   TSendResult Send(const TBlock& block) const;
@@ -128,6 +139,7 @@ class TConnection {
  private:
   TMailbox& Mailbox_;
   const std::string PlayerName_;
+  const TNetBounds Bounds_;
 
   // The descriptors, owned here. The atomics are what the other thread reads;
   // they hold NoSocket while the descriptor is not (or no longer) in use.

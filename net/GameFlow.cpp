@@ -4,6 +4,10 @@
 #include "GameFlow.h"
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "FleetEdit.h"
 
 #include "TextBlock.h"
 #include "Texts.h"
@@ -37,6 +41,29 @@ const TBlock& FixedLine(TStepLine line) {
   }
 }
 
+TGameEvent Event(TEventKind kind) {
+  TGameEvent event;
+  event.Kind = kind;
+  return event;
+}
+
+TGameEvent TurnEvent(bool ownTurn) {
+  TGameEvent event = Event(TEventKind::TurnPassed);
+  event.OwnTurn = ownTurn;
+  return event;
+}
+
+// A shot's event: the cell, what it did, and a sunk ship's cells as the
+// board holds them after the shot.
+TGameEvent ShotEvent(TEventKind kind, const TGameMap& board, int x, int y, TShotKind shot) {
+  TGameEvent event = Event(kind);
+  event.X = static_cast<std::uint8_t>(x);
+  event.Y = static_cast<std::uint8_t>(y);
+  event.Shot = shot;
+  if (shot == TShotKind::Sunk) event.SunkCount = static_cast<std::uint8_t>(ShipCellsThrough(board, x, y, event.SunkCells));
+  return event;
+}
+
 }  // namespace
 
 // ---- the connection -------------------------------------------------------------
@@ -47,7 +74,7 @@ void TGameFlow::Connect(bool host) {
   S_.GameStarted.store(false);
   FleetOnItsWay_ = false;
   End_ = TGameEnd::None;
-  Again_ = 1u << 2;  // the first round, no offers
+  Offers_ = FirstRound;
   OwnWins_ = 0;
   OpponentWins_ = 0;
   FiresFirst_ = host;
@@ -66,29 +93,49 @@ void TGameFlow::BeginGame() {
 
 // ---- Start --------------------------------------------------------------------------
 
-TStartPlan TGameFlow::StartSending() {
+bool TGameFlow::MayPlaceFleet() const { return !S_.MapSent && !FleetOnItsWay_; }
+
+TStartPlan TGameFlow::StartSending(bool fleetLegal) {
   TStartPlan plan;
+  // Only the player's side starts, so nothing else raises these meanwhile.
+  if (!MayPlaceFleet()) {
+    plan.Refusal = TStartRefusal::AlreadyStarted;
+    return plan;
+  }
+  if (!fleetLegal) {
+    plan.Refusal = TStartRefusal::IllegalFleet;
+    return plan;
+  }
+  plan.Go = true;
+  // Before the mark: the network thread's start, which the mark may let
+  // through, is told after this one.
+  plan.Ticket = Events_.Reserve();
   // First the mark, then the look at the opponent's fleet; the network
   // thread raises OpponentReady first and looks at the mark afterwards
   // (Resume, CheckStart). Whatever the interleaving, one of the two sees
   // the other, so the game starts on this side.
   FleetOnItsWay_ = true;
-  if (S_.OpponentReady && !S_.GameStarted) {
-    S_.GameStarted.store(true);
-    plan.StartsGame = true;
-  }
+  if (S_.OpponentReady && !S_.GameStarted.exchange(true)) plan.StartsGame = true;
   return plan;
 }
 
-void TGameFlow::StartSent() {
+void TGameFlow::StartSent(const TStartPlan& plan) {
   S_.MapSent.store(true);  // before the mark goes: CheckStart reads the mark first
   FleetOnItsWay_ = false;
+  std::vector<TGameEvent> events;
+  if (plan.StartsGame) {
+    TGameEvent started = Event(TEventKind::GameStarted);
+    started.OwnTurn = S_.MyTurn;
+    events.push_back(started);
+  }
+  Events_.Publish(plan.Ticket, std::move(events));
 }
 
 void TGameFlow::StartNotSent(const TStartPlan& plan) {
   // The opponent never got the fleet, so it cannot have fired yet.
   if (plan.StartsGame) S_.GameStarted.store(false);
   FleetOnItsWay_ = false;
+  Events_.Publish(plan.Ticket, {});
 }
 
 // ---- the player's shot --------------------------------------------------------------
@@ -113,9 +160,12 @@ TShotPlan TGameFlow::PlanShot(int x, int y) {
       int dead = 0;
       for (int u = 1; u <= BoardSize; ++u)
         for (int v = 1; v <= BoardSize; ++v) dead += S_.EnemyMap.Cell(u, v) == sbsDead;
-      plan.ExpectWin = dead == 19;
+      plan.ExpectWin = dead == FleetCells - 1;  // this cell is the last intact one
     }
   }
+  // Before the turn passes: the opponent's shot that the passing lets
+  // through is told after this one.
+  plan.Ticket = Events_.Reserve();
   // A miss passes the turn before the shot goes out: the opponent may fire
   // back the moment it arrives, and its shot must find the turn passed, not
   // have it taken away again afterwards. So the turn is decided here, from
@@ -132,13 +182,22 @@ TShotPlan TGameFlow::PlanShot(int x, int y) {
 void TGameFlow::ShotNotSent(const TShotPlan& plan) {
   if (plan.ExpectMiss) S_.MyTurn.store(plan.TurnBefore);
   if (plan.ExpectWin) UndoEnd(TGameEnd::Won);
+  TGameEvent event = Event(TEventKind::ShotNotSent);
+  event.X = static_cast<std::uint8_t>(plan.X);
+  event.Y = static_cast<std::uint8_t>(plan.Y);
+  Events_.Publish(plan.Ticket, {event});
 }
 
 TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
   TShotResult result = TShotResult::Miss;
+  std::vector<TGameEvent> events;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     result = ::ResolveShot(S_.EnemyMap, plan.X, plan.Y);
+    const TShotKind kind = result == TShotResult::Miss  ? TShotKind::Miss
+                           : result == TShotResult::Hit ? TShotKind::Hit
+                                                        : TShotKind::Sunk;
+    events.push_back(ShotEvent(TEventKind::OwnShot, S_.EnemyMap, plan.X, plan.Y, kind));
   }
   // A fleet that arrived again while the shot was on its way may have changed
   // the cell: the turn then follows the shot as it was resolved.
@@ -147,9 +206,13 @@ TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
   if (result == TShotResult::Won) {
     S_.MyTurn.store(false);
     EndAs(TGameEnd::Won);
-  } else if (plan.ExpectWin) {
-    UndoEnd(TGameEnd::Won);
+    events.front().End = TGameEnd::Won;
+    events.push_back(GameOverEvent());
+  } else {
+    if (plan.ExpectWin) UndoEnd(TGameEnd::Won);
+    if (result == TShotResult::Miss) events.push_back(TurnEvent(false));
   }
+  Events_.Publish(plan.Ticket, std::move(events));
   return result;
 }
 
@@ -182,27 +245,34 @@ bool HasWinner(TGameEnd end) { return end == TGameEnd::Won || end == TGameEnd::L
 }  // namespace
 
 bool TGameFlow::MayOfferAgain() const {
-  return HasWinner(End()) && !S_.Disconnected && (Again_.load() & OfferSent) == 0;
+  return HasWinner(End()) && !S_.Disconnected && Offers_.load().ByPlayer == 0;
 }
 
 bool TGameFlow::OpponentOffersAgain() const {
-  const std::uint32_t again = Again_.load();
-  return HasWinner(End()) && (again & OfferReceived) != 0 && (again & OfferSent) == 0;
+  const TOffers offers = Offers_.load();
+  return HasWinner(End()) && offers.ByOpponent != 0 && offers.ByPlayer == 0;
 }
 
 bool TGameFlow::OfferedAgain() const {
-  const std::uint32_t again = Again_.load();
-  return HasWinner(End()) && (again & OfferSent) != 0 && (again & OfferReceived) == 0;
+  const TOffers offers = Offers_.load();
+  return HasWinner(End()) && offers.ByPlayer != 0 && offers.ByOpponent == 0;
 }
 
-bool TGameFlow::MarkOffer(std::uint32_t bit, std::uint32_t round, bool& other) {
-  std::uint32_t again = Again_.load();
+bool TGameFlow::MarkOffer(TSide side, std::uint32_t round, bool& other) {
+  TOffers offers = Offers_.load();
+  TOffers marked{};
   do {
     // The round is over (begun anew by the other thread), or this side's
     // offer is there already: nothing to mark.
-    if ((again >> 2) != round || (again & bit) != 0) return false;
-  } while (!Again_.compare_exchange_weak(again, again | bit));
-  other = (again & (OfferSent | OfferReceived) & ~bit) != 0;
+    const std::uint32_t mine = side == TSide::Player ? offers.ByPlayer : offers.ByOpponent;
+    if (offers.Round != round || mine != 0) return false;
+    marked = offers;
+    if (side == TSide::Player)
+      marked.ByPlayer = 1;
+    else
+      marked.ByOpponent = 1;
+  } while (!Offers_.compare_exchange_weak(offers, marked));
+  other = (side == TSide::Player ? offers.ByOpponent : offers.ByPlayer) != 0;
   return true;
 }
 
@@ -210,10 +280,16 @@ TAgainPlan TGameFlow::OfferAgain() {
   TAgainPlan plan;
   // The round first, then the end: a round begun in between has moved on,
   // and the mark fails.
-  const std::uint32_t round = Again_.load() >> 2;
+  const std::uint32_t round = Offers_.load().Round;
   if (!HasWinner(End()) || S_.Disconnected) return plan;
   bool theirs = false;
-  if (!MarkOffer(OfferSent, round, theirs)) return plan;
+  // Before the mark: a new round begun by the network thread once the mark
+  // is seen is told after this offer.
+  plan.Ticket = Events_.Reserve();
+  if (!MarkOffer(TSide::Player, round, theirs)) {
+    Events_.Publish(plan.Ticket, {});
+    return plan;
+  }
   plan.Go = true;
   if (theirs) {
     // Before the offer goes out: the opponent begins its round on receiving
@@ -222,6 +298,34 @@ TAgainPlan TGameFlow::OfferAgain() {
     plan.StartsRound = true;
   }
   return plan;
+}
+
+void TGameFlow::OfferSent(const TAgainPlan& plan, bool sent) {
+  if (!plan.Go) return;
+  std::vector<TGameEvent> events;
+  if (sent) {
+    TGameEvent offered = Event(TEventKind::AgainOffered);
+    offered.Own = true;
+    events.push_back(offered);
+  }
+  // A round begun here has begun, sent or not: the opponent's offer was in.
+  if (plan.StartsRound) events.push_back(RoundBegunEvent());
+  Events_.Publish(plan.Ticket, std::move(events));
+}
+
+TGameEvent TGameFlow::RoundBegunEvent() const {
+  TGameEvent event = Event(TEventKind::RoundBegun);
+  event.Round = Round();
+  event.OwnTurn = FiredFirst();
+  event.Score = Score();
+  return event;
+}
+
+TGameEvent TGameFlow::GameOverEvent() const {
+  TGameEvent event = Event(TEventKind::GameOver);
+  event.End = End();
+  event.Score = Score();
+  return event;
 }
 
 void TGameFlow::BeginRound() {
@@ -243,17 +347,25 @@ void TGameFlow::BeginRound() {
   S_.OwnBoardDrawn.store(false);
   End_ = TGameEnd::None;
   // Both offers are marked, so no other mark can change the word meanwhile.
-  Again_ = ((Again_.load() >> 2) + 1) << 2;
+  TOffers next{};
+  // A round a second for 30 years would not reach the top bit; should it, the count wraps.
+  next.Round = (Offers_.load().Round + 1u) & 0x3FFFFFFFu;
+  Offers_ = next;
 }
 
 // ---- the receive step -----------------------------------------------------------------
 
 TStepOutcome TGameFlow::Receive(const TMessage& message) {
   switch (message.Command) {
-    case TCommand::Text:
+    case TCommand::Text: {
+      TGameEvent line = Event(TEventKind::ChatLine);
+      line.Line = BlockToText(message.Payload);
+      Events_.Emit(std::move(line));
       return Lines({TStepLine::Payload});
+    }
     case TCommand::Exit: {
       EndAs(TGameEnd::OpponentLeft);
+      Events_.Emit(Event(TEventKind::OpponentLeft));
       TStepOutcome outcome = Lines({TStepLine::OpponentLeft});
       outcome.Then = TStepThen::Stop;
       return outcome;
@@ -276,6 +388,7 @@ TStepOutcome TGameFlow::ReceiveMap(const TBlock& payload) {
     DecodeMapPayload(payload, S_.EnemyMap.Cells);
     S_.OpponentReady.store(true);  // after the board, which it announces
   }
+  Events_.Emit(Event(TEventKind::OpponentFleet));
   // Whether the own fleet went out is asked only once this line has been
   // taken: a Start pressed meanwhile has finished by then, or is on its way.
   Pending_ = TPending::CheckStart;
@@ -296,14 +409,29 @@ TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
   };
   if (!counts()) return {};
   TIncomingResult result = TIncomingResult::Ignored;
+  std::vector<TGameEvent> events;
+  TEventQueue::TTicket ticket = 0;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     if (!counts()) return {};
-    result = ApplyIncomingShot(S_.OwnMap, payload[0], payload[1]);
+    const int x = payload[0], y = payload[1];
+    result = ApplyIncomingShot(S_.OwnMap, x, y);
     if (result == TIncomingResult::Ignored) return {};
+    const TShotKind kind = result == TIncomingResult::Miss ? TShotKind::Miss
+                           : IsShipSunk(S_.OwnMap, x, y)   ? TShotKind::Sunk
+                                                           : TShotKind::Hit;
+    events.push_back(ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, kind));
+    // Before the turn comes: the player's shot that it lets through is told after this.
+    ticket = Events_.Reserve();
     if (result == TIncomingResult::Miss) S_.MyTurn.store(true);  // after the board change
     if (result == TIncomingResult::Lost) EndAs(TGameEnd::Lost);
   }
+  if (result == TIncomingResult::Miss) events.push_back(TurnEvent(true));
+  if (result == TIncomingResult::Lost) {
+    events.front().End = TGameEnd::Lost;
+    events.push_back(GameOverEvent());
+  }
+  Events_.Publish(ticket, std::move(events));
   if (result == TIncomingResult::Lost) {
     // The beep and the redraw come once both lines have been taken.
     Pending_ = TPending::ShotLanded;
@@ -321,12 +449,22 @@ TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
 TStepOutcome TGameFlow::ReceiveAgain() {
   // Only after a game with a winner, on a connection that is up; otherwise
   // dropped like any unknown command. A repeated offer changes nothing.
-  const std::uint32_t round = Again_.load() >> 2;
+  const std::uint32_t round = Offers_.load().Round;
   if (!HasWinner(End()) || S_.Disconnected) return {};
   bool ours = false;
-  if (!MarkOffer(OfferReceived, round, ours)) return {};
-  if (!ours) return Lines({TStepLine::OffersAgain});
+  const TEventQueue::TTicket ticket = Events_.Reserve();
+  if (!MarkOffer(TSide::Opponent, round, ours)) {
+    Events_.Publish(ticket, {});
+    return {};
+  }
+  std::vector<TGameEvent> events{Event(TEventKind::AgainOffered)};
+  if (!ours) {
+    Events_.Publish(ticket, std::move(events));
+    return Lines({TStepLine::OffersAgain});
+  }
   BeginRound();
+  events.push_back(RoundBegunEvent());
+  Events_.Publish(ticket, std::move(events));
   TStepOutcome outcome = Lines({TStepLine::OffersAgain, TStepLine::NewRound});
   outcome.WakeFirst = true;  // the window shows the new round before its lines
   return outcome;
@@ -350,10 +488,17 @@ TStepOutcome TGameFlow::Resume() {
       outcome = Lines({TStepLine::GameBegun});
       outcome.Then = TStepThen::Resume;
       return outcome;
-    case TPending::StartGame:
-      S_.GameStarted.store(true);  // only once "Игра начата..." has been taken
+    case TPending::StartGame: {
+      // Only once "Игра начата..." has been taken; told once, whichever
+      // side of the race started it.
+      if (!S_.GameStarted.exchange(true)) {
+        TGameEvent started = Event(TEventKind::GameStarted);
+        started.OwnTurn = S_.MyTurn;
+        Events_.Emit(std::move(started));
+      }
       outcome.Wake = true;
       return outcome;
+    }
     case TPending::ShotLanded:
       S_.OwnBoardDrawn.store(false);
       outcome.Beep = true;
@@ -367,7 +512,10 @@ TStepOutcome TGameFlow::Resume() {
 
 bool TGameFlow::ConnectionEnded(bool broken) {
   const bool wasConnected = !S_.Disconnected.exchange(true);
-  if (broken && wasConnected) EndAs(TGameEnd::ConnectionLost);
+  if (broken && wasConnected) {
+    EndAs(TGameEnd::ConnectionLost);
+    Events_.Emit(Event(TEventKind::ConnectionLost));
+  }
   return wasConnected;
 }
 

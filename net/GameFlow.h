@@ -16,27 +16,22 @@
 #include <atomic>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
+#include "GameEvents.h"
 #include "GameState.h"
 #include "GameTypes.h"
 #include "Protocol.h"
 #include "Shots.h"
 
-// How the game ended, as this player sees it. The first end stays: a game
-// won stays won when the opponent leaves afterwards.
-enum class TGameEnd : std::uint8_t {
-  None,            // the game goes on, or has not begun
-  Won,             // the player sank the opponent's last ship cell
-  Lost,            // the opponent sank the player's last ship cell
-  OpponentLeft,    // the opponent sent EXIT
-  ConnectionLost,  // the connection ended without EXIT
-};
-
 // What became of a shot the player tried to fire.
 enum class TShotOutcome {
   Ignored,      // no game yet: both fleets have not been exchanged
   NotYourTurn,  // refused (the click handler beeps)
-  Refused,      // a known cell, or the shot could not be sent: nothing changed
+  Refused,      // off the board or a known cell: nothing changed
+  NotSent,      // nothing of it went out: nothing changed; the session has beeped,
+                // the caller writes "Ошибка передачи..."
+  Cut,          // it went out in part: the connection is lost and says so itself
   Miss,
   Hit,
   Sunk,
@@ -51,11 +46,22 @@ struct TShotPlan {
   bool ExpectMiss = false;  // the cell was not an intact ship: the turn passed ahead of the send
   bool ExpectWin = false;   // the last intact ship cell: the game counted as won ahead of the send
   bool TurnBefore = false;
+  TEventQueue::TTicket Ticket = 0;  // its place among the events (Go only)
+};
+
+// Why Start was refused.
+enum class TStartRefusal : std::uint8_t {
+  None,
+  AlreadyStarted,  // the fleet went out already (or is on its way)
+  IllegalFleet,    // the own board holds no legal fleet (before any Generate, say)
 };
 
 // Start as decided before the own fleet goes out.
 struct TStartPlan {
+  bool Go = false;          // false: refused (see Refusal), nothing changed
+  TStartRefusal Refusal = TStartRefusal::None;
   bool StartsGame = false;  // the opponent's fleet is here: this press starts the game
+  TEventQueue::TTicket Ticket = 0;
 };
 
 // ---- the receive step ---------------------------------------------------------
@@ -64,12 +70,7 @@ struct TStartPlan {
 struct TAgainPlan {
   bool Go = false;           // false: no offer now (none may be made, or ours is out already)
   bool StartsRound = false;  // the opponent had offered: the new round has begun
-};
-
-// The score of the connection: rounds won by each side.
-struct TScore {
-  int Own = 0;
-  int Opponent = 0;
+  TEventQueue::TTicket Ticket = 0;
 };
 
 // A chat-log line that a step asks to post.
@@ -106,7 +107,8 @@ struct TStepOutcome {
 
 class TGameFlow {
  public:
-  explicit TGameFlow(TGameState& state) : S_(state) {}
+  // Every change is told to `events`, in the order it happened.
+  TGameFlow(TGameState& state, TEventQueue& events) : S_(state), Events_(events) {}
   TGameFlow(const TGameFlow&) = delete;
   TGameFlow& operator=(const TGameFlow&) = delete;
 
@@ -126,13 +128,18 @@ class TGameFlow {
 
   // ---- the player's actions ----
 
+  // The own fleet may be replaced (Generate, a move by hand): it has not
+  // gone out, nor is it on its way.
+  bool MayPlaceFleet() const;
+
   // Start, before the own fleet goes out: the fleet counts as on its way,
   // and the game starts at once if the opponent's fleet is here (the
   // opponent may fire the moment ours arrives, so its first shot must find
-  // the game started).
-  TStartPlan StartSending();
+  // the game started). Refused, changing nothing, once the fleet went out
+  // or is on its way, and when `fleetLegal` is false.
+  TStartPlan StartSending(bool fleetLegal);
   // The whole fleet went out.
-  void StartSent();
+  void StartSent(const TStartPlan& plan);
   // Not all of it went out: as if Start had not been pressed.
   void StartNotSent(const TStartPlan& plan);
 
@@ -165,11 +172,13 @@ class TGameFlow {
   bool OpponentOffersAgain() const;
   // The player's offer is out, waiting for the opponent's.
   bool OfferedAgain() const;
-  // The player offers, before the offer goes out.
+  // The player offers, before the offer goes out; then, once it went out
+  // (or did not), OfferSent.
   TAgainPlan OfferAgain();
+  void OfferSent(const TAgainPlan& plan, bool sent);
   // Rounds played on this connection, counting the one under way (1 from
   // the connection on); a new round is seen by this number changing.
-  int Round() const { return static_cast<int>(Again_.load() >> 2); }
+  int Round() const { return static_cast<int>(Offers_.load().Round); }
   TScore Score() const { return {OwnWins_.load(), OpponentWins_.load()}; }
   // Who fired first when this round began.
   bool FiredFirst() const { return FiresFirst_.load(); }
@@ -191,6 +200,10 @@ class TGameFlow {
   // EXIT. True when the connection was active until now.
   bool ConnectionEnded(bool broken);
 
+  // The events of the set-up and of the session's own (a joiner named, a
+  // chat line of the player's, the network side ended), in their place.
+  void Tell(TGameEvent event) { Events_.Emit(std::move(event)); }
+
  private:
   enum class TPending : std::uint8_t { Nothing, CheckStart, StartGame, ShotLanded };
 
@@ -203,22 +216,31 @@ class TGameFlow {
   // Marks one side's offer in the round `round`; false when that round is
   // over or the offer was there already. `other` tells whether the other
   // side's offer was there.
-  bool MarkOffer(std::uint32_t bit, std::uint32_t round, bool& other);
+  enum class TSide : std::uint8_t { Player, Opponent };
+  bool MarkOffer(TSide side, std::uint32_t round, bool& other);
   void BeginRound();
+  TGameEvent RoundBegunEvent() const;
+  TGameEvent GameOverEvent() const;
 
   TGameState& S_;
+  TEventQueue& Events_;
   std::atomic<TGameEnd> End_{TGameEnd::None};
   // Start pressed and the own fleet not yet out, nor given up. Raised before
   // the opponent's fleet is looked at, so that the network thread, which
   // raises OpponentReady before it looks here, cannot miss both.
   std::atomic<bool> FleetOnItsWay_{false};
   TPending Pending_ = TPending::Nothing;  // network thread only
-  // The round (bits 2 and up) and the offers made in it: bit 0 the
-  // player's, bit 1 the opponent's. One word, so that of the two threads
-  // that mark the offers exactly one finds both, and a mark meant for a
-  // round that has just ended fails.
-  static constexpr std::uint32_t OfferSent = 1, OfferReceived = 2;
-  std::atomic<std::uint32_t> Again_{1u << 2};
+  // The round and the offers made in it, changed as one word, so that of
+  // the two threads that mark the offers exactly one finds both, and a
+  // mark meant for a round that has just ended fails.
+  struct TOffers {
+    std::uint32_t Round : 30;
+    std::uint32_t ByPlayer : 1;
+    std::uint32_t ByOpponent : 1;
+  };
+  static_assert(sizeof(TOffers) == sizeof(std::uint32_t));
+  static constexpr TOffers FirstRound{1, 0, 0};
+  std::atomic<TOffers> Offers_{FirstRound};
   std::atomic<int> OwnWins_{0};
   std::atomic<int> OpponentWins_{0};
   std::atomic<bool> FiresFirst_{false};

@@ -54,15 +54,27 @@ class TNetworkSink final : public TReceiveSink {
   const TSessionHooks& Hooks_;
 };
 
+TGameEvent ClosedEvent() {
+  TGameEvent event;
+  event.Kind = TEventKind::Closed;
+  return event;
+}
+
 }  // namespace
 
-TSession::TSession(TSessionHooks hooks) { SetHooks(std::move(hooks)); }
+TSession::TSession(TSessionHooks hooks, TNetBounds bounds) : Bounds_(bounds) { SetHooks(std::move(hooks)); }
 
 TSession::~TSession() { CloseConnections(); }
 
 void TSession::SetHooks(TSessionHooks hooks) {
   Hooks_ = std::move(hooks);
   Mailbox.OnPosted = Hooks_.Wake;
+}
+
+void TSession::SetEventListener(TGameEventListener listener) { Events_.SetListener(std::move(listener)); }
+
+std::unique_ptr<TConnection> TSession::NewConnection() {
+  return std::make_unique<TConnection>(Mailbox, State.PlayerName, Bounds_);
 }
 
 void TSession::Beep() const {
@@ -81,7 +93,7 @@ void TSession::CloseConnections() {
 bool TSession::StartServer() {
   CloseConnections();
   Mailbox.Open();
-  Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
+  Connection_ = NewConnection();
   if (!Connection_->Listen(static_cast<std::uint16_t>(State.Port & 0xFFFFu))) return false;
   // Announcing is optional: where it cannot start, the address line and
   // typing the address still bring the joiner.
@@ -95,7 +107,7 @@ bool TSession::ServeListeningSocket(int listenSocket) {
   CloseConnections();
   if (listenSocket == NoSocket) return false;
   Mailbox.Open();
-  Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
+  Connection_ = NewConnection();
   Connection_->AdoptListening(listenSocket);
   return Serve();
 }
@@ -122,7 +134,7 @@ bool TSession::JoinOverSocket(int connectedSocket) {
   CloseConnections();
   if (connectedSocket == NoSocket) return false;
   Mailbox.Open();
-  Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
+  Connection_ = NewConnection();
   Connection_->AdoptConnected(connectedSocket);
   return FinishConnect();
 }
@@ -130,12 +142,12 @@ bool TSession::JoinOverSocket(int connectedSocket) {
 bool TSession::BeginConnect() {
   CloseConnections();
   Mailbox.Open();
-  Connection_ = std::make_unique<TConnection>(Mailbox, State.PlayerName);
+  Connection_ = NewConnection();
   // Invalid text is 0.0.0.0, which would reach this very machine on some
   // systems: it is never connected to.
   std::uint32_t address = 0;
   if (!ParseAddress(State.PeerAddress, address) || address == 0) return false;
-  Connection_->StartConnect(address, static_cast<std::uint16_t>(State.Port & 0xFFFFu), ConnectTimeout);
+  Connection_->StartConnect(address, static_cast<std::uint16_t>(State.Port & 0xFFFFu), Bounds_.Connect);
   return true;
 }
 
@@ -182,43 +194,32 @@ bool TSession::SendText(std::string_view line) {
   return SendMessage(CommandBlock(Texts::CmdText), &payload) == TSendResult::Sent;
 }
 
-bool TSession::SendMap(const TGameMap& map) {
-  if (GameSocket() == NoSocket) return false;
-  TBlock payload{};
-  {
-    std::lock_guard<std::mutex> lock(State.MapLock);
-    payload = MapPayload(map.Cells);
-  }
-  return SendMessage(CommandBlock(Texts::CmdMap), &payload) == TSendResult::Sent;
-}
-
 void TSession::SendExit() { SendMessage(CommandBlock(Texts::CmdExit), nullptr); }
 
-bool TSession::SendAgain() { return SendMessage(CommandBlock(Texts::CmdAgain), nullptr) == TSendResult::Sent; }
-
-bool TSession::SendBomb(std::uint8_t x, std::uint8_t y) {
-  const TBlock payload = BombPayload(x, y);
-  return SendMessage(CommandBlock(Texts::CmdBomb), &payload) == TSendResult::Sent;
-}
 
 // ---- the game flow ------------------------------------------------------------
 
 void TSession::BeginGame() { Flow_.BeginGame(); }
 
-void TSession::Generate() {
+bool TSession::Generate() {
+  // Only the player's side starts, so the answer holds until the board is done.
+  if (!Flow_.MayPlaceFleet()) return false;
   std::lock_guard<std::mutex> lock(State.MapLock);
   ClearMaps(State.OwnMap, State.EnemyMap);
   GenerateFleet(State.OwnMap);
+  return true;
 }
 
-void TSession::Generate(std::uint64_t seed) {
+bool TSession::Generate(std::uint64_t seed) {
+  if (!Flow_.MayPlaceFleet()) return false;
   std::lock_guard<std::mutex> lock(State.MapLock);
   ClearMaps(State.OwnMap, State.EnemyMap);
   GenerateFleet(State.OwnMap, seed);
+  return true;
 }
 
 bool TSession::PlaceFleet(const TGameMap& fleet) {
-  if (State.MapSent || !IsFleetLegal(fleet)) return false;
+  if (!Flow_.MayPlaceFleet() || !IsFleetLegal(fleet)) return false;
   std::lock_guard<std::mutex> lock(State.MapLock);
   // A fleet already hit is never replaced: the hit would vanish.
   for (const auto& column : State.OwnMap.Cells)
@@ -230,24 +231,32 @@ bool TSession::PlaceFleet(const TGameMap& fleet) {
 }
 
 bool TSession::FleetEditable() const {
-  if (State.MapSent) return false;
+  if (!Flow_.MayPlaceFleet()) return false;
   std::lock_guard<std::mutex> lock(State.MapLock);
   return IsFleetLegal(State.OwnMap);
 }
 
 TActionOutcome TSession::PressStart() {
   TActionOutcome outcome;
-  outcome.Lines.push_back(Texts::StartRequested());
-  const TStartPlan plan = Flow_.StartSending();
-  TSendResult sent = TSendResult::NotSent;
-  if (GameSocket() != NoSocket) {
-    TBlock payload{};
-    {
-      std::lock_guard<std::mutex> lock(State.MapLock);
-      payload = MapPayload(State.OwnMap.Cells);
-    }
-    sent = SendMessage(CommandBlock(Texts::CmdMap), &payload);
+  // The fleet as it will go out: only this thread changes the own board
+  // before Start, so it stays as read until it has gone.
+  TBlock payload{};
+  bool legal = false;
+  {
+    std::lock_guard<std::mutex> lock(State.MapLock);
+    legal = IsFleetLegal(State.OwnMap);
+    payload = MapPayload(State.OwnMap.Cells);
   }
+  const TStartPlan plan = Flow_.StartSending(legal);
+  if (!plan.Go) {
+    outcome.Sent = false;
+    outcome.Refusal = plan.Refusal;
+    Beep();
+    return outcome;
+  }
+  outcome.Lines.push_back(Texts::StartRequested());
+  TSendResult sent = TSendResult::NotSent;
+  if (GameSocket() != NoSocket) sent = SendMessage(CommandBlock(Texts::CmdMap), &payload);
   if (sent != TSendResult::Sent) {
     Flow_.StartNotSent(plan);
     outcome.Sent = false;
@@ -257,7 +266,7 @@ TActionOutcome TSession::PressStart() {
     }
     return outcome;
   }
-  Flow_.StartSent();
+  Flow_.StartSent(plan);
   outcome.Lines.push_back(plan.StartsGame ? Texts::GameBegun() : Texts::AwaitingConsent());
   return outcome;
 }
@@ -280,6 +289,11 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
   }
   // The line exactly as it went out, cut to one block.
   outcome.Lines.push_back(BlockToText(SendBuffer));
+  TGameEvent event;
+  event.Kind = TEventKind::ChatLine;
+  event.Own = true;
+  event.Line = outcome.Lines.back();
+  Flow_.Tell(std::move(event));
   return outcome;
 }
 
@@ -294,7 +308,9 @@ TActionOutcome TSession::OfferAgain() {
     outcome.Sent = false;
     return outcome;
   }
-  if (!SendAgain()) {
+  const bool sent = SendMessage(CommandBlock(Texts::CmdAgain), nullptr) == TSendResult::Sent;
+  Flow_.OfferSent(plan, sent);
+  if (!sent) {
     // Nothing went out: the connection has failed, and its end follows.
     outcome.Sent = false;
     outcome.Lines.push_back(Texts::SendFailed());
@@ -303,6 +319,7 @@ TActionOutcome TSession::OfferAgain() {
   }
   outcome.Lines.push_back(Texts::OfferAgain());
   if (plan.StartsRound) {
+    outcome.RoundBegun = true;
     const TScore score = Flow_.Score();
     outcome.Lines.push_back(Texts::NewRound(score.Own, score.Opponent, Flow_.FiredFirst()));
   }
@@ -324,10 +341,14 @@ TShotOutcome TSession::Fire(int x, int y) {
   const TShotPlan plan = Flow_.PlanShot(x, y);
   if (!plan.Go) return plan.Refusal;
   const TBlock payload = BombPayload(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
-  if (SendMessage(CommandBlock(Texts::CmdBomb), &payload) != TSendResult::Sent) {
-    // Nothing changes; a shot cut on its way has ended the connection.
+  const TSendResult sent = SendMessage(CommandBlock(Texts::CmdBomb), &payload);
+  if (sent != TSendResult::Sent) {
+    // Nothing changes; a shot cut on its way has ended the connection,
+    // which says so itself.
     Flow_.ShotNotSent(plan);
-    return TShotOutcome::Refused;
+    if (sent == TSendResult::Cut) return TShotOutcome::Cut;
+    Beep();
+    return TShotOutcome::NotSent;
   }
   const TShotResult result = Flow_.ResolveShot(plan);
   if (result == TShotResult::Won) {
@@ -362,15 +383,22 @@ void TSession::ServerThread(TConnection& connection) {
       Announcer_.RequestStop();    // the game is no longer on offer
       connection.Post(Texts::PlayerReady());
       connection.Post(name);  // the joiner's name is the next line
+      // Told once both lines are in the log, as a player reads them.
+      TGameEvent named;
+      named.Kind = TEventKind::JoinerNamed;
+      named.Line = BlockToText(name);
+      Flow_.Tell(std::move(named));
       searching = false;
     }
   }
   if (searching) {
     Announcer_.RequestStop();
     connection.EndGame();
-    if (connection.Closing()) return;  // closed while waiting for a joiner: nothing to say
-    // The listening socket failed for good: say so instead of waiting silently.
-    if (Flow_.ConnectionEnded(true)) connection.Post(Texts::ConnectionLost());
+    if (!connection.Closing()) {  // closed while waiting for a joiner: nothing to say
+      // The listening socket failed for good: say so instead of waiting silently.
+      if (Flow_.ConnectionEnded(true)) connection.Post(Texts::ConnectionLost());
+    }
+    Flow_.Tell(ClosedEvent());
     return;
   }
   ReceiveLoop(connection, decoder);
@@ -397,9 +425,11 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
     running = DeliverMessage(Flow_, message, connection.PlayerName(), sink);
   }
   connection.EndGame();
-  if (connection.Closing()) return;  // the local player left: nothing to say
-  // The peer vanished without EXIT (or a message of ours went out in part).
-  if (Flow_.ConnectionEnded(broken) && broken) connection.Post(Texts::ConnectionLost());
+  if (!connection.Closing()) {  // the local player left: nothing to say
+    // The peer vanished without EXIT (or a message of ours went out in part).
+    if (Flow_.ConnectionEnded(broken) && broken) connection.Post(Texts::ConnectionLost());
+  }
+  Flow_.Tell(ClosedEvent());
   // What the end changes (no other round can be offered) is shown at once.
-  sink.Wake();
+  if (!connection.Closing()) sink.Wake();
 }

@@ -19,6 +19,13 @@
 // takes. Whatever must be heard or seen goes through the hooks. A host that
 // listens on the LAN announces its game there until a joiner is accepted.
 //
+// Every change of the game is also told, as a typed event, to one listener
+// (GameEvents.h), in the order it happened: that is how a caller learns
+// what happened, never by looking at flags or boards. The sends are the
+// session's own: the only way to send is an action, which the flow checks
+// first (no new fleet after Start, no second Start, no illegal fleet, no
+// shot off the board or at a known cell).
+//
 // A message goes out whole or the connection ends: when a send fails after
 // part of a message left, the receiver would read a later block in its
 // place, so the connection is closed as lost on both sides.
@@ -34,15 +41,13 @@
 
 #include "Announcer.h"
 #include "Connection.h"
+#include "GameEvents.h"
 #include "GameFlow.h"
 #include "GameState.h"
 #include "GameTypes.h"
 #include "Mailbox.h"
 #include "Protocol.h"
 #include "Socket.h"  // NoSocket
-
-// A connect to an address that does not answer gives up after this long.
-inline constexpr std::chrono::seconds ConnectTimeout{10};
 
 struct TSessionHooks {
   std::function<void()> Beep;     // the system's default beep; any thread
@@ -55,17 +60,29 @@ struct TSessionHooks {
 struct TActionOutcome {
   std::vector<std::string> Lines;
   bool Sent = true;
+  // Start only: refused by the flow before anything went out (no line).
+  TStartRefusal Refusal = TStartRefusal::None;
+  // "Ещё раз" only: the opponent had offered, so the new round began with
+  // this press (its event follows).
+  bool RoundBegun = false;
 };
 
 class TSession {
  public:
-  explicit TSession(TSessionHooks hooks = {});
+  explicit TSession(TSessionHooks hooks = {}, TNetBounds bounds = {});
   ~TSession();
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
 
   // Only while no connection is open.
   void SetHooks(TSessionHooks hooks);
+  // The one listener of the game's events; only while no connection is open.
+  // It is called on either thread of the session, one call at a time, in
+  // the order the events happened; it must not wait on the session.
+  void SetEventListener(TGameEventListener listener);
+  // The bounds of the waits on the peer; the next set-up uses them.
+  void SetBounds(TNetBounds bounds) { Bounds_ = bounds; }
+  const TNetBounds& Bounds() const { return Bounds_; }
 
   // Readable by anyone (the boards under MapLock); its flags are changed
   // only by the session. The player's name, the address and the port are
@@ -92,7 +109,7 @@ class TSession {
   bool StartServerLocal();
   // Connects to State.PeerAddress, sends the greeting and the name, and
   // starts the joiner's thread. True when the name block went out. Blocks
-  // for as long as the connect takes (up to ConnectTimeout).
+  // for as long as the connect takes (up to the connect bound).
   bool ConnectToServer();
   // The same over a stream socket that is already connected (tools and
   // tests): the greeting, the name and the joiner's thread.
@@ -149,26 +166,24 @@ class TSession {
     return State.Disconnected && !NetworkThreadRunning() && !Mailbox.Pending();
   }
 
-  // ---- senders ----
+  // ---- senders that cannot change the game ----
   // A sender whose message went out in part ends the connection (see above).
 
   bool SendText(std::string_view line);  // "TEXT" and the line (cut to 256 bytes)
-  bool SendMap(const TGameMap& map);     // "MAP" and the cells, copied under MapLock
   void SendExit();                       // "EXIT"; the outcome is not examined
-  bool SendAgain();                      // "AGAIN"
-  bool SendBomb(std::uint8_t x, std::uint8_t y);
 
   // ---- the game flow ----
 
   // A new game's window opens. Once a set-up has begun the game this does
   // nothing; without a connection it clears what an earlier game left.
   void BeginGame();
-  // Generate: a new random fleet on the own board (seeded, for tests and tools).
-  void Generate();
-  void Generate(std::uint64_t seed);
+  // Generate: a new random fleet on the own board (seeded, for tests and
+  // tools). Refused (false, nothing changes) once Start has been pressed.
+  bool Generate();
+  bool Generate(std::uint64_t seed);
   // A fleet placed by hand: the own board becomes `fleet`'s cells, as a
   // Generate leaves it (nothing opened on either board). Refused, changing
-  // nothing, once the fleet has been sent, when the own board has been hit,
+  // nothing, once Start has been pressed, when the own board has been hit,
   // or when `fleet` breaks the rules.
   bool PlaceFleet(const TGameMap& fleet);
   // The own board may be edited by hand now: the fleet has not been sent and
@@ -176,7 +191,9 @@ class TSession {
   bool FleetEditable() const;
   // Start: the own fleet goes out; the game starts if the opponent's is here.
   // When it went out in part the connection is lost: no line of its own,
-  // the loss is reported by the network thread.
+  // the loss is reported by the network thread. Refused (Refusal, Sent
+  // false, no line, a beep) a second time, and when the own board holds no
+  // legal fleet.
   TActionOutcome PressStart();
   // A chat line: the player's name, ": " and the typed text (Windows-1251).
   TActionOutcome SendChat(std::string_view typed);
@@ -191,8 +208,11 @@ class TSession {
   // it is not the player's turn.
   TShotOutcome TakeShot(int x, int y);
   // The shot: fired only when the game is on and it is the player's turn
-  // (Ignored, NotYourTurn otherwise); sent first, then resolved against the
-  // opponent's fleet. The victory hook runs on the last ship cell.
+  // (Ignored, NotYourTurn otherwise) at a cell on the board not known yet
+  // (Refused otherwise); sent first, then resolved against the opponent's
+  // fleet. The victory hook runs on the last ship cell. When nothing went
+  // out, it beeps and gives NotSent (the caller writes "Ошибка
+  // передачи..."); Cut when it went out in part.
   TShotOutcome Fire(int x, int y);
 
   // The timer's steps: takes one pending chat-log line (true when it did;
@@ -209,6 +229,7 @@ class TSession {
   // connection as lost.
   TSendResult SendMessage(const TBlock& command, const TBlock* payload);
   bool Serve();
+  std::unique_ptr<TConnection> NewConnection();
 
   // The network thread.
   void ServerThread(TConnection& connection);
@@ -216,7 +237,9 @@ class TSession {
   void ReceiveLoop(TConnection& connection, TWireDecoder& decoder);
 
   TSessionHooks Hooks_;
-  TGameFlow Flow_{State};
+  TNetBounds Bounds_;
+  TEventQueue Events_;
+  TGameFlow Flow_{State, Events_};
   std::unique_ptr<TConnection> Connection_;
   // Started by StartServer before the network thread and stopped (joined)
   // by CloseConnections; the network thread only asks it to stop

@@ -80,7 +80,7 @@ TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
   ASSERT_TRUE(joiner.SendMap(TwoColumns()));
   ASSERT_TRUE(Timer->WaitForLines(lines + 1));
   Session.Generate(6);
-  EXPECT_EQ(Session.PressStart().Lines.back(), Texts::GameBegun());
+  EXPECT_EQ(PressStartOnBoard(Session).Lines.back(), Texts::GameBegun());
   ASSERT_EQ(joiner.ReadText(), "MAP");
   ASSERT_TRUE(joiner.Read());
   EXPECT_FALSE(Session.MayFire());
@@ -110,7 +110,7 @@ TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
   EXPECT_TRUE(Session.OpponentReady());
   EXPECT_TRUE(S.MyTurn.load()) << "the loser of round 2 fires first";
   Session.Generate(7);
-  EXPECT_TRUE(Session.PressStart().Sent);
+  EXPECT_TRUE(PressStartOnBoard(Session).Sent);
   ASSERT_EQ(joiner.ReadText(), "MAP");
   ASSERT_TRUE(joiner.Read());
   EXPECT_EQ(Session.Fire(1, 1), TShotOutcome::Hit);

@@ -266,8 +266,8 @@ TEST_F(FireTest, AShotThatCannotBeSentChangesNothing) {
     return poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
   })) << "the reset must have arrived";
   ASSERT_TRUE(Session.MayFire());
-  EXPECT_EQ(Session.Fire(3, 3), TShotOutcome::Refused);
-  EXPECT_EQ(Session.Fire(4, 4), TShotOutcome::Refused);
+  EXPECT_EQ(Session.Fire(3, 3), TShotOutcome::NotSent);
+  EXPECT_EQ(Session.Fire(4, 4), TShotOutcome::NotSent);
   EXPECT_EQ(S.EnemyMap.Cell(3, 3), sbsYes);
   EXPECT_TRUE(OpenedCells().empty());
   EXPECT_TRUE(S.MyTurn.load());

@@ -55,7 +55,8 @@ TMessage Map(std::initializer_list<std::pair<int, int>> ships = {}) {
 // already hit, so that the next hit at (3,3) loses the game.
 struct TCopy {
   TGameState S;
-  TGameFlow Flow{S};
+  TEventQueue Events;
+  TGameFlow Flow{S, Events};
   TRecorder Sink;
 
   TCopy() { PlaceFleet(); }
@@ -70,8 +71,8 @@ struct TCopy {
   bool Deliver(const TMessage& m) { return DeliverMessage(Flow, m, "P", Sink); }
   // Start pressed and the fleet out, the opponent's fleet (a ship at (1,1)) here.
   void Start() {
-    const TStartPlan plan = Flow.StartSending();
-    Flow.StartSent();
+    const TStartPlan plan = Flow.StartSending(true);
+    Flow.StartSent(plan);
     Deliver(Map({{1, 1}}));
     ASSERT_TRUE(plan.StartsGame || S.GameStarted);
   }
@@ -104,15 +105,14 @@ TEST(GameFlow, AShotCountsOnlyInAStartedGameInTheOpponentsTurn) {
       {"only the own Start",
        [](TCopy& c) {
          c.Flow.Connect(false);
-         c.Flow.StartSending();
-         c.Flow.StartSent();
+         c.Flow.StartSent(c.Flow.StartSending(true));
        },
        false},
       {"a Start that could not be sent",
        [](TCopy& c) {
          c.Flow.Connect(false);
          c.Deliver(Map({{1, 1}}));
-         c.Flow.StartNotSent(c.Flow.StartSending());
+         c.Flow.StartNotSent(c.Flow.StartSending(true));
        },
        false},
       {"started, the player's turn",
@@ -226,11 +226,11 @@ TEST(GameFlow, StartAndTheOpponentsFleetStartTheGameInEveryOrder) {
       for (const int step : order) {
         switch (step) {
           case 0:
-            plan = copy.Flow.StartSending();
+            plan = copy.Flow.StartSending(true);
             break;
           case 1:
             if (sent) {
-              copy.Flow.StartSent();
+              copy.Flow.StartSent(plan);
             } else {
               copy.Flow.StartNotSent(plan);
             }
@@ -266,8 +266,7 @@ TEST(GameFlow, StartAndTheOpponentsFleetStartTheGameInEveryOrder) {
 TEST(GameFlow, TheDriverDoesWhatEachStepAsksInOrder) {
   TCopy copy;
   copy.Flow.Connect(false);
-  copy.Flow.StartSending();
-  copy.Flow.StartSent();
+  copy.Flow.StartSent(copy.Flow.StartSending(true));
   EXPECT_TRUE(copy.Deliver(Map({{1, 1}})));
   EXPECT_EQ(copy.Sink.Lines, (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
   EXPECT_EQ(copy.Sink.Wakes, 2) << "once for the fleet, once for the start";
@@ -291,7 +290,7 @@ TEST(GameFlow, TheDriverDoesWhatEachStepAsksInOrder) {
 TEST(GameFlow, TheLookAtStartWaitsForTheFleetOnItsWay) {
   TCopy copy;
   copy.Flow.Connect(false);
-  copy.Flow.StartSending();
+  copy.Flow.StartSending(true);
   EXPECT_FALSE(copy.Deliver(Map({{1, 1}}))) << "the sink closes after three pauses";
   EXPECT_EQ(copy.Sink.Pauses, 3);
   EXPECT_FALSE(copy.S.GameStarted.load());
@@ -303,12 +302,12 @@ TEST(GameFlow, NoShotWhileTheOwnFleetIsOnItsWay) {
   TCopy copy;
   copy.Flow.Connect(true);
   copy.Deliver(Map({{1, 1}}));
-  const TStartPlan plan = copy.Flow.StartSending();
+  const TStartPlan plan = copy.Flow.StartSending(true);
   ASSERT_TRUE(plan.StartsGame);
   EXPECT_TRUE(copy.S.GameStarted.load()) << "started before the fleet goes out";
   EXPECT_FALSE(copy.Flow.MayFire());
   EXPECT_EQ(copy.Flow.PlanShot(2, 2).Refusal, TShotOutcome::Ignored);
-  copy.Flow.StartSent();
+  copy.Flow.StartSent(plan);
   EXPECT_TRUE(copy.Flow.MayFire());
   EXPECT_TRUE(copy.Flow.PlanShot(2, 2).Go);
 }
@@ -354,7 +353,7 @@ struct TPair {
     }
   }
   void Start(TCopy& c) {
-    const TStartPlan plan = c.Flow.StartSending();
+    const TStartPlan plan = c.Flow.StartSending(true);
     TMessage m;
     m.Command = TCommand::Map;
     {
@@ -362,8 +361,7 @@ struct TPair {
       m.Payload = MapPayload(c.S.OwnMap.Cells);
     }
     Wire(c).push_back(m);
-    c.Flow.StartSent();
-    (void)plan;
+    c.Flow.StartSent(plan);
   }
   TShotResult Fire(TCopy& c, int x, int y) {
     const TShotPlan plan = c.Flow.PlanShot(x, y);

@@ -40,7 +40,7 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       }
       if (state == Old::PostingFleet) {
         Session.Generate(5);
-        ASSERT_TRUE(Session.PressStart().Sent);
+        ASSERT_TRUE(PressStartOnBoard(Session).Sent);
         EXPECT_EQ(oldJoiner.ReadText(), "MAP");
         ASSERT_TRUE(oldJoiner.Read());
         Timer->Pause(true);

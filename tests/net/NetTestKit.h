@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "Fleet.h"
+#include "FleetEdit.h"
 #include "RawPeer.h"
 #include "Session.h"
 #include "Socket.h"
@@ -33,6 +36,30 @@ inline bool Fired(TShotOutcome outcome) {
 }
 
 // A joiner's end, connected to a listening game.
+// Start, for tests that play on a board of their own (all water, a few
+// cells, hits already taken): Start takes only a legal fleet, so a legal
+// one stands on the board while Start sends it, and the test's board is put
+// back once it has gone. The opponent then fires at the test's board.
+inline TActionOutcome PressStartOnBoard(TSession& session) {
+  TGameState& s = session.State;
+  TGameMap board{};
+  {
+    std::lock_guard<std::mutex> lock(s.MapLock);
+    board = s.OwnMap;
+  }
+  if (IsFleetLegal(board)) return session.PressStart();  // sent as it is
+  TGameMap fleet{};
+  GenerateFleet(fleet, 1);
+  {
+    std::lock_guard<std::mutex> lock(s.MapLock);
+    std::memcpy(s.OwnMap.Cells, fleet.Cells, sizeof fleet.Cells);
+  }
+  const TActionOutcome outcome = session.PressStart();
+  std::lock_guard<std::mutex> lock(s.MapLock);
+  std::memcpy(s.OwnMap.Cells, board.Cells, sizeof board.Cells);
+  return outcome;
+}
+
 inline TRawPeer ConnectTo(std::uint16_t port) {
   TRawPeer peer;
   EXPECT_TRUE(peer.Connect(port)) << std::strerror(errno);
@@ -108,11 +135,18 @@ class TTimer {
   std::thread Thread;
 };
 
+// The send bound of these tests: short, so that no test waits out the real
+// one; a peer that reads never comes near it.
+inline constexpr std::chrono::milliseconds kTestSendBound{500};
+
 // Every networking test starts from a new session with recorders for its
 // hooks and a timer taking its lines, and ends with the connection closed.
 class NetTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    TNetBounds bounds;
+    bounds.Send = kTestSendBound;
+    Session.SetBounds(bounds);
     Session.SetHooks({[this] { ++Beeps; },
                       [this] {
                         BeepsAtVictory = Beeps.load();
@@ -156,7 +190,7 @@ class NetTest : public ::testing::Test {
   TRawPeer HostStartedGame(const TCells& fleet = {}) {
     TRawPeer joiner = HostAndJoin();
     const std::size_t before = Timer->Count();
-    const TActionOutcome start = Session.PressStart();
+    const TActionOutcome start = PressStartOnBoard(Session);
     EXPECT_TRUE(start.Sent);
     EXPECT_EQ(joiner.ReadText(), "MAP");
     EXPECT_TRUE(joiner.Read());

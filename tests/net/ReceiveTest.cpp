@@ -217,7 +217,7 @@ TEST_F(NetTest, StartPressedWhileTheOpponentsOfferWaitsInTheMailbox) {
   ASSERT_TRUE(joiner.SendMap(fleet));
   ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
   ASSERT_TRUE(S.OpponentReady.load());
-  const TActionOutcome start = Session.PressStart();
+  const TActionOutcome start = PressStartOnBoard(Session);
   EXPECT_TRUE(start.Sent);
   EXPECT_EQ(start.Lines, (std::vector<std::string>{Texts::StartRequested(), Texts::GameBegun()}));
   EXPECT_TRUE(S.GameStarted.load());
@@ -292,7 +292,7 @@ TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnly
 
   // The local Start goes out and starts the game; a second fleet mid-game
   // replaces the first, with both lines again.
-  const TActionOutcome start = Session.PressStart();
+  const TActionOutcome start = PressStartOnBoard(Session);
   EXPECT_EQ(start.Lines, (std::vector<std::string>{Texts::StartRequested(), Texts::GameBegun()}));
   EXPECT_TRUE(S.GameStarted.load());
   const TBlock second = MapBlock({{99, 1}});
@@ -406,7 +406,7 @@ TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   EXPECT_FALSE(S.Disconnected.load());
   EXPECT_FALSE(S.MyTurn.load()) << "the host fires first";
   // Start here first, then the host's fleet: the game starts on this side.
-  ASSERT_TRUE(Session.PressStart().Sent);
+  ASSERT_TRUE(PressStartOnBoard(Session).Sent);
   EXPECT_EQ(peer.ReadText(), "MAP");
   ASSERT_TRUE(peer.Read());
   ASSERT_TRUE(peer.SendMap(TCells{}));

@@ -77,23 +77,24 @@ TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
   EXPECT_EQ(std::string(text->begin(), text->end()), line.substr(0, 256));
   EXPECT_EQ(Session.SendBuffer, *text);
 
-  // MAP: the 100 cells in storage order, then zeros.
-  {
-    std::lock_guard<std::mutex> lock(S.MapLock);
-    ClearMaps(S.OwnMap, S.EnemyMap);
-    GenerateFleet(S.OwnMap, 42);
-    S.OwnMap.Cell(10, 10) = sbsDead;  // any value goes out as it is
-  }
-  ASSERT_TRUE(Session.SendMap(S.OwnMap));
+  // MAP, at Start: the 100 cells in storage order, then zeros.
+  ASSERT_TRUE(Session.Generate(42));
+  ASSERT_TRUE(Session.PressStart().Sent);
   EXPECT_EQ(peer.Read(), Block("MAP"));
   const auto map = peer.Read();
   ASSERT_TRUE(map);
   EXPECT_EQ(std::memcmp(map->data(), S.OwnMap.Cells, 100), 0);
-  EXPECT_EQ((*map)[99], sbsDead);
   for (std::size_t i = 100; i < BlockSize; ++i) ASSERT_EQ((*map)[i], 0) << i;
 
-  // BOMB (3, 7): the payload is written over the command block.
-  ASSERT_TRUE(Session.SendBomb(3, 7));
+  // BOMB (3, 7), once the host's fleet (all water) is here and the host has
+  // missed: the payload is written over the command block.
+  ASSERT_TRUE(peer.SendMap(TCells{}));
+  ASSERT_TRUE(WaitUntil([&] { return Session.GameStarted(); }));
+  std::uint8_t water = 1;
+  while (S.OwnMap.Cell(water, 1) == sbsYes) ++water;  // no shot has come yet: the board is still
+  ASSERT_TRUE(peer.SendBomb(water, 1));
+  ASSERT_TRUE(WaitUntil([&] { return Session.MayFire(); }));
+  ASSERT_EQ(Session.Fire(3, 7), TShotOutcome::Miss);
   TBlock bomb{};
   std::memcpy(bomb.data(), "BOMB", 4);
   EXPECT_EQ(peer.Read(), bomb);
@@ -178,8 +179,8 @@ TEST_F(NetTest, AFleetPlacedByHandIsTheFleetStartSends) {
 TEST_F(NetTest, SendersFailWithoutAConnectionAndAfterThePeerHasGone) {
   // Never connected: nothing goes anywhere.
   EXPECT_FALSE(Session.SendText("x"));
-  EXPECT_FALSE(Session.SendMap(S.OwnMap));
-  EXPECT_FALSE(Session.SendBomb(1, 1));
+  ASSERT_TRUE(Session.Generate(1));
+  EXPECT_FALSE(Session.PressStart().Sent);
   Session.SendExit();
   Session.CloseConnections();  // nothing open: only raises S.Disconnected
   Session.CloseConnections();
@@ -196,8 +197,7 @@ TEST_F(NetTest, SendersFailWithoutAConnectionAndAfterThePeerHasGone) {
   ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
   EXPECT_EQ(Session.GameSocket(), NoSocket);
   EXPECT_FALSE(Session.SendText("x"));
-  EXPECT_FALSE(Session.SendMap(S.OwnMap));
-  EXPECT_FALSE(Session.SendBomb(1, 1));
+  EXPECT_FALSE(Session.PressStart().Sent);
   Session.SendExit();
 }
 
@@ -271,7 +271,7 @@ TEST_F(NetTest, ASendToAPeerThatNeverReadsFailsWithinItsBound) {
   bool failed = false;
   for (int i = 0; i < 200000 && !failed; ++i) failed = !Session.SendText(line);
   EXPECT_TRUE(failed) << "the buffers never filled";
-  EXPECT_LT(Clock::now() - start, SendTimeout + kDeadline) << "the send was not bounded";
+  EXPECT_LT(Clock::now() - start, kTestSendBound + kDeadline) << "the send was not bounded";
   Session.Leave();
   EXPECT_FALSE(Session.NetworkThreadRunning());
 }

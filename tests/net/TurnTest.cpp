@@ -65,7 +65,7 @@ TEST_F(NetTest, HostileShotsLandNowhere) {
     // The game still begins and is played as usual: the host fires first,
     // and the joiner's shot in its own turn lands.
     if (when != When::HostsTurn) {
-      ASSERT_TRUE(Session.PressStart().Sent);
+      ASSERT_TRUE(PressStartOnBoard(Session).Sent);
       EXPECT_EQ(joiner.ReadText(), "MAP");
       ASSERT_TRUE(joiner.Read());
       if (when == When::NoFleet) {
@@ -99,7 +99,7 @@ TEST_F(NetTest, AShotRightBehindTheOwnFleetLands) {
       // The host reads the fleet's two blocks and fires at once.
       if (peer.Read() && peer.Read()) peer.SendBomb(5, 5);
     });
-    const TActionOutcome start = Session.PressStart();
+    const TActionOutcome start = PressStartOnBoard(Session);
     answer.join();
     EXPECT_EQ(start.Lines.back(), Texts::GameBegun());
     ASSERT_TRUE(WaitUntil([&] { return Beeps.load() == beeps + 1; })) << "the first shot was dropped";
@@ -114,7 +114,7 @@ TEST_F(NetTest, AShotRightBehindTheOwnFleetLands) {
 TEST_F(NetTest, AShotRightBehindTheOpponentsFleetWaitsForTheStart) {
   TRawHost host;
   TRawPeer peer = JoinRawHost(host);
-  ASSERT_TRUE(Session.PressStart().Sent);
+  ASSERT_TRUE(PressStartOnBoard(Session).Sent);
   EXPECT_EQ(peer.ReadText(), "MAP");
   ASSERT_TRUE(peer.Read());
   Timer->Pause(true);
@@ -168,7 +168,7 @@ class TwoCopies : public ::testing::Test {
   // copy's own thread does both, as a player's does: one thread sends.
   static void Play(TCopy& c, std::uint64_t seed, std::atomic<int>& turn, int mine) {
     while (turn.load() != mine) std::this_thread::sleep_for(std::chrono::microseconds(50));
-    EXPECT_TRUE(c.Session.PressStart().Sent);
+    EXPECT_TRUE(PressStartOnBoard(c.Session).Sent);
     ++turn;
     std::vector<std::pair<int, int>> cells;
     for (int x = 1; x <= BoardSize; ++x)

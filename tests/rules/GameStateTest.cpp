@@ -28,9 +28,10 @@ TEST(GameState, AFreshStateHoldsTheInitialValues) {
   S.EnemyMap.Opened[0][0] = true;
   // Every flag raised the way a game raises it: a host that pressed Start,
   // got the opponent's fleet and drew its own board.
-  TGameFlow flow(S);
+  TEventQueue events;
+  TGameFlow flow(S, events);
   flow.Connect(true);
-  flow.StartSent();
+  flow.StartSent(flow.StartSending(true));
   TMessage map;
   map.Command = TCommand::Map;
   flow.Receive(map);

@@ -1,0 +1,62 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The event queue: tickets heard in their order, by one listener at a time.
+#include "GameEvents.h"
+
+#include <utility>
+
+void TEventQueue::SetListener(TGameEventListener listener) {
+  std::lock_guard<std::mutex> lock(Lock_);
+  Listener_ = std::move(listener);
+}
+
+TEventQueue::TTicket TEventQueue::Reserve() {
+  std::lock_guard<std::mutex> lock(Lock_);
+  return Next_++;
+}
+
+void TEventQueue::Publish(TTicket ticket, std::vector<TGameEvent> events) {
+  std::unique_lock<std::mutex> lock(Lock_);
+  Ready_.emplace(ticket, std::move(events));
+  // Whoever delivers already takes this ticket too when its turn comes.
+  if (Delivering_) return;
+  Delivering_ = true;
+  for (auto next = Ready_.find(Delivered_); next != Ready_.end(); next = Ready_.find(Delivered_)) {
+    std::vector<TGameEvent> run = std::move(next->second);
+    Ready_.erase(next);
+    ++Delivered_;
+    TGameEventListener listener = Listener_;
+    // The listener runs unlocked: it may post elsewhere, or publish again.
+    lock.unlock();
+    if (listener)
+      for (const TGameEvent& event : run) listener(event);
+    lock.lock();
+  }
+  Delivering_ = false;
+}
+
+void TEventQueue::Emit(TGameEvent event) {
+  std::vector<TGameEvent> events;
+  events.push_back(std::move(event));
+  Publish(Reserve(), std::move(events));
+}
+
+int ShipCellsThrough(const TGameMap& map, int x, int y, std::array<TBoardCell, 4>& cells) {
+  if (!OnBoard(x, y) || map.Cell(x, y) == sbsNone) return 0;
+  // The ship lies along x or along y: find its first cell, then walk it.
+  const bool alongX = (OnBoard(x - 1, y) && map.Cell(x - 1, y) != sbsNone) ||
+                      (OnBoard(x + 1, y) && map.Cell(x + 1, y) != sbsNone);
+  const int dx = alongX ? 1 : 0, dy = alongX ? 0 : 1;
+  int u = x, v = y;
+  while (OnBoard(u - dx, v - dy) && map.Cell(u - dx, v - dy) != sbsNone && (x - u + y - v) < 3) {
+    u -= dx;
+    v -= dy;
+  }
+  int count = 0;
+  while (count < 4 && OnBoard(u, v) && map.Cell(u, v) != sbsNone) {
+    cells[static_cast<std::size_t>(count++)] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v)};
+    u += dx;
+    v += dy;
+  }
+  return count;
+}

@@ -1,0 +1,108 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What happened in a game, as typed events, and the queue that hands them to
+// one listener in the order they happened.
+//
+// The session's two threads (the player's side and the network thread) both
+// change the game. Each change takes a ticket from the queue at the very
+// moment it is decided (the same moment that lets the other thread act on
+// it), and publishes its events under that ticket once it is complete; the
+// listener hears the tickets in their order, one call at a time, never two
+// at once. So the player's shot that passed the turn is always told before
+// the opponent's shot that the passing allowed, although the latter may be
+// applied while the former is still on the wire.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "GameTypes.h"
+
+// How the game ended, as this player sees it. The first end stays: a game
+// won stays won when the opponent leaves afterwards.
+enum class TGameEnd : std::uint8_t {
+  None,            // the game goes on, or has not begun
+  Won,             // the player sank the opponent's last ship cell
+  Lost,            // the opponent sank the player's last ship cell
+  OpponentLeft,    // the opponent sent EXIT
+  ConnectionLost,  // the connection ended without EXIT
+};
+
+// The score of the connection: rounds won by each side.
+struct TScore {
+  int Own = 0;
+  int Opponent = 0;
+};
+
+enum class TEventKind : std::uint8_t {
+  JoinerNamed,    // host: a joiner greeted and named itself (Line: the name)
+  OpponentFleet,  // the opponent's fleet arrived
+  GameStarted,    // both fleets exchanged; OwnTurn: who fires first
+  OwnShot,        // the player's shot went out: X, Y, Shot, the sunk ship's cells; End Won when it won
+  ShotNotSent,    // the player's shot at X, Y could not go out: nothing changed
+  OpponentShot,   // the opponent's shot at the own board: X, Y, Shot, the sunk ship's cells; End Lost when it won
+  TurnPassed,     // OwnTurn: the player's turn now, or the opponent's
+  GameOver,       // End (Won or Lost) and the Score with it
+  AgainOffered,   // another round offered: Own, by the player or by the opponent
+  RoundBegun,     // Round, OwnTurn (who fires first), Score
+  ChatLine,       // Line (Windows-1251): Own, the player's as it went out, or the opponent's as it came
+  OpponentLeft,   // the opponent sent EXIT
+  ConnectionLost, // the connection ended without EXIT
+  Closed,         // the network side has ended: nothing more comes from this connection
+};
+
+enum class TShotKind : std::uint8_t { Miss, Hit, Sunk };
+
+struct TBoardCell {
+  std::uint8_t X = 0, Y = 0;
+};
+
+struct TGameEvent {
+  TEventKind Kind = TEventKind::Closed;
+  bool Own = false;      // AgainOffered, ChatLine
+  bool OwnTurn = false;  // GameStarted, TurnPassed, RoundBegun
+  std::uint8_t X = 0, Y = 0;
+  TShotKind Shot = TShotKind::Miss;
+  // A sunk ship's cells (Shot Sunk), the first SunkCount of them.
+  std::array<TBoardCell, 4> SunkCells{};
+  std::uint8_t SunkCount = 0;
+  TGameEnd End = TGameEnd::None;
+  TScore Score{};
+  int Round = 0;
+  std::string Line;
+};
+
+using TGameEventListener = std::function<void(const TGameEvent&)>;
+
+class TEventQueue {
+ public:
+  using TTicket = std::uint64_t;
+
+  // The listener, called on the thread that completes a run of tickets;
+  // set only while no thread can publish (no connection open).
+  void SetListener(TGameEventListener listener);
+
+  // A place in the order, taken where the change is decided. Every ticket
+  // must be published (perhaps with no events): a ticket left open holds
+  // back every later one.
+  TTicket Reserve();
+  void Publish(TTicket ticket, std::vector<TGameEvent> events);
+  void Emit(TGameEvent event);
+
+ private:
+  std::mutex Lock_;
+  TTicket Next_ = 0;       // the next ticket handed out
+  TTicket Delivered_ = 0;  // the next ticket the listener hears
+  bool Delivering_ = false;
+  std::map<TTicket, std::vector<TGameEvent>> Ready_;
+  TGameEventListener Listener_;
+};
+
+// The cells of the ship through (x, y) (any ship cell, intact or dead), in
+// order along it; how many there are.
+int ShipCellsThrough(const TGameMap& map, int x, int y, std::array<TBoardCell, 4>& cells);
