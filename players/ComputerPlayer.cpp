@@ -21,9 +21,6 @@ TPlayerOptions TComputerPlayer::LoopOptions(const TComputerOptions& options, std
   loop.StartDelay = options.StartDelay;
   loop.PaceMin = options.PaceMin;
   loop.PaceMax = options.PaceMax;
-  // Everything that matters wakes the loop; the tick only bounds how late
-  // it notices that the connection has ended.
-  loop.Tick = std::chrono::milliseconds(20);
   if (options.Greet) loop.Greeting.push_back(Texts::ComputerGreeting());
   loop.LeaveWhenWon = options.LeaveAtEnd;
   loop.LeaveWhenLost = options.LeaveAtEnd;

@@ -51,6 +51,7 @@ class TComputerPlayer {
   // True once its loop has ended (it left, or the connection ended).
   bool Finished() const { return Loop_.Finished(); }
   bool WaitFinished(std::chrono::milliseconds limit) { return Loop_.WaitFinished(limit); }
+  void Interrupt() { Loop_.Interrupt(); }  // any thread: WaitFinished returns at once
   TPlayerResult Result() const { return Loop_.Result(); }
   int Shots() const { return Loop_.Shots(); }
   // Ends its loop where it is; Leave then also leaves the game (EXIT when

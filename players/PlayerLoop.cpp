@@ -35,6 +35,7 @@ TPlayerLoop::TPlayerLoop(TPlayerOptions options, TPlayerObserver* observer)
       Script_(std::move(Options_.Script)),
       AutoFire_(Options_.AutoFire) {
   Session_.State.PlayerName = Options_.Name;
+  Session_.SetEventListener([this](const TGameEvent& event) { Queue(event); });
 }
 
 TPlayerLoop::~TPlayerLoop() {
@@ -45,7 +46,6 @@ TPlayerLoop::~TPlayerLoop() {
 // ---- set-up -------------------------------------------------------------------
 
 bool TPlayerLoop::Host(std::uint32_t port) {
-  Host_ = true;
   Session_.State.Port = port;
   Session_.BeginGame();
   if (!Session_.StartServer()) {
@@ -57,7 +57,6 @@ bool TPlayerLoop::Host(std::uint32_t port) {
 }
 
 bool TPlayerLoop::Join(const std::string& address, std::uint16_t port) {
-  Host_ = false;
   Session_.State.PeerAddress = address;
   Session_.State.Port = port;
   Session_.BeginGame();
@@ -65,8 +64,9 @@ bool TPlayerLoop::Join(const std::string& address, std::uint16_t port) {
     Session_.CloseConnections();
     return false;
   }
+  // A joiner's opponent is there from the connect.
   Joined_ = true;
-  JoinedAt_ = Clock::now();
+  RoundReadyAt_ = Clock::now();
   Observer_.OnConnected();
   return true;
 }
@@ -83,7 +83,16 @@ void TPlayerLoop::Play() {
 
 bool TPlayerLoop::WaitFinished(std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> lock(Lock_);
-  return Woken_.wait_for(lock, limit, [this] { return Finished_.load(); });
+  Woken_.wait_for(lock, limit, [this] { return Finished_.load() || Interrupted_; });
+  return Finished_.load();
+}
+
+void TPlayerLoop::Interrupt() {
+  {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Interrupted_ = true;
+  }
+  Woken_.notify_all();
 }
 
 void TPlayerLoop::Stop() {
@@ -122,40 +131,86 @@ void TPlayerLoop::Run(std::stop_token stop) {
   while (!stop.stop_requested()) {
     const TPass pass = Pass(stop);
     if (pass == TPass::Done) break;
-    if (pass == TPass::Wait) WaitForWake(stop, NextWait());
+    if (pass == TPass::Wait) WaitForWake(stop, NextDeadline());
   }
   MarkFinished();
 }
 
+void TPlayerLoop::Queue(const TGameEvent& event) {
+  {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Events_.push_back(event);
+    WakeRequested_ = true;
+  }
+  Woken_.notify_all();
+}
+
+void TPlayerLoop::Handle(const TGameEvent& event) {
+  switch (event.Kind) {
+    case TEventKind::JoinerNamed:
+      // A host's opponent is there once its greeting and name have come.
+      Joined_ = true;
+      RoundReadyAt_ = Clock::now();
+      break;
+    case TEventKind::GameStarted:
+      Observer_.OnGameStarted();
+      break;
+    case TEventKind::OwnShot: {
+      TShotOutcome outcome = event.Shot == TShotKind::Miss  ? TShotOutcome::Miss
+                             : event.Shot == TShotKind::Hit ? TShotOutcome::Hit
+                                                            : TShotOutcome::Sunk;
+      if (event.End == TGameEnd::Won) {
+        outcome = TShotOutcome::Won;
+        Result_ = TPlayerResult::Won;
+      }
+      Observer_.OnShot(event.X, event.Y, outcome);
+      break;
+    }
+    case TEventKind::ShotNotSent:
+      Observer_.OnShot(event.X, event.Y, TShotOutcome::NotSent);
+      break;
+    case TEventKind::OpponentShot:
+      Observer_.OnIncoming(event.X, event.Y, event.Shot != TShotKind::Miss);
+      if (event.End == TGameEnd::Lost) {
+        Result_ = TPlayerResult::Lost;
+        Observer_.OnLost();
+      }
+      break;
+    case TEventKind::GameOver:
+      Round_.Ending = event.End == TGameEnd::Won ? TEnding::Won : TEnding::Lost;
+      break;
+    case TEventKind::AgainOffered:
+      if (!event.Own && Round_.OfferSeenAt == Clock::time_point{}) Round_.OfferSeenAt = Clock::now();
+      break;
+    case TEventKind::RoundBegun:
+      BeginRound(event.Round);
+      break;
+    case TEventKind::Closed:
+      Closed_ = true;
+      break;
+    default:
+      break;  // told by the chat-log lines, or asked when acting
+  }
+}
+
 TPlayerLoop::TPass TPlayerLoop::Pass(std::stop_token stop) {
-  // What the game window's timer does: a new round first, the chat log, the
-  // start of the game, the opponent's shots on the own board.
-  if (Session_.Round() != RoundNumber_) BeginRound(Session_.Round());
-  Session_.TakeChatLine([this](const std::string& line) {
-    ++LinesTaken_;
-    Observer_.OnChatLine(line);
-  });
-  if (!Round_.GameStartedReported && GameStarted()) {
-    Round_.GameStartedReported = true;
-    Observer_.OnGameStarted();
+  // What the game window's timer does, the chat log, then what the session
+  // told since the last pass, in its order.
+  Session_.TakeChatLine([this](const std::string& line) { Observer_.OnChatLine(line); });
+  std::deque<TGameEvent> events;
+  {
+    std::lock_guard<std::mutex> lock(Lock_);
+    events.swap(Events_);
   }
-  if (Session_.OwnBoardNeedsRedraw()) ReportIncomingShots();
-  const TEnding ending = GameEnd();
-  if (ending == TEnding::Lost && !Round_.LossReported) {
-    Round_.LossReported = true;
-    Result_ = TPlayerResult::Lost;
-    Observer_.OnLost();
-  }
-  if (!Joined_ && OpponentHere()) {
-    Joined_ = true;
-    JoinedAt_ = Clock::now();
-  }
-  if (ConnectionEnded()) return TPass::Done;
-  if (!Joined_ || !Connected()) return TPass::Wait;
+  for (const TGameEvent& event : events) Handle(event);
+  // The network side has ended, and every line it posted has been taken
+  // (each is taken before it goes on).
+  if (Closed_) return TPass::Done;
+  if (!Joined_ || !Session_.Connected()) return TPass::Wait;
 
   // What the player does: one action a pass.
-  if (ending != TEnding::None) {
-    if (const auto pass = AfterTheGame(ending)) return *pass;
+  if (Round_.Ending != TEnding::None) {
+    if (const auto pass = AfterTheGame(Round_.Ending)) return *pass;
   }
   if (!Greeted_) {
     Greeted_ = true;
@@ -163,12 +218,12 @@ TPlayerLoop::TPass TPlayerLoop::Pass(std::stop_token stop) {
   }
   if (!Script_.empty()) return RunStep();
   if (!Round_.Started) {
-    if (Clock::now() - JoinedAt_ < Options_.StartDelay) return TPass::Wait;
+    if (Clock::now() - RoundReadyAt_ < Options_.StartDelay) return TPass::Wait;
     PressStart();
     for (const std::string& line : Options_.ChatAfterStart) SendChat(line);
     return TPass::Wait;
   }
-  if (AutoFire_ && MayFire()) return FireByItself(std::move(stop));
+  if (AutoFire_ && Session_.MayFire()) return FireByItself(std::move(stop));
   return TPass::Wait;
 }
 
@@ -206,7 +261,7 @@ TPlayerLoop::TPass TPlayerLoop::RunStep() {
       AutoFire_ = true;
       break;
     case TScriptStep::TKind::Fire:
-      if (!MayFire()) return TPass::Wait;  // waits for its turn
+      if (!Session_.MayFire()) return TPass::Wait;  // waits for its turn
       FireAt(step.X, step.Y);
       break;
     case TScriptStep::TKind::Chat:
@@ -226,7 +281,7 @@ TPlayerLoop::TPass TPlayerLoop::RunStep() {
       break;
   }
   Script_.pop_front();
-  return TPass::Wait;
+  return TPass::Again;  // the next step, at once
 }
 
 TPlayerLoop::TPass TPlayerLoop::FireByItself(std::stop_token stop) {
@@ -236,7 +291,7 @@ TPlayerLoop::TPass TPlayerLoop::FireByItself(std::stop_token stop) {
   const auto pause = Options_.PaceMin + std::chrono::milliseconds(PaceRandom_.Below(static_cast<int>(span) + 1));
   if (!Pause(stop, pause)) return TPass::Done;
   // The game may have moved on while it paused (the opponent left).
-  if (!MayFire()) return TPass::Again;
+  if (!Session_.MayFire()) return TPass::Again;
   // The fence: the strategy gets what a fair player knows, nothing more.
   bot::TKnownBoard board;
   {
@@ -266,7 +321,7 @@ void TPlayerLoop::BeginRound(int round) {
   Round_ = TRound{};
   Result_ = TPlayerResult::None;
   // Start comes a moment after the round begins, as after the opponent came.
-  JoinedAt_ = Clock::now();
+  RoundReadyAt_ = Clock::now();
   // A fleet and shots of the round's own, from the same seeds: the same
   // seeds still replay the same rounds.
   const auto step = static_cast<std::uint64_t>(round - 1) * 0x9E3779B97F4A7C15ull;
@@ -281,32 +336,25 @@ void TPlayerLoop::SendChat(const std::string& text) {
 void TPlayerLoop::FireAt(int x, int y) {
   const TShotOutcome outcome = Session_.Fire(x, y);
   ++Shots_;
-  if (outcome == TShotOutcome::Won) {
-    Result_ = TPlayerResult::Won;
+  // A shot that went out, or could not, is told by the session's events in
+  // its place; a refused one changed nothing and is told here.
+  if (outcome == TShotOutcome::Ignored || outcome == TShotOutcome::NotYourTurn || outcome == TShotOutcome::Refused) {
+    Observer_.OnShot(x, y, outcome);
+    return;
   }
-  Observer_.OnShot(x, y, outcome);
-}
-
-void TPlayerLoop::ReportIncomingShots() {
-  struct TShot {
-    int x, y;
-    bool hit;
-  };
-  std::vector<TShot> shots;
+  // Its event may still be on its way (another thread delivering the
+  // events before it): the shot is told before the loop does anything
+  // else. It comes at once: nothing before it waits on the network.
+  const auto told = [](const TGameEvent& e) { return e.Kind == TEventKind::OwnShot || e.Kind == TEventKind::ShotNotSent; };
+  std::deque<TGameEvent> events;
   {
-    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
-    const TGameMap& own = Session_.State.OwnMap;
-    for (int x = 1; x <= BoardSize; ++x) {
-      for (int y = 1; y <= BoardSize; ++y) {
-        if (!own.Opened[x][y] || Round_.Seen[x][y]) continue;
-        Round_.Seen[x][y] = true;
-        shots.push_back({x, y, own.Cell(x, y) == sbsDead});
-      }
-    }
+    std::unique_lock<std::mutex> lock(Lock_);
+    Woken_.wait(lock, [&] { return std::any_of(Events_.begin(), Events_.end(), told); });
+    const auto last = std::find_if(Events_.begin(), Events_.end(), told) + 1;
+    events.assign(Events_.begin(), last);
+    Events_.erase(Events_.begin(), last);
   }
-  // At most one shot lands between two looks in a real game; should more,
-  // the board cannot tell their order, and they come in board order.
-  for (const TShot& s : shots) Observer_.OnIncoming(s.x, s.y, s.hit);
+  for (const TGameEvent& event : events) Handle(event);
 }
 
 void TPlayerLoop::LeaveGame() {
@@ -316,16 +364,18 @@ void TPlayerLoop::LeaveGame() {
   Observer_.OnLeave();
 }
 
-std::chrono::milliseconds TPlayerLoop::NextWait() const {
-  auto wait = Options_.Tick;
+std::chrono::steady_clock::time_point TPlayerLoop::NextDeadline() const {
+  // A moment already past has been acted on by the pass, or waits on
+  // something the events will bring; only one still to come bounds the wait.
+  const auto now = Clock::now();
+  auto deadline = Clock::time_point::max();
   const auto until = [&](Clock::time_point t) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now());
-    wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+    if (t > now) deadline = std::min(deadline, t);
   };
   if (SleepUntil_ != Clock::time_point{}) until(SleepUntil_);
-  if (Joined_ && !Round_.Started) until(JoinedAt_ + Options_.StartDelay);
-  if (Round_.OfferSeenAt != Clock::time_point{}) until(Round_.OfferSeenAt + Options_.AgainDelay);
-  return wait;
+  if (Joined_ && !Round_.Started) until(RoundReadyAt_ + Options_.StartDelay);
+  if (Round_.OfferSeenAt != Clock::time_point{} && Options_.AcceptAgain) until(Round_.OfferSeenAt + Options_.AgainDelay);
+  return deadline;
 }
 
 bool TPlayerLoop::Pause(std::stop_token stop, std::chrono::milliseconds pause) {
@@ -336,9 +386,13 @@ bool TPlayerLoop::Pause(std::stop_token stop, std::chrono::milliseconds pause) {
   return !stop.stop_requested();
 }
 
-void TPlayerLoop::WaitForWake(std::stop_token stop, std::chrono::milliseconds limit) {
+void TPlayerLoop::WaitForWake(std::stop_token stop, Clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(Lock_);
-  Woken_.wait_for(lock, stop, limit, [this] { return WakeRequested_; });
+  const auto woken = [this] { return WakeRequested_; };
+  if (deadline == Clock::time_point::max())
+    Woken_.wait(lock, stop, woken);
+  else
+    Woken_.wait_until(lock, stop, deadline, woken);
   WakeRequested_ = false;
 }
 
@@ -357,35 +411,5 @@ void TPlayerLoop::MarkFinished() {
   }
   Woken_.notify_all();
 }
-
-// ---- what the loop asks the session -------------------------------------------
-//
-// The game's rules are the session's; the loop only asks.
-
-bool TPlayerLoop::GameStarted() const { return Session_.GameStarted(); }
-
-// The game is on, it is this player's turn, and the game has not ended.
-bool TPlayerLoop::MayFire() const { return Session_.MayFire(); }
-
-TPlayerLoop::TEnding TPlayerLoop::GameEnd() const {
-  switch (Session_.GameEnd()) {
-    case TGameEnd::Won:
-      return TEnding::Won;
-    case TGameEnd::Lost:
-      return TEnding::Lost;
-    default:
-      return TEnding::None;  // still on, or ended without a winner (left, lost connection)
-  }
-}
-
-// An opponent is there and the connection has not ended.
-bool TPlayerLoop::Connected() const { return Session_.Connected(); }
-
-// Nothing more can come: no connection, no network thread, every line taken.
-bool TPlayerLoop::ConnectionEnded() const { return Session_.ConnectionEnded(); }
-
-// A joiner's opponent is there from the connect; a host's once its greeting
-// and name have been read (the two lines that announce it have been taken).
-bool TPlayerLoop::OpponentHere() const { return !Host_ || (LinesTaken_ >= 2 && Connected()); }
 
 }  // namespace players

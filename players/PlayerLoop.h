@@ -13,6 +13,12 @@
 // of the opponent's board; the fleet the session received, which the
 // protocol needs to resolve shots, never reaches it.
 //
+// The loop learns what happened from the session's events (in their
+// order) and takes the chat-log lines from the mailbox as the game window
+// does; it never looks at flags or boards to find out, and it wakes only
+// when something happens or a pause of its own (Start's delay, a script's
+// sleep, the moment before a shot or an agreed round) runs out.
+//
 // Every game is played from seeds (the fleet's and the shots'): the same
 // seeds against the same opponent play the same game. A connection may
 // carry several rounds (another game once one has a winner, when both
@@ -24,6 +30,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,8 +85,6 @@ struct TPlayerOptions {
   // The pause before each shot it fires by itself: a random length in [PaceMin, PaceMax].
   std::chrono::milliseconds PaceMin{0};
   std::chrono::milliseconds PaceMax{0};
-  // The longest it waits between two looks at the game when nothing wakes it.
-  std::chrono::milliseconds Tick{100};
   std::vector<std::string> Greeting;        // chat lines as soon as the opponent is there
   std::vector<std::string> ChatAfterStart;  // chat lines right after its own Start
   TScript Script;                           // taken first, step by step
@@ -132,8 +137,10 @@ class TPlayerLoop {
   // ---- while it plays, from any one other thread ----
 
   bool Finished() const { return Finished_.load(); }
-  // Waits until Finished or `limit` passes; returns Finished.
+  // Waits until Finished, Interrupt or `limit` passes; returns Finished.
   bool WaitFinished(std::chrono::milliseconds limit);
+  // Any thread: every WaitFinished returns at once from now on (a signal came).
+  void Interrupt();
   // Ends the loop's thread where it is; the connection stays as it is.
   void Stop();
   // Stop, then leave as Cancel does: EXIT when still connected, then close.
@@ -148,7 +155,7 @@ class TPlayerLoop {
 
  private:
   enum class TPass {
-    Wait,   // wait for a wake or the next tick
+    Wait,   // wait for a wake, or for the loop's next pause to run out
     Again,  // look again at once (a shot went out; the pace is the wait)
     Done,   // the loop ends
   };
@@ -158,14 +165,16 @@ class TPlayerLoop {
   struct TRound {
     bool Started = false;             // its own Start went out
     bool OverReported = false;        // OnRoundOver told
+    TEnding Ending = TEnding::None;   // the round has a winner
     std::chrono::steady_clock::time_point OfferSeenAt{};  // the opponent's offer, when it agrees later
-    bool GameStartedReported = false;
-    bool LossReported = false;
-    bool Seen[BoardSize + 2][BoardSize + 2] = {};  // own cells already reported as shot at
   };
 
   void Run(std::stop_token stop);
   TPass Pass(std::stop_token stop);
+  // The session's listener (either of its threads): queues and wakes.
+  void Queue(const TGameEvent& event);
+  // The loop's thread: what one event changes and tells.
+  void Handle(const TGameEvent& event);
   // Once the game has a winner: what the player does about it (leave, as
   // its options say), or nothing, and the pass goes on.
   std::optional<TPass> AfterTheGame(TEnding ending);
@@ -177,32 +186,26 @@ class TPlayerLoop {
   void BeginRound(int round);
   void SendChat(const std::string& text);
   void FireAt(int x, int y);
-  void ReportIncomingShots();
   void LeaveGame();
-  std::chrono::milliseconds NextWait() const;
+  // When the loop's next pause of its own runs out; max when it has none.
+  std::chrono::steady_clock::time_point NextDeadline() const;
   bool Pause(std::stop_token stop, std::chrono::milliseconds pause);  // false when stopping
-  void WaitForWake(std::stop_token stop, std::chrono::milliseconds limit);
+  void WaitForWake(std::stop_token stop, std::chrono::steady_clock::time_point deadline);
   void Wake();
   void MarkFinished();
-
-  // What the loop asks the session about the game, in one place.
-  bool GameStarted() const;
-  bool MayFire() const;
-  TEnding GameEnd() const;
-  bool Connected() const;
-  bool ConnectionEnded() const;
-  bool OpponentHere() const;
 
   TPlayerOptions Options_;
   TPlayerObserver& Observer_;
   std::mutex Lock_;
   std::condition_variable_any Woken_;
-  bool WakeRequested_ = false;  // under Lock_
+  bool WakeRequested_ = false;      // under Lock_
+  std::deque<TGameEvent> Events_;   // under Lock_: told by the session, not handled yet
+  bool Interrupted_ = false;        // under Lock_
   std::atomic<bool> Finished_{false};
   std::atomic<TPlayerResult> Result_{TPlayerResult::None};
   std::atomic<int> Shots_{0};
-  // After the lock and the condition it wakes: the session's network thread
-  // calls Wake until the session has closed.
+  // After the lock, the condition and the queue: the session's network
+  // thread calls Wake and Queue until the session has closed.
   TSession Session_;
 
   // The loop's own state: the caller's until Play, then the loop thread's
@@ -211,10 +214,10 @@ class TPlayerLoop {
   bot::TBotRandom PaceRandom_;
   TScript Script_;
   bool AutoFire_;
-  bool Host_ = false;
   bool Joined_ = false;  // the opponent is there
-  std::chrono::steady_clock::time_point JoinedAt_{};
-  int LinesTaken_ = 0;
+  // Start is pressed StartDelay after this: the opponent came, or the round began.
+  std::chrono::steady_clock::time_point RoundReadyAt_{};
+  bool Closed_ = false;  // the session's network side has ended
   bool Greeted_ = false;
   bool Left_ = false;
   std::chrono::steady_clock::time_point SleepUntil_{};

@@ -8,7 +8,8 @@
 //
 // printing one event a line (SEED s first: the seed of its fleet and shots,
 // fresh each run unless --seed gives it, so that any game can be replayed;
-// then LISTENING port or CONNECTED, LINE chat line, FIRE x y outcome) and at
+// then LISTENING port or CONNECTED, LINE chat line, FIRE x y MISS|HIT|SUNK|REFUSED
+// and WIN after the winning shot's SUNK) and at
 // the end RESULT WIN|LOST|NONE shots N; --pace is the pause before each shot
 // (default a random 500..1000 ms). With --rounds N it plays N rounds on the
 // one connection, offering each next one once a round has a winner: it
@@ -35,6 +36,8 @@
 #include "ComputerPlayer.h"
 #include "Cp1251.h"
 #include "Levels.h"
+#include "ShotLines.h"
+#include "SignalWatch.h"
 #include "bot_evaluate.h"
 
 namespace {
@@ -186,16 +189,6 @@ void Print(const std::string& line) {
   std::fflush(stdout);
 }
 
-const char* OutcomeWord(TShotOutcome outcome) {
-  switch (outcome) {
-    case TShotOutcome::Miss: return "MISS";
-    case TShotOutcome::Hit: return "HIT";
-    case TShotOutcome::Sunk: return "SUNK";
-    case TShotOutcome::Won: return "WIN";
-    default: return "REFUSED";
-  }
-}
-
 // The computer's lines for what its loop reports.
 class TBotOutput : public players::TPlayerObserver {
  public:
@@ -204,7 +197,7 @@ class TBotOutput : public players::TPlayerObserver {
   void OnConnected() override { Print("CONNECTED"); }
   void OnChatLine(const std::string& line) override { Print("LINE " + Cp1251ToUtf8(line)); }
   void OnShot(int x, int y, TShotOutcome outcome) override {
-    Print("FIRE " + std::to_string(x) + " " + std::to_string(y) + " " + OutcomeWord(outcome));
+    for (const std::string& line : players::ShotLines(x, y, outcome)) Print(line);
   }
   void OnRoundOver(int round, bool won) override {
     if (round < Rounds_) Print(won ? "RESULT WIN" : "RESULT LOST");  // the last one's comes at the end
@@ -215,12 +208,9 @@ class TBotOutput : public players::TPlayerObserver {
   int Rounds_;
 };
 
-std::atomic<int> EndingSignal{0};
-void OnSignal(int signal) { EndingSignal = signal; }
-
 // One game against another copy, until it is over, the other side leaves,
 // the time runs out, or a signal asks to leave.
-int Play(const TOptions& o) {
+int Play(const TOptions& o, players::TSignalWatch& signals) {
   TBotOutput output(static_cast<int>(o.rounds));
   players::TComputerOptions options;
   options.Level = o.level;
@@ -238,22 +228,20 @@ int Play(const TOptions& o) {
     Print(o.mode == TMode::Host ? "FAILED host" : "FAILED join");
     return 1;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeoutS);
-  while (!player.Finished() && EndingSignal.load() == 0 && std::chrono::steady_clock::now() < deadline)
-    player.WaitFinished(std::chrono::milliseconds(100));
+  // Nothing wakes this thread until the game ends, the time runs out or a signal comes.
+  signals.Start([&player](int) { player.Interrupt(); });
+  player.WaitFinished(std::chrono::seconds(o.timeoutS));
+  signals.Stop();  // the player goes at the end of this function
   if (!player.Finished()) {
     player.Stop();
-    Print(EndingSignal.load() != 0 ? "SIGNAL " + std::to_string(EndingSignal.load()) : "TIMEOUT");
+    Print(signals.Signal() != 0 ? "SIGNAL " + std::to_string(signals.Signal()) : "TIMEOUT");
   }
   player.Leave();  // EXIT to the other side when still connected
   const players::TPlayerResult result = player.Result();
   Print(std::string("RESULT ") +
         (result == players::TPlayerResult::Won ? "WIN" : result == players::TPlayerResult::Lost ? "LOST" : "NONE") +
         " shots " + std::to_string(player.Shots()));
-  if (const int signal = EndingSignal.load(); signal != 0) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }
+  signals.RaiseAgain();
   return 0;
 }
 
@@ -269,8 +257,10 @@ int main(int argc, char** argv) {
     case TMode::Evaluate: return Evaluate(options->evaluation);
     case TMode::Host:
     case TMode::Join:
-      for (const int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, &OnSignal);
-      return Play(*options);
+    {
+      players::TSignalWatch signals;  // before the player's threads
+      return Play(*options, signals);
+    }
     case TMode::None: break;
   }
   Usage();

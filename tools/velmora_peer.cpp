@@ -47,6 +47,8 @@
 #include "Cp1251.h"
 #include "PlayerLoop.h"
 #include "PlayerScript.h"
+#include "ShotLines.h"
+#include "SignalWatch.h"
 
 namespace {
 
@@ -74,11 +76,6 @@ void Print(const std::string& line) {
   std::fflush(stdout);
 }
 
-// SIGTERM, SIGHUP or SIGINT received; the peer leaves as soon as it sees it.
-std::atomic<int> EndingSignal{0};
-
-void OnSignal(int signal) { EndingSignal = signal; }
-
 std::string Cells(const TGameMap& map) {
   std::string s;
   for (int x = 1; x <= BoardSize; ++x)
@@ -99,25 +96,7 @@ class TPeerOutput : public players::TPlayerObserver {
   void OnStart() override { Print("START"); }
   void OnGameStarted() override { Print("GAMESTARTED"); }
   void OnShot(int x, int y, TShotOutcome outcome) override {
-    const std::string where = "FIRE " + At(x, y);
-    switch (outcome) {
-      case TShotOutcome::Miss:
-        Print(where + " MISS");
-        break;
-      case TShotOutcome::Hit:
-        Print(where + " HIT");
-        break;
-      case TShotOutcome::Sunk:
-        Print(where + " SUNK");
-        break;
-      case TShotOutcome::Won:
-        Print(where + " SUNK");
-        Print("WIN");
-        break;
-      default:
-        Print(where + " REFUSED");
-        break;
-    }
+    for (const std::string& line : players::ShotLines(x, y, outcome)) Print(line);
   }
   void OnIncoming(int x, int y, bool hit) override { Print("INCOMING " + At(x, y) + (hit ? " HIT" : " MISS")); }
   void OnLost() override { Print("LOST"); }
@@ -133,7 +112,7 @@ class TPeerOutput : public players::TPlayerObserver {
 };
 
 // One game, from the connection to the boards at its end.
-int Play(const TOptions& o, std::uint64_t fleetSeed, std::uint64_t fireSeed) {
+int Play(const TOptions& o, std::uint64_t fleetSeed, std::uint64_t fireSeed, players::TSignalWatch& signals) {
   players::TPlayerOptions p;
   p.Name = Utf8ToCp1251(o.name);
   p.Level = bot::TBotLevel::Easy;  // a random cell not known yet
@@ -142,7 +121,7 @@ int Play(const TOptions& o, std::uint64_t fleetSeed, std::uint64_t fireSeed) {
   p.FleetSeed = fleetSeed;
   p.StartDelay = std::chrono::milliseconds(o.startDelayMs);
   // One shot a tick, as a person would see them land.
-  p.Tick = p.PaceMin = p.PaceMax = std::chrono::milliseconds(o.tickMs);
+  p.PaceMin = p.PaceMax = std::chrono::milliseconds(o.tickMs);
   for (const std::string& line : o.chat) p.ChatAfterStart.push_back(Utf8ToCp1251(line));
   if (!o.script.empty()) {
     std::ifstream in(o.script);
@@ -157,15 +136,15 @@ int Play(const TOptions& o, std::uint64_t fleetSeed, std::uint64_t fireSeed) {
     Print(o.host ? "FAILED host" : "FAILED join");
     return 1;
   }
+  // A signal ends the wait below at once; nothing wakes meanwhile.
+  signals.Start([&loop](int) { loop.Interrupt(); });
   loop.Play();
-  const auto deadline = Clock::now() + std::chrono::seconds(o.timeoutS);
-  while (!loop.WaitFinished(std::chrono::milliseconds(50))) {
-    if (Clock::now() > deadline || EndingSignal.load() != 0) break;
-  }
+  loop.WaitFinished(std::chrono::seconds(o.timeoutS));
+  signals.Stop();  // the loop goes at the end of this function
   if (!loop.Finished()) {
     loop.Stop();
     // Logout, shutdown or Ctrl+C, or the time ran out: leave like Cancel.
-    const int signal = EndingSignal.load();
+    const int signal = signals.Signal();
     Print(signal != 0 ? "SIGNAL " + std::to_string(signal) : "TIMEOUT");
     loop.Leave();
   }
@@ -246,16 +225,13 @@ TOptions ParseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  players::TSignalWatch signals;  // before any thread
   const TOptions options = ParseOptions(argc, argv);
   const std::uint64_t fleetSeed = options.seed ? *options.seed : bot::FreshSeed();
   const std::uint64_t fireSeed = options.fireSeed ? *options.fireSeed : bot::FreshSeed();
   Print("SEED " + std::to_string(fleetSeed) + " " + std::to_string(fireSeed));
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, &OnSignal);
-  const int code = Play(options, fleetSeed, fireSeed);
-  if (const int signal = EndingSignal.load(); signal != 0) {
-    // Ended by the signal, as the usual status says, once the peer was told.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }
+  const int code = Play(options, fleetSeed, fireSeed, signals);
+  // Ended by the signal, as the usual status says, once the peer was told.
+  signals.RaiseAgain();
   return code;
 }

@@ -89,7 +89,6 @@ TPlayerOptions Player(const char* nameUtf8, std::uint64_t fleetSeed, std::uint64
   o.Name = Utf8ToCp1251(nameUtf8);
   o.FleetSeed = fleetSeed;
   o.ShotSeed = shotSeed;
-  o.Tick = 20ms;
   o.LeaveWhenWon = true;  // so that the loser's loop ends too: the winner leaves
   return o;
 }
@@ -225,10 +224,13 @@ TEST(PlayerLoop, AScriptsExitEndsTheGameOnBothSides) {
   join.Script = Script("start\nexit\nchat never sent\n");
   TPlayerOptions host = Player("Хозяин", 1, 2);
   host.AutoFire = false;
+  // The host does not press Start meanwhile: a fleet sent to a joiner that
+  // has just closed its end races with reading its EXIT.
+  host.StartDelay = kGameLimit;
   ASSERT_NO_FATAL_FAILURE(game.Begin(std::move(host), std::move(join)));
   ASSERT_NO_FATAL_FAILURE(game.Finish());
   EXPECT_EQ(game.JoinLog.Count("LEAVE"), 1);
-  EXPECT_EQ(game.HostLog.Count("LINE Оппонент вышел из игры."), 1);
+  EXPECT_EQ(game.HostLog.Count("LINE Оппонент вышел из игры."), 1) << ::testing::PrintToString(game.HostLog.Events());
   EXPECT_EQ(game.HostLog.Count("LINE Гость: never sent"), 0);
   EXPECT_EQ(game.Host->Result(), TPlayerResult::None);
   EXPECT_EQ(game.Join->Result(), TPlayerResult::None);
