@@ -24,6 +24,7 @@
 #include "FormTools.h"
 #include "Memo.h"
 #include "Session.h"
+#include "Texts.h"
 #include "UiText.h"
 
 TFormPrepareGame* FormPrepareGame = nullptr;
@@ -217,9 +218,48 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   Timer1->setInterval(100);
   Timer1->setSingleShot(true);
   connect(Timer1, &QTimer::timeout, this, &TFormPrepareGame::Timer1Timer);
+
+  // The session's events, from either of its threads, come to this thread;
+  // a call still queued when the window goes is dropped with it. The
+  // session's network thread ends before the window goes.
+  Session_.SetEventListener([this](const TGameEvent& event) {
+    QMetaObject::invokeMethod(this, [this, event] { OnGameEvent(event); }, Qt::QueuedConnection);
+  });
 }
 
-TFormPrepareGame::~TFormPrepareGame() = default;
+TFormPrepareGame::~TFormPrepareGame() { Session_.SetEventListener(nullptr); }
+
+void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
+  switch (event.Kind) {
+    case TEventKind::GameStarted:
+    case TEventKind::TurnPassed:
+      OwnTurn_ = event.OwnTurn;
+      break;
+    case TEventKind::OpponentShot:
+      OwnBoardStale_ = true;
+      break;
+    case TEventKind::GameOver:
+      Ended_ = true;
+      OwnTurn_ = false;
+      break;
+    case TEventKind::RoundBegun:
+      OwnTurn_ = event.OwnTurn;  // the one who fires first sees the crosshair
+      if (RoundsShownAhead_ > 0) {
+        --RoundsShownAhead_;
+        ShowTurnCursor();
+      } else {
+        NewRound_ = true;
+      }
+      break;
+    default:
+      break;  // the chat log tells the rest; the offer button asks the session
+  }
+  Timer1Timer();
+}
+
+void TFormPrepareGame::ShowTurnCursor(bool shotOnItsWay) {
+  PaintBox2->setCursor(OwnTurn_ && !shotOnItsWay ? Qt::CrossCursor : Qt::WaitCursor);
+}
 
 void TFormPrepareGame::Wake() {
   if (WakeQueued_.exchange(true)) return;  // the queued run has not read the state yet
@@ -323,7 +363,10 @@ void TFormPrepareGame::BitBtn2Click() {
 
 void TFormPrepareGame::BitBtn3Click() {
   PutShipBack();
-  Session_.Generate();
+  if (!Session_.Generate()) {  // the fleet went out already: it stays
+    Session_.Beep();
+    return;
+  }
   PaintBox1->repaint();
   BitBtn2->setEnabled(true);
 }
@@ -340,12 +383,18 @@ void TFormPrepareGame::BitBtn5Click() {
   const TActionOutcome outcome = Session_.OfferAgain();
   AppendLines(outcome.Lines);
   BitBtn5->setVisible(Session_.MayOfferAgain());
-  // When the opponent had offered, the round has begun with this press.
-  if (Session_.Round() != RoundShown_) ShowNewRound();
+  // When the opponent had offered, the round has begun with this press: it
+  // is shown at once, and its event, on its way, is not shown again.
+  if (outcome.RoundBegun) {
+    ++RoundsShownAhead_;
+    ShowNewRound();
+  }
 }
 
 void TFormPrepareGame::ShowNewRound() {
-  RoundShown_ = Session_.Round();
+  NewRound_ = false;
+  OwnBoardStale_ = false;
+  Ended_ = false;
   // The focus was perhaps on what goes out of view now: it goes to Generate.
   const bool refocus = BitBtn5->hasFocus() || PaintBox2->hasFocus();
   BitBtn5->hide();
@@ -357,8 +406,7 @@ void TFormPrepareGame::ShowNewRound() {
   PaintBox1->SetCursor(1, 1);
   PaintBox2->SetCursor(1, 1);
   PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
-  // The one who fires first sees the crosshair, the other waits.
-  PaintBox2->setCursor(Session_.State.MyTurn ? Qt::CrossCursor : Qt::WaitCursor);
+  ShowTurnCursor();
   PaintBox1->repaint();
   PaintBox2->update();
   if (refocus) BitBtn3->setFocus();
@@ -380,9 +428,12 @@ void TFormPrepareGame::FormShow() {
   PaintBox1->SetCursor(1, 1);
   PaintBox2->SetCursor(1, 1);
   PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
-  RoundShown_ = Session_.Round();
+  NewRound_ = false;
+  OwnBoardStale_ = false;
+  OwnTurn_ = true;  // until the game starts and the session tells the turn
+  RoundsShownAhead_ = 0;
+  Ended_ = false;
   BitBtn5->hide();
-  // The turn cursor as the flow that shows the window leaves the turn.
   Timer1->start();
 }
 
@@ -407,11 +458,18 @@ void TFormPrepareGame::PaintBox2Paint(QPainter& canvas) {
 void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
   // Shows the victory dialog on the last ship cell, and returns when it closes.
   const TShotOutcome outcome = Session_.TakeShot(PixelToCell(X), PixelToCell(Y));
-  if (outcome == TShotOutcome::Ignored || outcome == TShotOutcome::NotYourTurn) return;
-  PaintBox2->setCursor(Qt::WaitCursor);
+  if (outcome == TShotOutcome::NotSent) AppendLog(ChatLineToUi(Texts::SendFailed()));  // the session beeped
+  if (outcome == TShotOutcome::NotYourTurn) {  // the session beeped
+    OwnTurn_ = false;
+    ShowTurnCursor();
+  }
+  if (outcome != TShotOutcome::Miss && outcome != TShotOutcome::Hit && outcome != TShotOutcome::Sunk &&
+      outcome != TShotOutcome::Won)
+    return;
+  // Busy while the shot is on its way; its events, or the tick, put the
+  // turn's cursor back.
+  ShowTurnCursor(true);
   PaintBox2->repaint();
-  // The crosshair comes back a tick later when the turn stayed (a hit, or a
-  // shot that went nowhere).
   Timer1->start();
 }
 
@@ -634,16 +692,19 @@ TCellStates TFormPrepareGame::EnemyCellStates() const {
 void TFormPrepareGame::Timer1Timer() {
   // A new round first: the opponent's fleet of that round may be here
   // already, and widens the window again below.
-  if (Session_.Round() != RoundShown_ && isVisible()) ShowNewRound();
-  if (width() == NarrowWidth && Session_.State.OpponentReady) Widen();
+  if (NewRound_ && isVisible()) ShowNewRound();
+  if (width() == NarrowWidth && Session_.OpponentReady()) Widen();
   if (Session_.TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Session_.Beep();
-  if (Session_.OwnBoardNeedsRedraw()) PaintBox1->repaint();
+  if (OwnBoardStale_) {
+    OwnBoardStale_ = false;
+    PaintBox1->repaint();
+  }
   // The loser's end comes from the network: the opponent's fleet is shown here.
-  if (!FleetRevealed_ && GameOver()) {
+  if (!FleetRevealed_ && Ended_) {
     FleetRevealed_ = true;
     PaintBox2->repaint();
   }
-  if (Session_.State.MyTurn && PaintBox2->cursor().shape() == Qt::WaitCursor) PaintBox2->setCursor(Qt::CrossCursor);
+  ShowTurnCursor();
   const bool offer = Session_.MayOfferAgain();
   if (BitBtn5->isVisible() != offer && isVisible()) BitBtn5->setVisible(offer);
 }

@@ -7,9 +7,11 @@
 // redraws the own board after the opponent's shots, puts the turn cursor
 // back, and shows the opponent's whole fleet once the game is over. After a
 // game with a winner it offers another round on the same connection
-// ("Ещё раз") and shows the new round once the session has begun it. The step
-// runs when there is something to do, never on its own: at once when the
-// network thread wakes the window, and one tick after the window's own
+// ("Ещё раз") and shows the new round once the session has begun it. What
+// happened comes from the session's events, posted to this window's thread
+// (and dropped once the window is gone); the step shows what they told. It
+// runs when there is something to do, never on its own: at once when an
+// event or a chat-log line comes, and one tick after the window's own
 // events (it is shown, Start, a shot).
 #pragma once
 
@@ -22,6 +24,7 @@
 #include "BoardBox.h"
 #include "BoardRender.h"
 #include "FleetEditor.h"
+#include "GameEvents.h"
 
 class TSession;
 class QFrame;
@@ -75,7 +78,7 @@ class TFormPrepareGame : public QWidget {
   // the area's left edge. Unchanged when it already fits.
   static QPoint PlaceOnScreen(const QRect& frame, const QRect& area);
 
-  // A game is over once either fleet has 20 dead cells.
+  // The game has a winner, as the session tells.
   bool GameOver() const;
   // Cancel asks first: a connection is up and the game on it is not over.
   bool GameInProgress() const;
@@ -142,6 +145,12 @@ class TFormPrepareGame : public QWidget {
   // The session has begun a new round: the window as when it is shown,
   // the chat log kept.
   void ShowNewRound();
+  // One event of the session's, on this window's thread.
+  void OnGameEvent(const TGameEvent& event);
+  // The opponent's board's cursor: a crosshair on the player's turn, busy
+  // on the opponent's and while the player's shot is on its way. The one
+  // place that sets it.
+  void ShowTurnCursor(bool shotOnItsWay = false);
 
   enum class THold { None, Mouse, Keys };
   enum class TEdit { Nothing, Refused, Done };
@@ -157,8 +166,12 @@ class TFormPrepareGame : public QWidget {
   THold Hold_ = THold::None;
   // The opponent's board has been drawn with the fleet revealed this game.
   bool FleetRevealed_ = false;
-  // The session's round that the window shows.
-  int RoundShown_ = 1;
+  // What the session's events told since the window last showed it.
+  bool NewRound_ = false;        // a round has begun
+  bool OwnBoardStale_ = false;   // the opponent fired at the own board
+  bool OwnTurn_ = true;          // whose turn it is
+  bool Ended_ = false;           // the round has a winner
+  int RoundsShownAhead_ = 0;     // rounds begun by "Ещё раз" and shown before their event came
   // A woken run of Timer1Timer is queued and has not started yet.
   std::atomic<bool> WakeQueued_{false};
 };
