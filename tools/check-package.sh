@@ -14,6 +14,9 @@
 # date unless it is set, so two builds of one commit give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What the build writes gets the standard modes whatever the caller's umask
+# (002 would make group-writable folders and files: other bytes).
+umask 022
 build=${1:-build-package}
 
 fail() {
@@ -56,7 +59,8 @@ done
 
 # Every file belongs to root and is dated SOURCE_DATE_EPOCH (or earlier),
 # and the package runs no script of its own.
-contents=$(dpkg-deb -c "$deb")
+# In UTC, as the date it is compared with: dpkg-deb shows local times.
+contents=$(TZ=UTC dpkg-deb -c "$deb")
 if awk '{print $2}' <<<"$contents" | grep -vqx 'root/root'; then
   fail "files not owned by root/root"
 fi

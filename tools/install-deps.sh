@@ -23,6 +23,9 @@ if [ "${1:-}" = "--test" ]; then
     xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
     clang libclang-rt-14-dev
     iproute2 util-linux
+    # Keeps compiled objects between builds of the same sources (CI builds
+    # the commit a session has just built).
+    ccache
     # Draws the pictures' SVG sources for velmora-render-assets and the test
     # of the committed PNGs; the program itself never loads it.
     qt6-svg-dev
