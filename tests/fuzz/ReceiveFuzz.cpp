@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TGameState state;
   state.OwnMap = OwnFleet();
-  TGameFlow flow(state);
+  TEventQueue events;
+  TGameFlow flow(state, events);
   flow.Connect(host);
   bool started = false;
   auto pressStart = [&] {
-    flow.StartSending();
-    flow.StartSent();
+    flow.StartSent(flow.StartSending(true));
     started = true;
   };
   if (startFirst) pressStart();
