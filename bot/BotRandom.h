@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <random>
 
+#include "SplitMix64.h"
+
 namespace bot {
 
 class TBotRandom {
@@ -16,12 +18,8 @@ class TBotRandom {
   explicit TBotRandom(std::uint64_t seed = 0) { Seed(seed); }
 
   void Seed(std::uint64_t seed) {
-    for (auto& s : state_) {
-      std::uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
-      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-      s = z ^ (z >> 31);
-    }
+    SplitMix64 seeding(seed);
+    for (auto& s : state_) s = seeding();
   }
 
   static constexpr result_type min() { return 0; }

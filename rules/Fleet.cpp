@@ -19,6 +19,7 @@
 #include <cstring>
 #include <random>
 
+#include "SplitMix64.h"
 
 void ClearMaps(TGameMap& own, TGameMap& enemy) {
   for (int x = 1; x <= BoardSize; ++x) {
@@ -63,25 +64,6 @@ void PlaceShip(TGameMap& map, TBusyGrid& busy, int a, int b, bool horizontal, in
       PlaceShipCell(map, busy, b, a + k);
   }
 }
-
-// SplitMix64: a small, fast generator of good quality whose seeding is one
-// assignment, which matters because every Generate press reseeds it.
-class SplitMix64 {
- public:
-  using result_type = std::uint64_t;
-  explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
-  static constexpr result_type min() { return 0; }
-  static constexpr result_type max() { return ~result_type{0}; }
-  result_type operator()() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 // One attempt; false when a ship found no room.
 template <class Random>
