@@ -40,14 +40,19 @@ void MarkAroundSunkShip(TGameMap& map, int x, int y) {
   }
 }
 
-bool AllShipsDead(const TGameMap& map) {
+int DeadCells(const TGameMap& map) {
   // The cells as one run of bytes: a loop the compiler turns into a few
-  // vector steps (every hit on either side asks this).
+  // vector steps (every hit on either side asks this). A cell holds 0, 1 or
+  // 2 (the decoder stores any other byte as water), so bit 1 is the dead
+  // mark: counted without a comparison a cell.
+  static_assert(sbsNone == 0 && sbsYes == 1 && sbsDead == 2);
   const TShipBlokState* cells = &map.Cells[0][0];
   int dead = 0;
-  for (int i = 0; i < BoardSize * BoardSize; ++i) dead += cells[i] == sbsDead;
-  return dead == FleetCells;
+  for (int i = 0; i < BoardSize * BoardSize; ++i) dead += (cells[i] >> 1) & 1;
+  return dead;
 }
+
+bool AllShipsDead(const TGameMap& map) { return DeadCells(map) == FleetCells; }
 
 TShotResult ResolveShot(TGameMap& enemy, int x, int y) {
   enemy.Opened[x][y] = true;

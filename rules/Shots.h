@@ -38,5 +38,7 @@ bool IsShipSunk(const TGameMap& map, int x, int y);
 void MarkAroundSunkShip(TGameMap& map, int x, int y);
 // Opens the 3x3 block around (x, y); the border of Opened takes the overhang.
 void MarkAround(TGameMap& map, int x, int y);
+// How many cells are sbsDead (cells hold sbsNone, sbsYes or sbsDead only).
+int DeadCells(const TGameMap& map);
 // True when exactly 20 cells are sbsDead.
 bool AllShipsDead(const TGameMap& map);
