@@ -34,7 +34,7 @@ inline constexpr std::chrono::seconds SendTimeout{5};
 // A connect to an address that does not answer gives up after this long.
 inline constexpr std::chrono::seconds ConnectTimeout{10};
 
-// The bounds of a connection's waits on the peer: the described values by
+// The bounds of a connection's waits on the peer: the game's own values by
 // default; tests set them short so that none waits out a real bound.
 struct TNetBounds {
   std::chrono::milliseconds Send = SendTimeout;          // one block handed to the transport

@@ -17,13 +17,15 @@ TEventQueue::TTicket TEventQueue::Reserve() {
 
 void TEventQueue::Publish(TTicket ticket, std::vector<TGameEvent> events) {
   std::unique_lock<std::mutex> lock(Lock_);
-  Ready_.emplace(ticket, std::move(events));
-  // Whoever delivers already takes this ticket too when its turn comes.
-  if (Delivering_) return;
+  if (Delivering_ || ticket != Delivered_) {
+    // Whoever delivers, now or once the tickets before this one are in,
+    // takes it when its turn comes.
+    Ready_.emplace(ticket, std::move(events));
+    return;
+  }
   Delivering_ = true;
-  for (auto next = Ready_.find(Delivered_); next != Ready_.end(); next = Ready_.find(Delivered_)) {
-    std::vector<TGameEvent> run = std::move(next->second);
-    Ready_.erase(next);
+  std::vector<TGameEvent> run = std::move(events);
+  for (;;) {
     ++Delivered_;
     TGameEventListener listener = Listener_;
     // The listener runs unlocked: it may post elsewhere, or publish again.
@@ -31,6 +33,10 @@ void TEventQueue::Publish(TTicket ticket, std::vector<TGameEvent> events) {
     if (listener)
       for (const TGameEvent& event : run) listener(event);
     lock.lock();
+    const auto next = Ready_.find(Delivered_);
+    if (next == Ready_.end()) break;
+    run = std::move(next->second);
+    Ready_.erase(next);
   }
   Delivering_ = false;
 }

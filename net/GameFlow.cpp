@@ -73,6 +73,7 @@ void TGameFlow::Connect(bool host) {
   S_.MapSent.store(false);
   S_.GameStarted.store(false);
   FleetOnItsWay_ = false;
+  Pending_ = TPending::Nothing;  // the network thread has not started
   End_ = TGameEnd::None;
   Offers_ = FirstRound;
   OwnWins_ = 0;
@@ -156,12 +157,8 @@ TShotPlan TGameFlow::PlanShot(int x, int y) {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     if (S_.EnemyMap.Opened[x][y]) return plan;
     plan.ExpectMiss = S_.EnemyMap.Cell(x, y) != sbsYes;
-    if (!plan.ExpectMiss) {
-      int dead = 0;
-      for (int u = 1; u <= BoardSize; ++u)
-        for (int v = 1; v <= BoardSize; ++v) dead += S_.EnemyMap.Cell(u, v) == sbsDead;
-      plan.ExpectWin = dead == FleetCells - 1;  // this cell is the last intact one
-    }
+    // This cell is the last intact one.
+    if (!plan.ExpectMiss) plan.ExpectWin = DeadCells(S_.EnemyMap) == FleetCells - 1;
   }
   // Before the turn passes: the opponent's shot that the passing lets
   // through is told after this one.
@@ -191,6 +188,7 @@ void TGameFlow::ShotNotSent(const TShotPlan& plan) {
 TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
   TShotResult result = TShotResult::Miss;
   std::vector<TGameEvent> events;
+  events.reserve(2);
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     result = ::ResolveShot(S_.EnemyMap, plan.X, plan.Y);
@@ -410,6 +408,7 @@ TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
   if (!counts()) return {};
   TIncomingResult result = TIncomingResult::Ignored;
   std::vector<TGameEvent> events;
+  events.reserve(2);
   TEventQueue::TTicket ticket = 0;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);

@@ -85,6 +85,7 @@ void TSession::Beep() const {
 
 void TSession::CloseConnections() {
   Flow_.Disconnect();  // first, so a thread woken by the close finds it raised
+  Transport_ = nullptr;
   if (Connection_) Connection_->Close();
   Connection_.reset();
   Announcer_.Stop();  // after the network thread, which may stop it too, has ended
@@ -177,19 +178,49 @@ bool TSession::NetworkThreadRunning() const { return Connection_ && Connection_-
 // ---- senders ----------------------------------------------------------------
 
 TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) {
-  if (!Connection_) return TSendResult::NotSent;
+  if (!Connection_ && Transport_ == nullptr) return TSendResult::NotSent;
+  const auto send = [this] { return Transport_ != nullptr ? Transport_->Send(SendBuffer) : Connection_->Send(SendBuffer); };
   SendBuffer = command;
-  TSendResult result = Connection_->Send(SendBuffer);
+  TSendResult result = send();
   if (result == TSendResult::Sent && payload != nullptr) {
     SendBuffer = *payload;
-    if (Connection_->Send(SendBuffer) != TSendResult::Sent) result = TSendResult::Cut;  // the command is out
+    if (send() != TSendResult::Sent) result = TSendResult::Cut;  // the command is out
   }
-  if (result == TSendResult::Cut) Connection_->Break();
+  if (result == TSendResult::Cut) {
+    if (Transport_ != nullptr) {
+      // No network thread reads the end here: the connection ends now.
+      Transport_ = nullptr;
+      Flow_.ConnectionEnded(true);
+      Flow_.Tell(ClosedEvent());
+    } else {
+      Connection_->Break();
+    }
+  }
   return result;
 }
 
+bool TSession::Linked() const { return Transport_ != nullptr || GameSocket() != NoSocket; }
+
+void TSession::DriveOver(TTransport& transport, bool host) {
+  CloseConnections();
+  Mailbox.Open();
+  Transport_ = &transport;
+  Flow_.Connect(host);
+}
+
+bool TSession::Deliver(const TMessage& message, TReceiveSink& sink) {
+  if (Transport_ == nullptr) return false;
+  const bool running = DeliverMessage(Flow_, message, State.PlayerName, sink);
+  if (!running) {
+    Transport_ = nullptr;
+    Flow_.ConnectionEnded(false);
+    Flow_.Tell(ClosedEvent());
+  }
+  return running;
+}
+
 bool TSession::SendText(std::string_view line) {
-  if (GameSocket() == NoSocket) return false;
+  if (!Linked()) return false;
   const TBlock payload = TextPayload(line);
   return SendMessage(CommandBlock(Texts::CmdText), &payload) == TSendResult::Sent;
 }
@@ -256,7 +287,7 @@ TActionOutcome TSession::PressStart() {
   }
   outcome.Lines.push_back(Texts::StartRequested());
   TSendResult sent = TSendResult::NotSent;
-  if (GameSocket() != NoSocket) sent = SendMessage(CommandBlock(Texts::CmdMap), &payload);
+  if (Linked()) sent = SendMessage(CommandBlock(Texts::CmdMap), &payload);
   if (sent != TSendResult::Sent) {
     Flow_.StartNotSent(plan);
     outcome.Sent = false;
@@ -278,7 +309,7 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
   line += typed;
   const TBlock payload = TextPayload(line);
   const TSendResult sent =
-      GameSocket() == NoSocket ? TSendResult::NotSent : SendMessage(CommandBlock(Texts::CmdText), &payload);
+      !Linked() ? TSendResult::NotSent : SendMessage(CommandBlock(Texts::CmdText), &payload);
   if (sent != TSendResult::Sent) {
     outcome.Sent = false;
     if (sent == TSendResult::NotSent) {  // a cut message ends the connection, which says so itself
@@ -299,7 +330,7 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
 
 TActionOutcome TSession::OfferAgain() {
   TActionOutcome outcome;
-  if (GameSocket() == NoSocket) {
+  if (!Linked()) {
     outcome.Sent = false;
     return outcome;
   }

@@ -49,6 +49,15 @@
 #include "Protocol.h"
 #include "Socket.h"  // NoSocket
 
+// What a connection driven by its caller sends through (the tests, the fuzz
+// target): no socket, no thread.
+class TTransport {
+ public:
+  virtual ~TTransport() = default;
+  // One whole block, or NotSent (nothing of it), or Cut (part of it).
+  virtual TSendResult Send(const TBlock& block) = 0;
+};
+
 struct TSessionHooks {
   std::function<void()> Beep;     // the system's default beep; any thread
   std::function<void()> Victory;  // the victory dialog, modal; user-interface side
@@ -125,6 +134,19 @@ class TSession {
   // Raises Disconnected, closes the connection and ends its thread.
   void CloseConnections();
 
+  // ---- a connection its caller drives ----
+
+  // A new game, as a set-up begins one (the host fires first), whose
+  // messages go out through `transport` and come in through Deliver, on
+  // the caller's thread: the very actions and receive step of a real
+  // connection, without a socket or a thread. `transport` stays in use
+  // until the connection ends (a cut message, the opponent's EXIT) or
+  // CloseConnections.
+  void DriveOver(TTransport& transport, bool host);
+  // One received message through the receive step, its lines to `sink`.
+  // False when the connection has ended (the opponent left) or none is driven.
+  bool Deliver(const TMessage& message, TReceiveSink& sink);
+
   int GameSocket() const;     // NoSocket when none
   int ListenSocket() const;   // NoSocket when none
   std::uint16_t ListeningPort() const;  // the port hosted on; 0 when not hosting
@@ -158,7 +180,7 @@ class TSession {
   bool OpponentReady() const { return State.OpponentReady; }
   // A joiner is accepted (or the host reached) and the connection has not
   // ended. User-interface side.
-  bool Connected() const { return !State.Disconnected && GameSocket() != NoSocket; }
+  bool Connected() const { return !State.Disconnected && Linked(); }
   // Nothing more can come: no connection is active or being set up, no
   // network thread runs, and every line it posted has been taken (also true
   // before the first set-up). User-interface side.
@@ -230,6 +252,7 @@ class TSession {
   TSendResult SendMessage(const TBlock& command, const TBlock* payload);
   bool Serve();
   std::unique_ptr<TConnection> NewConnection();
+  bool Linked() const;  // a game socket, or a driven connection
 
   // The network thread.
   void ServerThread(TConnection& connection);
@@ -241,6 +264,7 @@ class TSession {
   TEventQueue Events_;
   TGameFlow Flow_{State, Events_};
   std::unique_ptr<TConnection> Connection_;
+  TTransport* Transport_ = nullptr;  // a driven connection (DriveOver); then Connection_ is empty
   // Started by StartServer before the network thread and stopped (joined)
   // by CloseConnections; the network thread only asks it to stop
   // (RequestStop) once a joiner is accepted or hosting ends.

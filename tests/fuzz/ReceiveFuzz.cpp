@@ -1,18 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// libFuzzer target: arbitrary byte streams from a joiner, fed in pieces to
-// the receiving side's decoder (greeting, name, then messages), with every
-// message run through the game's own receive step (TGameFlow through
-// DeliverMessage), the very code of the network thread's receive loop, with
-// hands that take every line at once. The local player plays along through
-// the same flow: it presses Start before the stream or once the opponent's
-// fleet has come, and fires whenever it may. No socket and no thread, so a
-// CI minute runs millions of inputs.
+// libFuzzer target: arbitrary byte streams from the opponent, fed in pieces
+// to the receiving side's decoder (greeting, name, then messages), with every
+// message run through the session's own receive step (TSession::Deliver: the
+// game flow and DeliverMessage, the very code of the network thread's
+// receive loop) with hands that take every line at once. The local player
+// plays along through the session's real actions over a transport in
+// memory, whose sends may fail: it presses Start before the stream or once
+// the opponent's fleet has come, and fires whenever it may. No socket and
+// no thread, so a CI minute runs millions of inputs.
 //
 // Input: byte 0 chooses the size of the pieces the transport delivers;
 // byte 1 the local side: bit 0 it hosts (else it joins), bit 1 it pressed
-// Start before anything came, bit 2 it fires whenever it may. The rest is
-// the stream from the opponent.
+// Start before anything came, bit 2 it fires whenever it may, bit 3 one of
+// its sends fails: then byte 2 says which (counted from 0) and byte 3 how
+// (bit 0: part of it went out, else nothing). The rest is the stream from
+// the opponent.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -21,6 +24,7 @@
 #include "Fleet.h"
 #include "GameFlow.h"
 #include "Protocol.h"
+#include "Session.h"
 #include "TextBlock.h"
 
 namespace {
@@ -39,6 +43,18 @@ class TTaker final : public TReceiveSink {
   std::size_t Lines = 0;
   std::size_t TextBytes = 0;
   std::size_t Beeps = 0;
+};
+
+// The transport in memory: every block goes, but the one chosen to fail.
+class TMemoryTransport final : public TTransport {
+ public:
+  TSendResult Send(const TBlock&) override {
+    if (Sends++ != FailAt) return TSendResult::Sent;
+    return Cut ? TSendResult::Cut : TSendResult::NotSent;
+  }
+  std::size_t Sends = 0;
+  std::size_t FailAt = ~std::size_t{0};
+  bool Cut = false;
 };
 
 const TGameMap& OwnFleet() {
@@ -69,18 +85,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool host = (data[1] & 1) != 0;
   const bool startFirst = (data[1] & 2) != 0;
   const bool fires = (data[1] & 4) != 0;
+  TMemoryTransport transport;
+  if ((data[1] & 8) != 0) {
+    if (size < 4) return 0;
+    transport.FailAt = data[2];
+    transport.Cut = (data[3] & 1) != 0;
+    data += 2;
+    size -= 2;
+  }
   data += 2;
   size -= 2;
 
-  TGameState state;
-  state.OwnMap = OwnFleet();
-  TEventQueue events;
-  TGameFlow flow(state, events);
-  flow.Connect(host);
+  // One session for every input, as a program keeps one across its games;
+  // each input is a new game on it.
+  static TSession session;
+  TGameState& state = session.State;
+  state.PlayerName = "P";
+  session.DriveOver(transport, host);
+  {
+    std::lock_guard<std::mutex> lock(state.MapLock);
+    state.OwnMap = TGameMap{};
+    state.EnemyMap = TGameMap{};
+  }
+  Check(session.PlaceFleet(OwnFleet()));
   bool started = false;
   auto pressStart = [&] {
-    flow.StartSent(flow.StartSending(true));
-    started = true;
+    const TActionOutcome outcome = session.PressStart();
+    Check(outcome.Refusal == TStartRefusal::None);
+    started = outcome.Sent;
+    Check(started == state.MapSent.load());
   };
   if (startFirst) pressStart();
 
@@ -98,22 +131,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         taker.TextBytes += BlockToText(m.Payload).size();  // the host posts the name itself
         continue;
       }
-      running = DeliverMessage(flow, m, "P", taker);
+      running = session.Deliver(m, taker);
       if (!running) break;
       if (m.Command != TCommand::Map && m.Command != TCommand::Bomb) continue;  // the turn stays as it was
-      if (!started && state.OpponentReady) pressStart();
+      if (!started && state.OpponentReady && session.Connected()) pressStart();
       // The local player's turn: it fires at the cells it knows nothing of,
       // in order (one thread here: it may look at the board unlocked).
-      while (fires && flow.MayFire() && nextCell < BoardSize * BoardSize) {
+      while (fires && session.MayFire() && nextCell < BoardSize * BoardSize) {
         const int x = nextCell / BoardSize + 1;
         const int y = nextCell % BoardSize + 1;
         ++nextCell;
         if (state.EnemyMap.Opened[x][y]) continue;
-        const TShotPlan shot = flow.PlanShot(x, y);
-        Check(shot.Go);
-        flow.ResolveShot(shot);
+        const bool turn = state.MyTurn;
+        const TShotOutcome outcome = session.Fire(x, y);
+        if (outcome == TShotOutcome::NotSent || outcome == TShotOutcome::Cut) {
+          // Nothing changed: the cell is still unknown and the turn as it was.
+          Check(!state.EnemyMap.Opened[x][y] && state.MyTurn == turn);
+          Check(outcome == TShotOutcome::NotSent || !session.Connected());
+          continue;
+        }
+        Check(outcome != TShotOutcome::Ignored && outcome != TShotOutcome::NotYourTurn &&
+              outcome != TShotOutcome::Refused);
         ++shotsFired;
       }
+      running = session.Connected();
     }
     if (decoder.Phase() == TWireDecoder::TPhase::Refused) break;
   }
@@ -124,10 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(taker.TextBytes <= (size / BlockSize + 1) * BlockSize * 2);
   // The game started only with both fleets exchanged; it ended as the boards say.
   Check(!state.GameStarted || (state.MapSent && state.OpponentReady));
-  Check((flow.End() == TGameEnd::Lost) == (CountDead(state.OwnMap) == FleetCells));
-  if (flow.End() == TGameEnd::Won) Check(!state.MyTurn);
+  Check((session.GameEnd() == TGameEnd::Lost) == (CountDead(state.OwnMap) == FleetCells));
+  if (session.GameEnd() == TGameEnd::Won) Check(!state.MyTurn);
   // A shot only counted in a started game: an unstarted one has an untouched own board.
   if (!state.GameStarted) Check(CountDead(state.OwnMap) == 0);
   Check(shotsFired <= BoardSize * BoardSize);
+  session.CloseConnections();
   return 0;
 }
