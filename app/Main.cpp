@@ -189,17 +189,26 @@ bool TFormMain::AwaitConnect(const std::string& address) {
   return !gaveUp;
 }
 
+bool TFormMain::LoadGameSettings(TSetUp setUp, std::string& address, std::uint32_t& port) {
+  TGameState& state = Session_.State;
+  state.PlayerName.clear();
+  bool loaded = false;
+  if (!LoadSettingsOrReport(this, SettingsFile, state.PlayerName, address, port, loaded)) return false;
+  if (!loaded) {
+    state.PlayerName = "Mr.Unknown";
+    // A host writes its file with an empty address; the joiner is offered
+    // the broadcast address to overwrite.
+    if (setUp == TSetUp::Join) address = "255.255.255.255";
+    if (setUp != TSetUp::Computer) port = DefaultPort;
+  }
+  return true;
+}
+
 void TFormMain::BitBtn1Click() {
   Computer_.reset();  // a computer of an earlier game has left already
   TGameState& state = Session_.State;
   std::string address;
-  state.PlayerName.clear();
-  bool loaded = false;
-  if (!LoadSettingsOrReport(this, SettingsFile, state.PlayerName, address, state.Port, loaded)) return;
-  if (!loaded) {
-    state.PlayerName = "Mr.Unknown";
-    state.Port = DefaultPort;
-  }
+  if (!LoadGameSettings(TSetUp::Host, address, state.Port)) return;
   if (!PortUsable(this, SettingsFile, state.Port)) return;
   if (!AskPlayerName()) return;
   if (!Session_.StartServer()) {
@@ -220,14 +229,7 @@ void TFormMain::BitBtn2Click() {
   Computer_.reset();
   TGameState& state = Session_.State;
   std::string address;
-  state.PlayerName.clear();
-  bool loaded = false;
-  if (!LoadSettingsOrReport(this, SettingsFile, state.PlayerName, address, state.Port, loaded)) return;
-  if (!loaded) {
-    state.PlayerName = "Mr.Unknown";
-    address = "255.255.255.255";
-    state.Port = DefaultPort;
-  }
+  if (!LoadGameSettings(TSetUp::Join, address, state.Port)) return;
   if (!PortUsable(this, SettingsFile, state.Port)) return;
   // The address dialog also lists the games announced on the LAN.
   if (!JoinAddressQuery(this, QStringLiteral("Ввод адреса:"),
@@ -245,8 +247,7 @@ void TFormMain::BitBtn2Click() {
     return;
   }
   hide();
-  FormPrepareGame->show();
-  FormPrepareGame->PaintBox2->setCursor(Qt::WaitCursor);  // the joiner waits for the host's shot
+  FormPrepareGame->show();  // the joiner waits for the host's shot: its board's cursor says so
   SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
 }
 
@@ -265,13 +266,9 @@ void TFormMain::BitBtn4Click() {
   if (!ok) return;
   ComputerLevel_ = static_cast<int>(std::max<qsizetype>(0, levels.indexOf(level)));
 
-  TGameState& state = Session_.State;
   std::string address;
   std::uint32_t port = 0;
-  state.PlayerName.clear();
-  bool loaded = false;
-  if (!LoadSettingsOrReport(this, SettingsFile, state.PlayerName, address, port, loaded)) return;
-  if (!loaded) state.PlayerName = "Mr.Unknown";
+  if (!LoadGameSettings(TSetUp::Computer, address, port)) return;
   if (!AskPlayerName()) return;
 
   players::TComputerOptions options;

@@ -68,6 +68,11 @@ class TFormMain : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The settings file read for a set-up: the player's name into the
+  // session's state, the address and the port here; where there is no file,
+  // the defaults of that set-up. False (reported) when it cannot be read.
+  enum class TSetUp { Host, Join, Computer };
+  bool LoadGameSettings(TSetUp setUp, std::string& address, std::uint32_t& port);
   bool AskPlayerName();
   bool AwaitConnect(const std::string& address);
 

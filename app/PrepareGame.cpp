@@ -430,7 +430,8 @@ void TFormPrepareGame::FormShow() {
   PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
   NewRound_ = false;
   OwnBoardStale_ = false;
-  OwnTurn_ = true;  // until the game starts and the session tells the turn
+  OwnTurn_ = Session_.State.MyTurn;  // as the set-up gave it: the host fires first
+  ShowTurnCursor();
   RoundsShownAhead_ = 0;
   Ended_ = false;
   BitBtn5->hide();
