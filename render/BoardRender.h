@@ -53,7 +53,7 @@ extern TBoardBitmap* BoardBitmap;
 bool BoardBitmapExists();
 
 // What the game window lays over a board while the player works on it. The
-// empty overlay draws nothing: the board is exactly the described picture.
+// empty overlay draws nothing: the board is exactly its plain picture.
 struct TBoardOverlay {
   // The cell cursor of a board that has the keyboard focus; 0 for none.
   int CursorX = 0;

@@ -440,7 +440,7 @@ TEST_F(BoardRenderTest, AtTwiceTheScaleTheBitmapHasTheTargetsDevicePixels) {
   EXPECT_EQ(copy.Target, QRectF(0, 0, 250, 250)) << "the same place on the screen";
   EXPECT_EQ(copy.PixmapSize, QSize(500, 500)) << "a device pixel for each of the screen's";
   EXPECT_EQ(copy.Source, QRectF(0, 0, 500, 500));
-  // And back at 1x, the bitmap is the described 250 x 250 again.
+  // And back at 1x, the bitmap is the plain 250 x 250 again.
   TCopyProbe plain;
   {
     QPainter painter(&plain);
