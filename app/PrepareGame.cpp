@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cmath>
 #include <mutex>
 
@@ -124,7 +125,8 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      Session_(session) {
+      Session_(session),
+      WakeUp_(this, [this] { Timer1Timer(); }) {
   setObjectName(QStringLiteral("FormPrepareGame"));
   setWindowTitle(QStringLiteral("Новая игра"));
   setFixedSize(FullWidth, ClientHeight);
@@ -219,11 +221,16 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   Timer1->setSingleShot(true);
   connect(Timer1, &QTimer::timeout, this, &TFormPrepareGame::Timer1Timer);
 
-  // The session's events, from either of its threads, come to this thread;
-  // a call still queued when the window goes is dropped with it. The
-  // session's network thread ends before the window goes.
+  // The session's events, from either of its threads, wait in the inbox
+  // for this thread's next step, which the post runs; a run still queued
+  // when the window goes is dropped with it. The session's network thread
+  // ends before the window goes.
   Session_.SetEventListener([this](const TGameEvent& event) {
-    QMetaObject::invokeMethod(this, [this, event] { OnGameEvent(event); }, Qt::QueuedConnection);
+    {
+      std::lock_guard<std::mutex> lock(InboxLock_);
+      Inbox_.push_back(event);
+    }
+    Wake();
   });
 }
 
@@ -254,25 +261,21 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
     default:
       break;  // the chat log tells the rest; the offer button asks the session
   }
-  Timer1Timer();
 }
 
 void TFormPrepareGame::ShowTurnCursor(bool shotOnItsWay) {
   PaintBox2->setCursor(OwnTurn_ && !shotOnItsWay ? Qt::CrossCursor : Qt::WaitCursor);
 }
 
-void TFormPrepareGame::Wake() {
-  if (WakeQueued_.exchange(true)) return;  // the queued run has not read the state yet
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        // Before the step reads the state, so a change after this wakes
-        // again. An exchange, not a store: it reads the flag as the last
-        // skipped wake left it, which makes that wake's change visible here.
-        WakeQueued_.exchange(false);
-        Timer1Timer();
-      },
-      Qt::QueuedConnection);
+void TFormPrepareGame::Wake() { WakeUp_.Post(); }
+
+void TFormPrepareGame::TakeEvents() {
+  std::deque<TGameEvent> events;
+  {
+    std::lock_guard<std::mutex> lock(InboxLock_);
+    events.swap(Inbox_);
+  }
+  for (const TGameEvent& event : events) OnGameEvent(event);
 }
 
 void TFormPrepareGame::setVisible(bool visible) {
@@ -691,6 +694,8 @@ TCellStates TFormPrepareGame::EnemyCellStates() const {
 // ---- the timer -----------------------------------------------------------------
 
 void TFormPrepareGame::Timer1Timer() {
+  // What the session told since the last step, in its order.
+  TakeEvents();
   // A new round first: the opponent's fleet of that round may be here
   // already, and widens the window again below.
   if (NewRound_ && isVisible()) ShowNewRound();

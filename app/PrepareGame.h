@@ -17,7 +17,8 @@
 
 #include <QWidget>
 
-#include <atomic>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "BoardRender.h"
 #include "FleetEditor.h"
 #include "GameEvents.h"
+#include "HandOff.h"
 
 class TSession;
 class QFrame;
@@ -172,8 +174,12 @@ class TFormPrepareGame : public QWidget {
   bool OwnTurn_ = true;          // whose turn it is
   bool Ended_ = false;           // the round has a winner
   int RoundsShownAhead_ = 0;     // rounds begun by "Ещё раз" and shown before their event came
-  // A woken run of Timer1Timer is queued and has not started yet.
-  std::atomic<bool> WakeQueued_{false};
+  // The session's events not yet taken by a step.
+  std::mutex InboxLock_;
+  std::deque<TGameEvent> Inbox_;
+  void TakeEvents();
+  // Runs Timer1Timer on this window's thread (Wake).
+  THandOff WakeUp_;
 };
 
 // The program's one game window, created at start-up. Owned by the program
