@@ -99,7 +99,14 @@ TEST_F(NetTest, AShotRightBehindTheOwnFleetLands) {
       // The host reads the fleet's two blocks and fires at once.
       if (peer.Read() && peer.Read()) peer.SendBomb(5, 5);
     });
-    const TActionOutcome start = PressStartOnBoard(Session);
+    // A fleet with water where the shot lands, as it goes out and stays.
+    std::uint64_t seed = 1;
+    for (;; ++seed) {
+      ASSERT_TRUE(Session.Generate(seed));
+      std::lock_guard<std::mutex> lock(S.MapLock);
+      if (S.OwnMap.Cell(5, 5) == sbsNone) break;
+    }
+    const TActionOutcome start = Session.PressStart();
     answer.join();
     EXPECT_EQ(start.Lines.back(), Texts::GameBegun());
     ASSERT_TRUE(WaitUntil([&] { return Beeps.load() == beeps + 1; })) << "the first shot was dropped";
