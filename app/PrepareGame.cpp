@@ -126,7 +126,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       Session_(session),
-      WakeUp_(this, [this] { Timer1Timer(); }) {
+      WakeUp_(new THandOff([this] { Timer1Timer(); }, this)) {
   setObjectName(QStringLiteral("FormPrepareGame"));
   setWindowTitle(QStringLiteral("Новая игра"));
   setFixedSize(FullWidth, ClientHeight);
@@ -267,7 +267,7 @@ void TFormPrepareGame::ShowTurnCursor(bool shotOnItsWay) {
   PaintBox2->setCursor(OwnTurn_ && !shotOnItsWay ? Qt::CrossCursor : Qt::WaitCursor);
 }
 
-void TFormPrepareGame::Wake() { WakeUp_.Post(); }
+void TFormPrepareGame::Wake() { WakeUp_->Post(); }
 
 void TFormPrepareGame::TakeEvents() {
   std::deque<TGameEvent> events;

@@ -178,8 +178,8 @@ class TFormPrepareGame : public QWidget {
   std::mutex InboxLock_;
   std::deque<TGameEvent> Inbox_;
   void TakeEvents();
-  // Runs Timer1Timer on this window's thread (Wake).
-  THandOff WakeUp_;
+  // Runs Timer1Timer on this window's thread (Wake); a child of the window.
+  THandOff* WakeUp_;
 };
 
 // The program's one game window, created at start-up. Owned by the program

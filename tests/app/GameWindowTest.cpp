@@ -30,6 +30,7 @@
 #include "Main.h"
 #include "Memo.h"
 #include "PaintBox.h"
+#include "HandOff.h"
 #include "PrepareGame.h"
 #include "Program.h"
 #include "Session.h"
@@ -515,7 +516,10 @@ TEST_F(GameWindow, WakesFromAnotherThreadComeTogetherAndGoWithTheWindow) {
   auto window = std::make_unique<TFormPrepareGame>(GameSession());
   window->FormShow();  // narrow, the game not begun
   window->Timer1->stop();
-  TEventCounter runs(window.get(), QEvent::MetaCall);
+  // The runs come to the window's hand-off, its child.
+  auto* handOff = window->findChild<THandOff*>();
+  ASSERT_NE(handOff, nullptr);
+  TEventCounter runs(handOff, QEvent::MetaCall);
 
   std::thread([&] {
     for (int i = 0; i < 1000; ++i) window->Wake();

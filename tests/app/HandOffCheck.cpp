@@ -22,9 +22,8 @@ int Value = 0;  // plain, on purpose: only the hand-off orders it
 int main(int argc, char** argv) {
   const bool racy = argc > 1 && std::strcmp(argv[1], "racy") == 0;
   QCoreApplication app(argc, argv);
-  QObject target;
   int seen = -1;
-  THandOff handOff(&target, [&] {
+  THandOff handOff([&] {
     seen = Value;
     app.quit();
   });
