@@ -5,10 +5,14 @@
 // the step reads what was written, and nothing may be reported. "racy" (the
 // canary): the other thread posts, then writes; the step reads, and a race
 // must be reported, which shows that the hand-off is checked at all (a
-// suppression that hid Qt's frames would hide this one too).
+// suppression that hid Qt's frames would hide this one too). The canary's
+// write waits until the step has read, through a relaxed flag that orders
+// nothing for TSan, so the race is there in every run, not only when the
+// two threads happen to meet.
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -17,6 +21,7 @@
 
 namespace {
 int Value = 0;  // plain, on purpose: only the hand-off orders it
+std::atomic<bool> Read{false};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,6 +30,7 @@ int main(int argc, char** argv) {
   int seen = -1;
   THandOff handOff([&] {
     seen = Value;
+    Read.store(true, std::memory_order_relaxed);
     app.quit();
   });
   // A hang fails instead of stalling the test run.
@@ -32,6 +38,7 @@ int main(int argc, char** argv) {
   std::thread other([&] {
     if (racy) {
       handOff.Post();
+      while (!Read.load(std::memory_order_relaxed)) std::this_thread::yield();
       Value = 42;
     } else {
       Value = 42;
