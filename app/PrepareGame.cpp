@@ -467,9 +467,7 @@ void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers
     OwnTurn_ = false;
     ShowTurnCursor();
   }
-  if (outcome != TShotOutcome::Miss && outcome != TShotOutcome::Hit && outcome != TShotOutcome::Sunk &&
-      outcome != TShotOutcome::Won)
-    return;
+  if (!ShotWentOut(outcome)) return;
   // Busy while the shot is on its way; its events, or the tick, put the
   // turn's cursor back.
   ShowTurnCursor(true);

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "GameTypes.h"
+#include "GameTypes.h"  // TBoardCell
 
 // How the game ended, as this player sees it. The first end stays: a game
 // won stays won when the opponent leaves afterwards.
@@ -58,10 +58,6 @@ enum class TEventKind : std::uint8_t {
 
 enum class TShotKind : std::uint8_t { Miss, Hit, Sunk };
 
-struct TBoardCell {
-  std::uint8_t X = 0, Y = 0;
-};
-
 struct TGameEvent {
   TEventKind Kind = TEventKind::Closed;
   bool Own = false;      // AgainOffered, ChatLine
@@ -76,6 +72,13 @@ struct TGameEvent {
   int Round = 0;
   std::string Line;
 };
+
+// An event of this kind, the rest of it as yet unsaid.
+inline TGameEvent EventOf(TEventKind kind) {
+  TGameEvent event;
+  event.Kind = kind;
+  return event;
+}
 
 using TGameEventListener = std::function<void(const TGameEvent&)>;
 
@@ -102,7 +105,3 @@ class TEventQueue {
   std::map<TTicket, std::vector<TGameEvent>> Ready_;
   TGameEventListener Listener_;
 };
-
-// The cells of the ship through (x, y) (any ship cell, intact or dead), in
-// order along it; how many there are.
-int ShipCellsThrough(const TGameMap& map, int x, int y, std::array<TBoardCell, 4>& cells);

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "FleetEdit.h"
-
 #include "TextBlock.h"
 #include "Texts.h"
 
@@ -41,14 +39,8 @@ const TBlock& FixedLine(TStepLine line) {
   }
 }
 
-TGameEvent Event(TEventKind kind) {
-  TGameEvent event;
-  event.Kind = kind;
-  return event;
-}
-
 TGameEvent TurnEvent(bool ownTurn) {
-  TGameEvent event = Event(TEventKind::TurnPassed);
+  TGameEvent event = EventOf(TEventKind::TurnPassed);
   event.OwnTurn = ownTurn;
   return event;
 }
@@ -56,7 +48,7 @@ TGameEvent TurnEvent(bool ownTurn) {
 // A shot's event: the cell, what it did, and a sunk ship's cells as the
 // board holds them after the shot.
 TGameEvent ShotEvent(TEventKind kind, const TGameMap& board, int x, int y, TShotKind shot) {
-  TGameEvent event = Event(kind);
+  TGameEvent event = EventOf(kind);
   event.X = static_cast<std::uint8_t>(x);
   event.Y = static_cast<std::uint8_t>(y);
   event.Shot = shot;
@@ -125,7 +117,7 @@ void TGameFlow::StartSent(const TStartPlan& plan) {
   FleetOnItsWay_ = false;
   std::vector<TGameEvent> events;
   if (plan.StartsGame) {
-    TGameEvent started = Event(TEventKind::GameStarted);
+    TGameEvent started = EventOf(TEventKind::GameStarted);
     started.OwnTurn = S_.MyTurn;
     events.push_back(started);
   }
@@ -179,7 +171,7 @@ TShotPlan TGameFlow::PlanShot(int x, int y) {
 void TGameFlow::ShotNotSent(const TShotPlan& plan) {
   if (plan.ExpectMiss) S_.MyTurn.store(plan.TurnBefore);
   if (plan.ExpectWin) UndoEnd(TGameEnd::Won);
-  TGameEvent event = Event(TEventKind::ShotNotSent);
+  TGameEvent event = EventOf(TEventKind::ShotNotSent);
   event.X = static_cast<std::uint8_t>(plan.X);
   event.Y = static_cast<std::uint8_t>(plan.Y);
   Events_.Publish(plan.Ticket, {event});
@@ -302,7 +294,7 @@ void TGameFlow::OfferSent(const TAgainPlan& plan, bool sent) {
   if (!plan.Go) return;
   std::vector<TGameEvent> events;
   if (sent) {
-    TGameEvent offered = Event(TEventKind::AgainOffered);
+    TGameEvent offered = EventOf(TEventKind::AgainOffered);
     offered.Own = true;
     events.push_back(offered);
   }
@@ -312,7 +304,7 @@ void TGameFlow::OfferSent(const TAgainPlan& plan, bool sent) {
 }
 
 TGameEvent TGameFlow::RoundBegunEvent() const {
-  TGameEvent event = Event(TEventKind::RoundBegun);
+  TGameEvent event = EventOf(TEventKind::RoundBegun);
   event.Round = Round();
   event.OwnTurn = FiredFirst();
   event.Score = Score();
@@ -320,7 +312,7 @@ TGameEvent TGameFlow::RoundBegunEvent() const {
 }
 
 TGameEvent TGameFlow::GameOverEvent() const {
-  TGameEvent event = Event(TEventKind::GameOver);
+  TGameEvent event = EventOf(TEventKind::GameOver);
   event.End = End();
   event.Score = Score();
   return event;
@@ -356,14 +348,14 @@ void TGameFlow::BeginRound() {
 TStepOutcome TGameFlow::Receive(const TMessage& message) {
   switch (message.Command) {
     case TCommand::Text: {
-      TGameEvent line = Event(TEventKind::ChatLine);
+      TGameEvent line = EventOf(TEventKind::ChatLine);
       line.Line = BlockToText(message.Payload);
       Events_.Emit(std::move(line));
       return Lines({TStepLine::Payload});
     }
     case TCommand::Exit: {
       EndAs(TGameEnd::OpponentLeft);
-      Events_.Emit(Event(TEventKind::OpponentLeft));
+      Events_.Emit(EventOf(TEventKind::OpponentLeft));
       TStepOutcome outcome = Lines({TStepLine::OpponentLeft});
       outcome.Then = TStepThen::Stop;
       return outcome;
@@ -386,7 +378,7 @@ TStepOutcome TGameFlow::ReceiveMap(const TBlock& payload) {
     DecodeMapPayload(payload, S_.EnemyMap.Cells);
     S_.OpponentReady.store(true);  // after the board, which it announces
   }
-  Events_.Emit(Event(TEventKind::OpponentFleet));
+  Events_.Emit(EventOf(TEventKind::OpponentFleet));
   // Whether the own fleet went out is asked only once this line has been
   // taken: a Start pressed meanwhile has finished by then, or is on its way.
   Pending_ = TPending::CheckStart;
@@ -456,7 +448,7 @@ TStepOutcome TGameFlow::ReceiveAgain() {
     Events_.Publish(ticket, {});
     return {};
   }
-  std::vector<TGameEvent> events{Event(TEventKind::AgainOffered)};
+  std::vector<TGameEvent> events{EventOf(TEventKind::AgainOffered)};
   if (!ours) {
     Events_.Publish(ticket, std::move(events));
     return Lines({TStepLine::OffersAgain});
@@ -491,7 +483,7 @@ TStepOutcome TGameFlow::Resume() {
       // Only once "Игра начата..." has been taken; told once, whichever
       // side of the race started it.
       if (!S_.GameStarted.exchange(true)) {
-        TGameEvent started = Event(TEventKind::GameStarted);
+        TGameEvent started = EventOf(TEventKind::GameStarted);
         started.OwnTurn = S_.MyTurn;
         Events_.Emit(std::move(started));
       }
@@ -513,7 +505,7 @@ bool TGameFlow::ConnectionEnded(bool broken) {
   const bool wasConnected = !S_.Disconnected.exchange(true);
   if (broken && wasConnected) {
     EndAs(TGameEnd::ConnectionLost);
-    Events_.Emit(Event(TEventKind::ConnectionLost));
+    Events_.Emit(EventOf(TEventKind::ConnectionLost));
   }
   return wasConnected;
 }

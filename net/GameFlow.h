@@ -38,6 +38,12 @@ enum class TShotOutcome {
   Won,          // the last ship cell; the victory hook has run
 };
 
+// The shot went out whole and was resolved.
+inline bool ShotWentOut(TShotOutcome outcome) {
+  return outcome == TShotOutcome::Miss || outcome == TShotOutcome::Hit || outcome == TShotOutcome::Sunk ||
+         outcome == TShotOutcome::Won;
+}
+
 // A shot as decided before it goes out.
 struct TShotPlan {
   bool Go = false;                              // false: not fired, see Refusal

@@ -54,12 +54,6 @@ class TNetworkSink final : public TReceiveSink {
   const TSessionHooks& Hooks_;
 };
 
-TGameEvent ClosedEvent() {
-  TGameEvent event;
-  event.Kind = TEventKind::Closed;
-  return event;
-}
-
 }  // namespace
 
 TSession::TSession(TSessionHooks hooks, TNetBounds bounds) : Bounds_(bounds) { SetHooks(std::move(hooks)); }
@@ -187,16 +181,18 @@ TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) 
     if (send() != TSendResult::Sent) result = TSendResult::Cut;  // the command is out
   }
   if (result == TSendResult::Cut) {
-    if (Transport_ != nullptr) {
-      // No network thread reads the end here: the connection ends now.
-      Transport_ = nullptr;
-      Flow_.ConnectionEnded(true);
-      Flow_.Tell(ClosedEvent());
-    } else {
+    if (Transport_ != nullptr)
+      EndDriven(true);  // no network thread reads the end here
+    else
       Connection_->Break();
-    }
   }
   return result;
+}
+
+void TSession::EndDriven(bool broken) {
+  Transport_ = nullptr;
+  Flow_.ConnectionEnded(broken);
+  Flow_.Tell(EventOf(TEventKind::Closed));
 }
 
 bool TSession::Linked() const { return Transport_ != nullptr || GameSocket() != NoSocket; }
@@ -211,11 +207,7 @@ void TSession::DriveOver(TTransport& transport, bool host) {
 bool TSession::Deliver(const TMessage& message, TReceiveSink& sink) {
   if (Transport_ == nullptr) return false;
   const bool running = DeliverMessage(Flow_, message, State.PlayerName, sink);
-  if (!running) {
-    Transport_ = nullptr;
-    Flow_.ConnectionEnded(false);
-    Flow_.Tell(ClosedEvent());
-  }
+  if (!running) EndDriven(false);
   return running;
 }
 
@@ -226,7 +218,6 @@ bool TSession::SendText(std::string_view line) {
 }
 
 void TSession::SendExit() { SendMessage(CommandBlock(Texts::CmdExit), nullptr); }
-
 
 // ---- the game flow ------------------------------------------------------------
 
@@ -320,11 +311,10 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
   }
   // The line exactly as it went out, cut to one block.
   outcome.Lines.push_back(BlockToText(SendBuffer));
-  TGameEvent event;
-  event.Kind = TEventKind::ChatLine;
-  event.Own = true;
-  event.Line = outcome.Lines.back();
-  Flow_.Tell(std::move(event));
+  TGameEvent said = EventOf(TEventKind::ChatLine);
+  said.Own = true;
+  said.Line = outcome.Lines.back();
+  Flow_.Tell(std::move(said));
   return outcome;
 }
 
@@ -415,8 +405,7 @@ void TSession::ServerThread(TConnection& connection) {
       connection.Post(Texts::PlayerReady());
       connection.Post(name);  // the joiner's name is the next line
       // Told once both lines are in the log, as a player reads them.
-      TGameEvent named;
-      named.Kind = TEventKind::JoinerNamed;
+      TGameEvent named = EventOf(TEventKind::JoinerNamed);
       named.Line = BlockToText(name);
       Flow_.Tell(std::move(named));
       searching = false;
@@ -429,7 +418,7 @@ void TSession::ServerThread(TConnection& connection) {
       // The listening socket failed for good: say so instead of waiting silently.
       if (Flow_.ConnectionEnded(true)) connection.Post(Texts::ConnectionLost());
     }
-    Flow_.Tell(ClosedEvent());
+    Flow_.Tell(EventOf(TEventKind::Closed));
     return;
   }
   ReceiveLoop(connection, decoder);
@@ -460,7 +449,7 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
     // The peer vanished without EXIT (or a message of ours went out in part).
     if (Flow_.ConnectionEnded(broken) && broken) connection.Post(Texts::ConnectionLost());
   }
-  Flow_.Tell(ClosedEvent());
+  Flow_.Tell(EventOf(TEventKind::Closed));
   // What the end changes (no other round can be offered) is shown at once.
   if (!connection.Closing()) sink.Wake();
 }

@@ -253,6 +253,8 @@ class TSession {
   bool Serve();
   std::unique_ptr<TConnection> NewConnection();
   bool Linked() const;  // a game socket, or a driven connection
+  // A driven connection ends: `broken` when without EXIT.
+  void EndDriven(bool broken);
 
   // The network thread.
   void ServerThread(TConnection& connection);

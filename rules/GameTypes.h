@@ -40,6 +40,11 @@ struct TGameMap {
   TShipBlokState Cell(int x, int y) const { return Cells[x - 1][y - 1]; }
 };
 
+// One cell of the board, both 1..10.
+struct TBoardCell {
+  std::uint8_t X = 0, Y = 0;
+};
+
 static_assert(sizeof(TShipBlokState) == 1);
 static_assert(sizeof(bool) == 1);
 static_assert(sizeof(TGameMap::Cells) == 100, "a fleet is 100 bytes on the wire");

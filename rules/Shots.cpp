@@ -70,3 +70,23 @@ TIncomingResult ApplyIncomingShot(TGameMap& own, int x, int y) {
   own.Cell(x, y) = sbsDead;
   return AllShipsDead(own) ? TIncomingResult::Lost : TIncomingResult::Hit;
 }
+
+int ShipCellsThrough(const TGameMap& map, int x, int y, std::array<TBoardCell, 4>& cells) {
+  if (!OnBoard(x, y) || map.Cell(x, y) == sbsNone) return 0;
+  // The ship lies along x or along y: find its first cell, then walk it.
+  const bool alongX = (OnBoard(x - 1, y) && map.Cell(x - 1, y) != sbsNone) ||
+                      (OnBoard(x + 1, y) && map.Cell(x + 1, y) != sbsNone);
+  const int dx = alongX ? 1 : 0, dy = alongX ? 0 : 1;
+  int u = x, v = y;
+  while (OnBoard(u - dx, v - dy) && map.Cell(u - dx, v - dy) != sbsNone && (x - u + y - v) < 3) {
+    u -= dx;
+    v -= dy;
+  }
+  int count = 0;
+  while (count < 4 && OnBoard(u, v) && map.Cell(u, v) != sbsNone) {
+    cells[static_cast<std::size_t>(count++)] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v)};
+    u += dx;
+    v += dy;
+  }
+  return count;
+}

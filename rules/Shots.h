@@ -6,6 +6,8 @@
 // own board. Callers that share a board with another thread hold its lock.
 #pragma once
 
+#include <array>
+
 #include "GameTypes.h"
 
 // The shooter's side, on the opponent's board.
@@ -34,6 +36,9 @@ TIncomingResult ApplyIncomingShot(TGameMap& own, int x, int y);
 // True when no intact, unopened cell of the ship through (x, y) is left.
 // Walks up to three cells each way, over dead cells, stopping at water.
 bool IsShipSunk(const TGameMap& map, int x, int y);
+// The cells of the ship through (x, y) (any ship cell, intact or dead), in
+// order along it; how many there are (0 when (x, y) is water).
+int ShipCellsThrough(const TGameMap& map, int x, int y, std::array<TBoardCell, 4>& cells);
 // Opens the ship through (x, y) and every cell around it.
 void MarkAroundSunkShip(TGameMap& map, int x, int y);
 // Opens the 3x3 block around (x, y); the border of Opened takes the overhang.

@@ -30,10 +30,7 @@ namespace nettest {
 using namespace testsupport;
 
 // True when the shot went out and was resolved.
-inline bool Fired(TShotOutcome outcome) {
-  return outcome == TShotOutcome::Miss || outcome == TShotOutcome::Hit || outcome == TShotOutcome::Sunk ||
-         outcome == TShotOutcome::Won;
-}
+inline bool Fired(TShotOutcome outcome) { return ShotWentOut(outcome); }
 
 // A joiner's end, connected to a listening game.
 // Start, for tests that play on a board of their own (all water, a few
