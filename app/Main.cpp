@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPixmap>
@@ -20,6 +21,7 @@
 #include "BoardRender.h"
 #include "ComputerPlayer.h"
 #include "ConnectingDialog.h"
+#include "Preferences.h"
 #include "FormTools.h"
 #include "JoinDialog.h"
 #include "LocalAddresses.h"
@@ -211,12 +213,14 @@ void TFormMain::BitBtn1Click() {
   if (!LoadGameSettings(TSetUp::Host, address, state.Port)) return;
   if (!PortUsable(this, SettingsFile, state.Port)) return;
   if (!AskPlayerName()) return;
+  Session_.BeginGame();  // nothing of an earlier game on the boards
   if (!Session_.StartServer()) {
     Session_.CloseConnections();  // a half-made set-up leaves no socket behind
     ShowMessage(this, CannotHostMessage());
     return;
   }
   hide();
+  FormPrepareGame->SetComputerLevel(-1);
   FormPrepareGame->show();
   // Where the opponent finds this game: the window's own line, never sent,
   // written after the window has cleared its log and before any line of the
@@ -239,6 +243,7 @@ void TFormMain::BitBtn2Click() {
   }
   state.PeerAddress = address;
   if (!AskPlayerName()) return;
+  Session_.BeginGame();
   const bool started = Session_.BeginConnect();
   if (started && !AwaitConnect(address)) return;  // the player gave up
   if (!started || !Session_.FinishConnect()) {
@@ -247,6 +252,7 @@ void TFormMain::BitBtn2Click() {
     return;
   }
   hide();
+  FormPrepareGame->SetComputerLevel(-1);
   FormPrepareGame->show();  // the joiner waits for the host's shot: its board's cursor says so
   SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
 }
@@ -260,16 +266,27 @@ void TFormMain::BitBtn2Click() {
 void TFormMain::BitBtn4Click() {
   Computer_.reset();
   const QStringList levels = {QStringLiteral("Лёгкий"), QStringLiteral("Средний"), QStringLiteral("Сложный")};
-  bool ok = false;
-  const QString level = QInputDialog::getItem(this, QStringLiteral("Игра с компьютером"),
-                                              QStringLiteral("Выберите уровень:"), levels, ComputerLevel_, false, &ok);
-  if (!ok) return;
-  ComputerLevel_ = static_cast<int>(std::max<qsizetype>(0, levels.indexOf(level)));
+  QInputDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("Игра с компьютером"));
+  dialog.setLabelText(QStringLiteral("Выберите уровень:"));
+  dialog.setComboBoxItems(levels);
+  dialog.setComboBoxEditable(false);
+  dialog.setTextValue(levels[ComputerLevel_]);
+  // A screen reader names the box by its label (the label's relation to
+  // it), not by the level shown.
+  auto* box = dialog.findChild<QComboBox*>();
+  auto* label = dialog.findChild<QLabel*>();
+  if (box != nullptr && label != nullptr) label->setBuddy(box);
+  if (dialog.exec() != QDialog::Accepted) return;
+  ComputerLevel_ = static_cast<int>(std::max<qsizetype>(0, levels.indexOf(dialog.textValue())));
 
   std::string address;
   std::uint32_t port = 0;
   if (!LoadGameSettings(TSetUp::Computer, address, port)) return;
+  // The name of the last game against the computer is offered first.
+  if (const QString last = prefs::ComputerGameName(); !last.isEmpty()) Session_.State.PlayerName = FieldToCp1251(last);
   if (!AskPlayerName()) return;
+  prefs::SetComputerGameName(ToUi(Session_.State.PlayerName));
 
   players::TComputerOptions options;
   options.Level = ComputerLevel_ == 0 ? bot::TBotLevel::Easy
@@ -279,6 +296,7 @@ void TFormMain::BitBtn4Click() {
   options.PaceMax = ComputerPaceMax;
   if (ComputerPaceMax.count() == 0) options.StartDelay = std::chrono::milliseconds(0);
   auto computer = std::make_unique<players::TComputerPlayer>(options);  // a fresh seed each game
+  Session_.BeginGame();
   if (!Session_.StartServerLocal() || !computer->Join("127.0.0.1", Session_.ListeningPort())) {
     Session_.CloseConnections();
     ShowMessage(this, CannotHostMessage());
@@ -286,5 +304,6 @@ void TFormMain::BitBtn4Click() {
   }
   Computer_ = std::move(computer);
   hide();
+  FormPrepareGame->SetComputerLevel(ComputerLevel_);
   FormPrepareGame->show();
 }

@@ -3,6 +3,7 @@
 // The game window and its handlers.
 #include "PrepareGame.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -24,7 +25,9 @@
 #include "FleetEdit.h"
 #include "FormTools.h"
 #include "Memo.h"
+#include "Preferences.h"
 #include "Session.h"
+#include "Sounds.h"
 #include "Texts.h"
 #include "UiText.h"
 
@@ -92,6 +95,16 @@ QPoint ArrowStep(const QKeyEvent* event) {
   }
 }
 
+// A name and counts under a board: two lines of rich text (the sunk ships
+// struck out), and the same said plainly for screen readers.
+QLabel* InfoLabel(QWidget* parent, const char* name, int left) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::RichText);
+  label->setGeometry(left, 326, 266, 34);
+  return label;
+}
+
 QPushButton* Button(QWidget* parent, const char* name, const QIcon& icon, const QString& text,
                     int left, int top, int width, int height) {
   auto* button = new QPushButton(icon, text, parent);
@@ -144,6 +157,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   Memo2 = Memo(this, "Memo2", 280, 222, 256, 50);
   Memo2->setPlainText(QStringLiteral("Привет!"));
   Memo2->SetMaxLength(255);
+  Memo2->setAccessibleName(QStringLiteral("Сообщение в чат"));
   // The Yes glyph is a check mark; the style's Yes icon is a plain green
   // disc, its Apply icon the check mark.
   BitBtn4 = Button(this, "BitBtn4", StockIcon(QStyle::SP_DialogApplyButton, QStyle::SP_DialogYesButton),
@@ -155,6 +169,7 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   Memo1->setMaximumBlockCount(ChatLogLines);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setFocusPolicy(Qt::StrongFocus);
+  Memo1->setAccessibleName(QStringLiteral("Игровой чат"));
   Panel2 = RaisedPanel(this, "Panel2", 576, 8);
   PaintBox2 = Board(Panel2, "PaintBox2", EnemyBoardName(), EnemyBoardHelp());
   PaintBox2->setCursor(Qt::CrossCursor);
@@ -170,6 +185,30 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   Label1->setObjectName(QStringLiteral("Label1"));
   // Sized to its text, as a label is, and never narrower than its place.
   Label1->setGeometry(280, 8, std::max(68, Label1->sizeHint().width()), 14);
+
+  OwnInfo = InfoLabel(this, "OwnInfo", 8);
+  EnemyInfo = InfoLabel(this, "EnemyInfo", 576);
+  StatusLine = new TStatusLine(this);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  StatusLine->setGeometry(8, 362, NarrowWidth - 16, 32);
+  SoundBox = new QCheckBox(QStringLiteral("&Звук"), this);
+  SoundBox->setObjectName(QStringLiteral("SoundBox"));
+  // Outside the round of Tab, which keeps its stops; Alt+З (or Alt+P, the
+  // Latin key in its place) switches it from anywhere in the window.
+  SoundBox->setFocusPolicy(Qt::ClickFocus);
+  {
+    auto* latin = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_P)), SoundBox);
+    QObject::connect(latin, &QShortcut::activated, SoundBox, &QCheckBox::toggle);
+  }
+  SoundBox->setGeometry(280, 330, 120, 20);
+  SoundBox->setChecked(prefs::SoundOn());
+  connect(SoundBox, &QCheckBox::toggled, this, [this](bool on) {
+    if (Sounds_ != nullptr)
+      Sounds_->SetEnabled(on);
+    else
+      prefs::SetSoundOn(on);
+  });
 
   setTabOrder(BitBtn1, PaintBox1);
   setTabOrder(PaintBox1, BitBtn2);
@@ -236,7 +275,42 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
 
 TFormPrepareGame::~TFormPrepareGame() { Session_.SetEventListener(nullptr); }
 
+void TFormPrepareGame::SetSounds(TSounds* sounds) {
+  Sounds_ = sounds;
+  if (Sounds_ != nullptr) SoundBox->setChecked(Sounds_->Enabled());
+}
+
+void TFormPrepareGame::PlaySound(TSound sound) {
+  if (Sounds_ != nullptr) Sounds_->Play(sound);
+}
+
+namespace {
+
+TSound ResultSound(TShotKind shot) {
+  return shot == TShotKind::Miss ? TSound::Splash : shot == TShotKind::Hit ? TSound::Hit : TSound::Sunk;
+}
+
+}  // namespace
+
 void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
+  switch (event.Kind) {
+    case TEventKind::JoinerNamed:
+      PlaySound(TSound::Joined);
+      break;
+    case TEventKind::OwnShot:
+    case TEventKind::OpponentShot:
+      PlaySound(ResultSound(event.Shot));
+      break;
+    case TEventKind::GameOver:
+      PlaySound(event.End == TGameEnd::Won ? TSound::Victory : TSound::Defeat);
+      if (ComputerLevel_ >= 0) prefs::RecordResult(ComputerLevel_, event.End == TGameEnd::Won, Report_.Player().Shots);
+      break;
+    default:
+      break;
+  }
+  // A round shown ahead by "Ещё раз" has its report begun already.
+  if (event.Kind != TEventKind::RoundBegun || RoundsShownAhead_ == 0) Report_.On(event);
+  if (event.Kind == TEventKind::JoinerNamed) OpponentName_ = ToUi(event.Line);
   switch (event.Kind) {
     case TEventKind::GameStarted:
     case TEventKind::TurnPassed:
@@ -267,6 +341,41 @@ void TFormPrepareGame::ShowTurnCursor(bool shotOnItsWay) {
   PaintBox2->setCursor(OwnTurn_ && !shotOnItsWay ? Qt::CrossCursor : Qt::WaitCursor);
 }
 
+void TFormPrepareGame::ShowReport() {
+  const auto side = [](const QString& name, const TGameReport::TSide& shots, const QString& fleetTitle,
+                       const std::array<int, 5>& sunk, int hitAfloat) {
+    QString text = QStringLiteral("<b>%1</b>: выстрелов %2, попаданий %3<br>%4: %5")
+                       .arg(name.toHtmlEscaped())
+                       .arg(shots.Shots)
+                       .arg(shots.Hits)
+                       .arg(fleetTitle, TGameReport::FleetRichText(sunk));
+    if (hitAfloat > 0) text += QStringLiteral(", подбито %1").arg(hitAfloat);
+    return text;
+  };
+  const QString ownName = ToUi(Session_.State.PlayerName);
+  const QString enemyName = OpponentName_.isEmpty() ? QStringLiteral("Противник") : OpponentName_;
+  const TGameReport::TSide& own = Report_.Player();
+  const TGameReport::TSide& enemy = Report_.Opponent();
+  OwnInfo->setText(side(ownName, own, QStringLiteral("ваш флот"), enemy.SunkBySize, Report_.OwnShipsHit()));
+  EnemyInfo->setText(side(enemyName, enemy, QStringLiteral("флот"), own.SunkBySize, 0));
+  // Renamed only when the counts change: each rename is an event on the
+  // accessibility bus.
+  const auto rename = [](QLabel* label, const QString& name) {
+    if (label->accessibleName() != name) label->setAccessibleName(name);
+  };
+  rename(OwnInfo, QStringLiteral("%1: выстрелов %2, попаданий %3; ваш флот %4")
+                      .arg(ownName)
+                      .arg(own.Shots)
+                      .arg(own.Hits)
+                      .arg(TGameReport::FleetPlainText(enemy.SunkBySize)));
+  rename(EnemyInfo, QStringLiteral("%1: выстрелов %2, попаданий %3; флот противника %4")
+                        .arg(enemyName)
+                        .arg(enemy.Shots)
+                        .arg(enemy.Hits)
+                        .arg(TGameReport::FleetPlainText(own.SunkBySize)));
+  StatusLine->Show(Report_.Status());
+}
+
 void TFormPrepareGame::Wake() { WakeUp_->Post(); }
 
 void TFormPrepareGame::TakeEvents() {
@@ -288,7 +397,10 @@ void TFormPrepareGame::setVisible(bool visible) {
   if (opening) BitBtn1->setFocus();
 }
 
-void TFormPrepareGame::SetClientWidth(int width) { setFixedSize(width, ClientHeight); }
+void TFormPrepareGame::SetClientWidth(int width) {
+  setFixedSize(width, ClientHeight);
+  StatusLine->setGeometry(8, 362, width - 16, 32);
+}
 
 QPoint TFormPrepareGame::PlaceOnScreen(const QRect& frame, const QRect& area) {
   QPoint place = frame.topLeft();
@@ -359,6 +471,8 @@ void TFormPrepareGame::BitBtn2Click() {
   const TActionOutcome outcome = Session_.PressStart();
   AppendLines(outcome.Lines);
   if (!outcome.Sent) return;  // Start stays enabled, so it can be pressed again
+  Report_.StartSent();
+  ShowReport();
   Timer1->start();  // the game may have started here: the own board's redraw
   BitBtn3->setEnabled(false);
   BitBtn2->setEnabled(false);
@@ -372,6 +486,8 @@ void TFormPrepareGame::BitBtn3Click() {
   }
   PaintBox1->repaint();
   BitBtn2->setEnabled(true);
+  Report_.FleetShown();
+  ShowReport();
 }
 
 void TFormPrepareGame::BitBtn4Click() {
@@ -390,6 +506,7 @@ void TFormPrepareGame::BitBtn5Click() {
   // is shown at once, and its event, on its way, is not shown again.
   if (outcome.RoundBegun) {
     ++RoundsShownAhead_;
+    Report_.BeginRound(Session_.Round(), Session_.Score());
     ShowNewRound();
   }
 }
@@ -438,6 +555,11 @@ void TFormPrepareGame::FormShow() {
   RoundsShownAhead_ = 0;
   Ended_ = false;
   BitBtn5->hide();
+  OpponentName_.clear();
+  // A host waits for its joiner; a joiner is connected already.
+  Report_.BeginGame(Session_.GameSocket() == NoSocket && Session_.ListeningPort() != 0);
+  ShowReport();
+  PaintBox2->update();
   Timer1->start();
 }
 
@@ -468,6 +590,7 @@ void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers
     ShowTurnCursor();
   }
   if (!ShotWentOut(outcome)) return;
+  PlaySound(TSound::Shot);
   // Busy while the shot is on its way; its events, or the tick, put the
   // turn's cursor back.
   ShowTurnCursor(true);
@@ -512,6 +635,8 @@ bool TFormPrepareGame::PutShipDown() {
 bool TFormPrepareGame::PlaceFleet(const TGameMap& fleet) {
   if (!Session_.PlaceFleet(fleet)) return false;
   BitBtn2->setEnabled(true);  // a legal fleet is shown: Start sends it as it is
+  Report_.FleetShown();
+  ShowReport();
   return true;
 }
 
@@ -525,9 +650,19 @@ TFormPrepareGame::TEdit TFormPrepareGame::TurnShipAt(int x, int y) {
   const std::optional<TShip> ship = ShipAt(fleet, x, y);
   if (!ship) return TEdit::Nothing;
   const std::optional<TGameMap> turned = TurnShip(fleet, *ship, x, y);
-  if (!turned || !PlaceFleet(*turned)) return TEdit::Refused;
+  if (!turned || !PlaceFleet(*turned)) {
+    TellRefused(TurnedShip(*ship, x, y));
+    return TEdit::Refused;
+  }
   PaintBox1->update();
   return TEdit::Done;
+}
+
+void TFormPrepareGame::TellRefused(const TShip& ship) {
+  bool onBoard = true;
+  for (int k = 0; k < ship.Length; ++k) onBoard = onBoard && OnBoard(ship.CellX(k), ship.CellY(k));
+  Report_.PlacementRefused(onBoard ? TGameReport::TRefusal::Touching : TGameReport::TRefusal::OffBoard);
+  ShowReport();
 }
 
 void TFormPrepareGame::MoveHeldShip(int x, int y) {
@@ -561,6 +696,7 @@ void TFormPrepareGame::PaintBox1MouseUp(Qt::MouseButton button, int X, int Y) {
   if (Hold_ != THold::Mouse || button != Qt::LeftButton) return;
   MoveHeldShip(DragCell(X), DragCell(Y));
   if (PutShipDown()) return;
+  TellRefused(Editor_.Landing());
   Session_.Beep();
   PutShipBack();
 }
@@ -601,7 +737,10 @@ bool TFormPrepareGame::PaintBox1KeyDown(QKeyEvent* event) {
       return true;
     }
     if (IsEnterKey(event)) {
-      if (!PutShipDown()) Session_.Beep();  // still held: move it on, or Escape
+      if (!PutShipDown()) {  // still held: move it on, or Escape
+        TellRefused(Editor_.Landing());
+        Session_.Beep();
+      }
       return true;
     }
     return false;
@@ -698,7 +837,12 @@ void TFormPrepareGame::Timer1Timer() {
   // already, and widens the window again below.
   if (NewRound_ && isVisible()) ShowNewRound();
   if (width() == NarrowWidth && Session_.OpponentReady()) Widen();
-  if (Session_.TakeChatLine([this](const std::string& line) { AppendLog(ChatLineToUi(line)); })) Session_.Beep();
+  // A line that came is also said, wherever the focus is.
+  if (Session_.TakeChatLine([this](const std::string& line) {
+        AppendLog(ChatLineToUi(line));
+        StatusLine->Say(ChatLineToUi(line));
+      }))
+    Session_.Beep();
   if (OwnBoardStale_) {
     OwnBoardStale_ = false;
     PaintBox1->repaint();
@@ -709,6 +853,7 @@ void TFormPrepareGame::Timer1Timer() {
     PaintBox2->repaint();
   }
   ShowTurnCursor();
+  ShowReport();
   const bool offer = Session_.MayOfferAgain();
   if (BitBtn5->isVisible() != offer && isVisible()) BitBtn5->setVisible(offer);
 }

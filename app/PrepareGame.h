@@ -26,9 +26,13 @@
 #include "BoardRender.h"
 #include "FleetEditor.h"
 #include "GameEvents.h"
+#include "GameReport.h"
 #include "HandOff.h"
+#include "Sounds.h"
+#include "StatusLine.h"
 
 class TSession;
+class QCheckBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -47,7 +51,10 @@ class TFormPrepareGame : public QWidget {
   // The client width while the opponent's fleet is awaited, and afterwards.
   static constexpr int NarrowWidth = 574;
   static constexpr int FullWidth = 850;
-  static constexpr int ClientHeight = 330;
+  // The boards, the chat and the buttons take the top 330 pixels; under
+  // them, the players' names and counts, then the status line.
+  static constexpr int ControlsHeight = 330;
+  static constexpr int ClientHeight = 400;
   // The chat log keeps this many of the newest lines, so a flood of lines
   // from a peer cannot grow the program without bound.
   static constexpr int ChatLogLines = 5000;
@@ -68,6 +75,16 @@ class TFormPrepareGame : public QWidget {
   // under the opponent's board, last in the tab order.
   QPushButton* BitBtn5;
   QLabel* Label1;
+  // Under the own board: the player's name, shots and hits, and the own
+  // fleet with the ships sunk struck out. Under the opponent's board, the
+  // same of the opponent.
+  QLabel* OwnInfo;
+  QLabel* EnemyInfo;
+  // What just happened and what to do now; a status bar for screen
+  // readers, which speak its every change.
+  TStatusLine* StatusLine;
+  // «Звук»: the game's sounds on or off, remembered in the settings.
+  QCheckBox* SoundBox;
   TImageList ImageList1;
   // Single-shot, 100 ms: one run of Timer1Timer a tick after the window's
   // own events asked for it. Idle otherwise.
@@ -79,6 +96,15 @@ class TFormPrepareGame : public QWidget {
   // cross the right edge of `area`: moved left just enough, but never past
   // the area's left edge. Unchanged when it already fits.
   static QPoint PlaceOnScreen(const QRect& frame, const QRect& area);
+
+  // Where the game's sounds go; none in a window of a test that wants silence.
+  void SetSounds(TSounds* sounds);
+  // A game against the computer at this level (0..2) is shown next, its
+  // results counted; -1: a game against a person.
+  void SetComputerLevel(int level) { ComputerLevel_ = level; }
+
+  // What the status line and the counts say.
+  const TGameReport& Report() const { return Report_; }
 
   // The game has a winner, as the session tells.
   bool GameOver() const;
@@ -153,6 +179,15 @@ class TFormPrepareGame : public QWidget {
   // on the opponent's and while the player's shot is on its way. The one
   // place that sets it.
   void ShowTurnCursor(bool shotOnItsWay = false);
+  // The status line and the counts as the report has them.
+  void ShowReport();
+
+  void PlaySound(TSound sound);
+
+  TGameReport Report_;
+  QString OpponentName_;
+  TSounds* Sounds_ = nullptr;
+  int ComputerLevel_ = -1;
 
   enum class THold { None, Mouse, Keys };
   enum class TEdit { Nothing, Refused, Done };
@@ -162,6 +197,8 @@ class TFormPrepareGame : public QWidget {
   TEdit TurnShipAt(int x, int y);
   bool PlaceFleet(const TGameMap& fleet);
   void MoveHeldShip(int x, int y);
+  // The status line says why a ship may not stand as `ship`.
+  void TellRefused(const TShip& ship);
 
   TSession& Session_;
   TFleetEditor Editor_;

@@ -13,6 +13,8 @@
 #include "PaintBox.h"
 #include "PrepareGame.h"
 #include "SignalLeave.h"
+#include "Sounds.h"
+#include "StatusLine.h"
 #include "WinFormUnit.h"
 
 void SetUpApplication() {
@@ -34,21 +36,13 @@ bool LoadQtTranslations() {
   return true;
 }
 
-void BeepWithSystem() {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return;
-  if (QThread::currentThread() == app->thread()) {
-    QApplication::beep();
-  } else {
-    QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
-  }
-}
-
-TProgram::TProgram() {
+TProgram::TProgram() : Sounds_(std::make_unique<TSounds>()) {
+  InstallWindowAccessibility();  // before any window is asked for its role
   FormMain_ = std::make_unique<TFormMain>(Session_, BoardBitmap_);  // FormCreate: the board bitmap
   FormMain = FormMain_.get();
   FormPrepareGame_ = std::make_unique<TFormPrepareGame>(Session_);
   FormPrepareGame = FormPrepareGame_.get();
+  FormPrepareGame_->SetSounds(Sounds_.get());
   FormWin_ = std::make_unique<TFormWin>();
   FormWin = FormWin_.get();
   QObject::connect(FormPrepareGame, &TFormPrepareGame::Left, FormMain, &QWidget::show);
@@ -68,7 +62,8 @@ TProgram::~TProgram() {
 
 TSessionHooks TProgram::Hooks() {
   TFormPrepareGame* window = FormPrepareGame_.get();
-  return {&BeepWithSystem, [this] { ShowVictoryDialog(); }, [window] { window->Wake(); }};
+  TSounds* sounds = Sounds_.get();
+  return {[sounds] { sounds->Play(TSound::Beep); }, [this] { ShowVictoryDialog(); }, [window] { window->Wake(); }};
 }
 
 void TProgram::ShowVictoryDialog() {

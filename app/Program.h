@@ -16,6 +16,7 @@ class TFormMain;
 class TFormPrepareGame;
 class TFormWin;
 class TSignalLeave;
+class TSounds;
 
 // Application-wide settings the window layouts were made for: a font of
 // 11 pixels (8 points at 96 dots per inch), so that every caption fits its
@@ -30,7 +31,6 @@ bool LoadQtTranslations();
 
 // The system's default beep, from any thread (a network thread's beep is
 // handed to the user-interface thread).
-void BeepWithSystem();
 
 // Made once in main() (and by the window tests, the benchmarks and the
 // screenshot tool), after the application object and before the event loop.
@@ -52,6 +52,7 @@ class TProgram {
   TFormMain& Main() { return *FormMain_; }
   TFormPrepareGame& PrepareGame() { return *FormPrepareGame_; }
   TFormWin& Win() { return *FormWin_; }
+  TSounds& Sounds() { return *Sounds_; }
 
   // The hooks of the running program, installed by the constructor: the
   // system's beep, the victory dialog, and the wake of the game window. A
@@ -69,6 +70,8 @@ class TProgram {
 
  private:
   TSession Session_;  // first made, last gone
+  // The game's sounds and the beep; gone after the windows that play them.
+  std::unique_ptr<TSounds> Sounds_;
   TBoardBitmapOwner BoardBitmap_;  // made and freed by the main window
   std::unique_ptr<TFormMain> FormMain_;
   std::unique_ptr<TFormPrepareGame> FormPrepareGame_;

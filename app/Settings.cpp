@@ -111,19 +111,20 @@ std::filesystem::path HomeFolder() {
 
 }  // namespace
 
-std::filesystem::path UserSettingsFile() {
-  std::filesystem::path config;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+std::filesystem::path UserFolder(const char* xdgVariable, const char* underHome) {
+  const char* xdg = std::getenv(xdgVariable);
   // Relative values are to be ignored, like unset ones.
-  if (xdg != nullptr && *xdg == '/') {
-    config = xdg;
-  } else {
-    const std::filesystem::path home = HomeFolder();
-    // No home folder at all: the working folder is the only place left.
-    if (home.empty()) return SettingsFileName;
-    config = home / ".config";
-  }
-  return config / "velmora" / SettingsFileName;
+  if (xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / "velmora";
+  const std::filesystem::path home = HomeFolder();
+  if (home.empty()) return {};
+  return home / underHome / "velmora";
+}
+
+std::filesystem::path UserSettingsFile() {
+  const std::filesystem::path folder = UserFolder("XDG_CONFIG_HOME", ".config");
+  // No home folder at all: the working folder is the only place left.
+  if (folder.empty()) return SettingsFileName;
+  return folder / SettingsFileName;
 }
 
 bool LoadSettings(std::string& name, std::string& address, std::uint32_t& Port,

@@ -19,6 +19,11 @@ inline constexpr const char* SettingsFileName = "ini.txt";
 // an absolute path. Only works out the path; SaveSettings creates the folder.
 std::filesystem::path UserSettingsFile();
 
+// The program's own folder under an XDG base folder: $<xdgVariable>/velmora,
+// or $HOME/<underHome>/velmora when the variable is unset, empty or not an
+// absolute path; empty when there is no home folder either.
+std::filesystem::path UserFolder(const char* xdgVariable, const char* underHome);
+
 // The port used when there is no settings file yet; it is then written into
 // the new file. No well-known service uses it.
 inline constexpr std::uint32_t DefaultPort = 38517;

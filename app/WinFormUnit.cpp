@@ -25,6 +25,8 @@ TFormWin::TFormWin(QWidget* parent)
   Image1->setGeometry(8, 8, 256, 204);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setPixmap(VictoryPicture());
+  // What the picture shows, for a screen reader, which cannot see it.
+  Image1->setAccessibleName(QStringLiteral("Победа! Весь флот противника потоплен."));
 
   BitBtn1 = new QPushButton(StockIcon(QStyle::SP_DialogOkButton, QStyle::SP_DialogOkButton),
                             QStringLiteral("&ОК"), this);

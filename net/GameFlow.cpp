@@ -79,6 +79,13 @@ bool TGameFlow::Disconnect() { return !S_.Disconnected.exchange(true); }
 
 void TGameFlow::BeginGame() {
   if (!S_.Disconnected) return;
+  // A new game: nothing of an earlier one stays on either board. No
+  // connection is open, so no fleet of the new opponent can be here to lose.
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    S_.OwnMap = TGameMap{};
+    S_.EnemyMap = TGameMap{};
+  }
   S_.OpponentReady.store(false);
   S_.MapSent.store(false);
   S_.GameStarted.store(false);

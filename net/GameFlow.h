@@ -127,9 +127,10 @@ class TGameFlow {
   // The player closes the connection (or a failed set-up). True when one
   // was active until now.
   bool Disconnect();
-  // The game window opens. While no connection is active it clears what an
-  // earlier game left; once one is, the set-up has done so already and a
-  // fleet that has arrived meanwhile must stay.
+  // A new game is set up, or its window opens. While no connection is
+  // active it clears what an earlier game left (both boards and the flags);
+  // once one is, the set-up has done so already and a fleet that has
+  // arrived meanwhile must stay.
   void BeginGame();
 
   // ---- the player's actions ----

@@ -196,8 +196,10 @@ class TSession {
 
   // ---- the game flow ----
 
-  // A new game's window opens. Once a set-up has begun the game this does
-  // nothing; without a connection it clears what an earlier game left.
+  // A new game is set up (before hosting or joining), or its window opens.
+  // Without a connection it clears what an earlier game left: both boards,
+  // fleets and shots, and the game's flags. Once a set-up has begun the
+  // game this does nothing.
   void BeginGame();
   // Generate: a new random fleet on the own board (seeded, for tests and
   // tools). Refused (false, nothing changes) once Start has been pressed.

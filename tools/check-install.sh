@@ -45,6 +45,11 @@ check_tree() {
   for size in 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
   done
+  # The game's sounds, found by the program from its own place.
+  local sound
+  for sound in shot splash hit sunk victory defeat joined; do
+    expected+=("share/velmora/sounds/$sound.wav")
+  done
 
   local file
   for file in "${expected[@]}"; do

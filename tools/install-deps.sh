@@ -17,6 +17,8 @@ packages=(
 )
 # Loaded by the program at run time: Qt's Russian texts of its dialogs.
 packages+=(qt6-translations-l10n)
+# The game's sounds go to the desktop's sound system through libcanberra.
+packages+=(libcanberra-dev libcanberra-pulse libglib2.0-dev)
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -29,6 +31,11 @@ if [ "${1:-}" = "--test" ]; then
     # Draws the pictures' SVG sources for velmora-render-assets and the test
     # of the committed PNGs; the program itself never loads it.
     qt6-svg-dev
+    # The sounds are heard in a null sink of a PulseAudio server of the
+    # test's own; the screen reader's events are read off an accessibility
+    # bus of the test's own.
+    pulseaudio pulseaudio-utils
+    dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   )
 fi
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--package" ]; then

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -42,6 +43,12 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);
   if (!testsupport::EnterTestNetwork(argv[0])) return 2;
+  // What the program keeps in the XDG folders (the sound switch, the name
+  // against the computer, the results) goes to a folder of this run.
+  QTemporaryDir xdg;
+  if (!xdg.isValid()) return 2;
+  setenv("XDG_CONFIG_HOME", qPrintable(xdg.path() + QStringLiteral("/config")), 1);
+  setenv("XDG_DATA_HOME", qPrintable(xdg.path() + QStringLiteral("/data")), 1);
   StandardMessages = qInstallMessageHandler(&QuietMessages);
   QApplication app(argc, argv);
   SetUpApplication();
@@ -51,6 +58,8 @@ int main(int argc, char** argv) {
   hooks.Beep = &CountBeep;
   hooks.Victory = &CountVictory;
   program.Session().SetHooks(hooks);
+  // Silent: the sound test gives the window sounds of its own.
+  program.PrepareGame().SetSounds(nullptr);
   const int result = RUN_ALL_TESTS();
   TheProgram = nullptr;
   return result;

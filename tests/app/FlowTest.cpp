@@ -118,7 +118,7 @@ TEST_F(FlowTest, HostWritesTheSettingsAndGreetsTheJoiner) {
 
   EXPECT_FALSE(FormMain->isVisible());
   ASSERT_TRUE(FormPrepareGame->isVisible());
-  EXPECT_EQ(FormPrepareGame->size(), QSize(574, 330));
+  EXPECT_EQ(FormPrepareGame->size(), QSize(574, TFormPrepareGame::ClientHeight));
   EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::CrossCursor);
   EXPECT_TRUE(State().MyTurn.load());
   EXPECT_EQ(State().PlayerName, W("Пётр"));

@@ -71,7 +71,7 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   ASSERT_TRUE(testsupport::WaitUntil([] { return State().OpponentReady.load(); }));
   EXPECT_EQ(FormPrepareGame->width(), 574);
   FormPrepareGame->Timer1Timer();
-  EXPECT_EQ(FormPrepareGame->size(), QSize(850, 330));
+  EXPECT_EQ(FormPrepareGame->size(), QSize(850, TFormPrepareGame::ClientHeight));
   ASSERT_TRUE(WaitFor([&] { return State().GameStarted.load(); }));
   EXPECT_EQ(LogLines().mid(5), QStringList({U("Оппонент предложил начать..."), U("Игра начата...")}));
 
@@ -314,13 +314,43 @@ TEST_F(GameTest, DefeatPostsTheTwoLines) {
   EXPECT_FALSE(State().MyTurn.load());
 }
 
+// The centre pixel of cell (x, y) of a board as drawn.
+QColor CellPixel(TBoardBox* board, int x, int y) {
+  return board->grab().toImage().pixelColor((x - 1) * 25 + 12, (y - 1) * 25 + 12);
+}
+
+// A new game in the same run shows nothing of the one left: neither board
+// holds or draws the old fleets, shots or misses, before Generate, after it,
+// and once the new game has started.
 TEST_F(GameTest, SecondGameInTheSameRun) {
-  std::pair<int, int> ship;
+  std::pair<int, int> ship, shipHit;
+  const std::pair<int, int> enemyShip = OpponentShipCells().front();
+  std::pair<int, int> enemyWater{0, 0}, ownWater{0, 0};
   {
     TPeer peer;
     HostAndJoin(peer);
     StartGame(peer, true);
     ship = OwnShipCells().front();
+    shipHit = OwnShipCells().back();
+    // A hit, then a miss at water, on the opponent's board.
+    ClickEnemyCell(enemyShip.first, enemyShip.second);
+    EXPECT_EQ(ReadBomb(peer), enemyShip);
+    const TCells enemy = OpponentFleet();
+    for (int x = 1; x <= 10 && enemyWater.first == 0; ++x)
+      for (int y = 1; y <= 10 && enemyWater.first == 0; ++y)
+        if (enemy[static_cast<std::size_t>((x - 1) * 10 + (y - 1))] == sbsNone && x + y > 4) enemyWater = {x, y};
+    ClickEnemyCell(enemyWater.first, enemyWater.second);
+    EXPECT_EQ(ReadBomb(peer), enemyWater);
+    ASSERT_TRUE(EnemyOpened(enemyWater.first, enemyWater.second));
+    // The opponent hits the own fleet and misses.
+    const TCells own = OwnCells();
+    for (int x = 10; x >= 1 && ownWater.first == 0; --x)
+      for (int y = 10; y >= 1 && ownWater.first == 0; --y)
+        if (own[static_cast<std::size_t>((x - 1) * 10 + (y - 1))] == sbsNone) ownWater = {x, y};
+    ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(shipHit.first), static_cast<std::uint8_t>(shipHit.second)));
+    ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(ownWater.first), static_cast<std::uint8_t>(ownWater.second)));
+    ASSERT_TRUE(WaitFor([&] { return State().MyTurn.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->Report().Opponent().Shots == 2; }));
     FormPrepareGame->Memo2->setPlainText("gg");
     QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);
     TDialogScript script;
@@ -332,7 +362,6 @@ TEST_F(GameTest, SecondGameInTheSameRun) {
     EXPECT_EQ(peer.ReadText(), "EXIT");
   }
   ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
-  const TCells fleet = OwnCells();
 
   TPeer peer;
   HostAndJoin(peer, "Петя", "Второй");
@@ -343,12 +372,32 @@ TEST_F(GameTest, SecondGameInTheSameRun) {
   EXPECT_FALSE(FormPrepareGame->BitBtn2->isEnabled());
   EXPECT_FALSE(State().OpponentReady.load());
   EXPECT_FALSE(State().GameStarted.load());
-  // The old fleet stays on the own board until Generate.
-  EXPECT_EQ(OwnCells(), fleet);
-  const QImage board = FormPrepareGame->PaintBox1->grab().toImage();
-  EXPECT_NE(board.pixelColor((ship.first - 1) * 25 + 12, (ship.second - 1) * 25 + 12), QColor(0, 0, 136));
-  QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);
-  EXPECT_NE(OwnCells(), fleet);
+  // Before Generate: both boards empty, in the game, the picture and what a
+  // screen reader reads.
+  EXPECT_EQ(OwnCells(), TCells{});
+  const QColor water = CellPixel(FormPrepareGame->PaintBox1, ownWater.first, ownWater.second);
+  EXPECT_EQ(CellPixel(FormPrepareGame->PaintBox1, ship.first, ship.second), water) << "the old fleet";
+  EXPECT_EQ(CellPixel(FormPrepareGame->PaintBox1, shipHit.first, shipHit.second), water) << "the old hit";
+  for (const TCellState state : FormPrepareGame->OwnCellStates()) ASSERT_EQ(state, TCellState::Water);
+  for (const TCellState state : FormPrepareGame->EnemyCellStates()) ASSERT_EQ(state, TCellState::Unknown);
+  EXPECT_EQ(FormPrepareGame->Report().Player().Shots, 0);
+  EXPECT_EQ(FormPrepareGame->Report().Opponent().Shots, 0);
+
+  // After Generate, Start and the opponent's fleet: a new fleet, no old
+  // shot anywhere, and the opponent's board all unknown.
+  StartGame(peer, true);
+  EXPECT_NE(OwnCells(), TCells{});
+  for (const TCellState state : FormPrepareGame->OwnCellStates())
+    ASSERT_TRUE(state == TCellState::Water || state == TCellState::Ship);
+  for (const TCellState state : FormPrepareGame->EnemyCellStates()) ASSERT_EQ(state, TCellState::Unknown);
+  EXPECT_FALSE(EnemyOpened(enemyWater.first, enemyWater.second));
+  FormPrepareGame->Timer1Timer();
+  const QColor unknown = CellPixel(FormPrepareGame->PaintBox2, 10, 10);
+  EXPECT_EQ(CellPixel(FormPrepareGame->PaintBox2, enemyWater.first, enemyWater.second), unknown) << "the old miss";
+  EXPECT_EQ(CellPixel(FormPrepareGame->PaintBox2, enemyShip.first, enemyShip.second), unknown) << "the old hit";
+  // The old miss may be fired at again, as the game has it.
+  ClickEnemyCell(enemyWater.first, enemyWater.second);
+  EXPECT_EQ(ReadBomb(peer), enemyWater);
 }
 
 }  // namespace

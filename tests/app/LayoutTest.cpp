@@ -149,9 +149,9 @@ TEST(Layout, GameWindow) {
                                                            f.BitBtn4, f.Memo1, f.BitBtn5}));
   f.BitBtn5->setVisible(false);
 
-  // Shown: 574 wide, 330 high, Cancel focused; the close is refused.
+  // Shown: 574 wide, the controls 330 high with the status under them, Cancel focused; the close is refused.
   f.show();
-  EXPECT_EQ(f.size(), QSize(574, 330));
+  EXPECT_EQ(f.size(), QSize(574, TFormPrepareGame::ClientHeight));
   EXPECT_EQ(f.focusWidget(), f.BitBtn1);
   EXPECT_FALSE(f.close());
   EXPECT_TRUE(f.isVisible());

@@ -1,0 +1,236 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The status line, the counts and the round's summary.
+#include "GameReport.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+#include "UiText.h"
+
+namespace {
+
+// How many ships of each size (1..4) a fleet has.
+constexpr std::array<int, 5> ShipsOfSize{0, 4, 3, 2, 1};
+
+QString Cell(const TGameEvent& event) { return CellName(event.X, event.Y); }
+
+}  // namespace
+
+QString TGameReport::DecksText(int size) {
+  return size == 1 ? QStringLiteral("1 палуба") : QStringLiteral("%1 палубы").arg(size);
+}
+
+QString TGameReport::FleetRichText(const std::array<int, 5>& sunkBySize) {
+  QStringList ships;
+  for (int size = 4; size >= 1; --size) {
+    for (int k = 0; k < ShipsOfSize[static_cast<std::size_t>(size)]; ++k) {
+      const bool sunk = k < sunkBySize[static_cast<std::size_t>(size)];
+      ships << (sunk ? QStringLiteral("<s>%1</s>").arg(size) : QString::number(size));
+    }
+  }
+  return ships.join(QLatin1Char(' '));
+}
+
+QString TGameReport::FleetPlainText(const std::array<int, 5>& sunkBySize) {
+  QStringList sunk, afloat;
+  for (int size = 4; size >= 1; --size) {
+    for (int k = 0; k < ShipsOfSize[static_cast<std::size_t>(size)]; ++k)
+      (k < sunkBySize[static_cast<std::size_t>(size)] ? sunk : afloat) << QString::number(size);
+  }
+  QString text = QStringLiteral("на плаву: ") + (afloat.isEmpty() ? QStringLiteral("нет") : afloat.join(QStringLiteral(", ")));
+  if (!sunk.isEmpty()) text += QStringLiteral("; потоплены: ") + sunk.join(QStringLiteral(", "));
+  return text;
+}
+
+void TGameReport::BeginGame(bool waitingForJoiner) {
+  *this = TGameReport();
+  WaitingForJoiner_ = waitingForJoiner;
+  Compose();
+}
+
+void TGameReport::BeginRound(int round, TScore score) {
+  *this = TGameReport();
+  Headline_ = QStringLiteral("Раунд %1, счёт %2:%3.").arg(round).arg(score.Own).arg(score.Opponent);
+  Compose();
+}
+
+void TGameReport::FleetShown() {
+  if (Stage_ != TStage::Placing && Stage_ != TStage::Placed) return;
+  Stage_ = TStage::Placed;
+  Headline_.clear();
+  Compose();
+}
+
+void TGameReport::StartSent() {
+  if (Stage_ != TStage::Placing && Stage_ != TStage::Placed) return;
+  Stage_ = TStage::StartSent;
+  Headline_.clear();
+  Compose();
+}
+
+void TGameReport::PlacementRefused(TRefusal why) {
+  Headline_ = why == TRefusal::OffBoard ? QStringLiteral("Так нельзя: корабль вышел бы за край поля.")
+                                        : QStringLiteral("Так нельзя: корабли не должны касаться друг друга, даже углами.");
+  Compose();
+}
+
+int TGameReport::OwnShipsHit() const {
+  // Cells of one ship touch along a line; ships never touch, so each run of
+  // hit cells joined side by side is one ship.
+  bool seen[10][10] = {};
+  int ships = 0;
+  for (int x = 0; x < 10; ++x) {
+    for (int y = 0; y < 10; ++y) {
+      if (!OwnHit_[x][y] || seen[x][y]) continue;
+      ++ships;
+      int stack[100][2];
+      int top = 0;
+      stack[top][0] = x;
+      stack[top][1] = y;
+      ++top;
+      seen[x][y] = true;
+      while (top > 0) {
+        --top;
+        const int cx = stack[top][0], cy = stack[top][1];
+        const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& step : steps) {
+          const int nx = cx + step[0], ny = cy + step[1];
+          if (nx < 0 || ny < 0 || nx >= 10 || ny >= 10 || !OwnHit_[nx][ny] || seen[nx][ny]) continue;
+          seen[nx][ny] = true;
+          stack[top][0] = nx;
+          stack[top][1] = ny;
+          ++top;
+        }
+      }
+    }
+  }
+  return ships;
+}
+
+bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
+  const QString before = Status_;
+  switch (event.Kind) {
+    case TEventKind::JoinerNamed:
+      WaitingForJoiner_ = false;
+      Headline_ = QStringLiteral("К игре присоединился %1.").arg(ToUi(event.Line));
+      break;
+    case TEventKind::OpponentFleet:
+      OpponentReady_ = true;
+      if (Stage_ != TStage::StartSent) Headline_ = QStringLiteral("Оппонент уже нажал «Начать».");
+      break;
+    case TEventKind::GameStarted:
+      Stage_ = TStage::Playing;
+      OwnTurn_ = event.OwnTurn;
+      Began_ = now;
+      Headline_ = QStringLiteral("Игра началась.");
+      break;
+    case TEventKind::OwnShot:
+      ++Player_.Shots;
+      FireAgain_ = event.Shot != TShotKind::Miss;
+      if (event.Shot == TShotKind::Miss) {
+        Headline_ = QStringLiteral("%1: мимо.").arg(Cell(event));
+        break;
+      }
+      ++Player_.Hits;
+      if (event.Shot == TShotKind::Hit) {
+        Headline_ = QStringLiteral("%1: попадание!").arg(Cell(event));
+      } else {
+        ++Player_.SunkBySize[std::min<std::size_t>(event.SunkCount, 4)];
+        Headline_ = QStringLiteral("%1: корабль потоплен (%2)!").arg(Cell(event), DecksText(event.SunkCount));
+      }
+      break;
+    case TEventKind::ShotNotSent:
+      Headline_ = QStringLiteral("Выстрел в %1 не отправлен: ошибка передачи.").arg(Cell(event));
+      break;
+    case TEventKind::OpponentShot:
+      ++Opponent_.Shots;
+      if (event.Shot == TShotKind::Miss) {
+        Headline_ = QStringLiteral("Противник выстрелил в %1: мимо.").arg(Cell(event));
+        break;
+      }
+      ++Opponent_.Hits;
+      if (event.X >= 1 && event.X <= 10 && event.Y >= 1 && event.Y <= 10) OwnHit_[event.X - 1][event.Y - 1] = true;
+      if (event.Shot == TShotKind::Hit) {
+        Headline_ = QStringLiteral("Противник попал в %1.").arg(Cell(event));
+      } else {
+        ++Opponent_.SunkBySize[std::min<std::size_t>(event.SunkCount, 4)];
+        for (int k = 0; k < event.SunkCount && k < 4; ++k) {
+          const TBoardCell& cell = event.SunkCells[static_cast<std::size_t>(k)];
+          if (cell.X >= 1 && cell.X <= 10 && cell.Y >= 1 && cell.Y <= 10) OwnHit_[cell.X - 1][cell.Y - 1] = false;
+        }
+        Headline_ = QStringLiteral("Противник потопил ваш корабль (%1) в %2.").arg(DecksText(event.SunkCount), Cell(event));
+      }
+      break;
+    case TEventKind::TurnPassed:
+      OwnTurn_ = event.OwnTurn;
+      FireAgain_ = false;
+      break;
+    case TEventKind::GameOver: {
+      Stage_ = TStage::Over;
+      Ended_ = true;
+      Headline_ = event.End == TGameEnd::Won ? QStringLiteral("Победа! Весь флот противника потоплен.")
+                                             : QStringLiteral("Поражение: противник потопил весь ваш флот.");
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - Began_).count();
+      const int accuracy = Player_.Shots == 0 ? 0 : static_cast<int>(std::lround(100.0 * Player_.Hits / Player_.Shots));
+      Summary_ = QStringLiteral("Итог раунда: выстрелов %1, попаданий %2, точность %3%, время %4:%5.")
+                     .arg(Player_.Shots)
+                     .arg(Player_.Hits)
+                     .arg(accuracy)
+                     .arg(seconds / 60)
+                     .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+      break;
+    }
+    case TEventKind::AgainOffered:
+      if (Stage_ == TStage::Gone) break;
+      Headline_ = event.Own ? QStringLiteral("Вы предложили сыграть ещё раз, ждём ответа оппонента.")
+                            : QStringLiteral("Оппонент предлагает сыграть ещё раз: нажмите «Ещё раз».");
+      break;
+    case TEventKind::RoundBegun:
+      BeginRound(event.Round, event.Score);
+      break;
+    case TEventKind::OpponentLeft:
+      Stage_ = TStage::Gone;
+      Headline_ = QStringLiteral("Оппонент вышел из игры.");
+      break;
+    case TEventKind::ConnectionLost:
+      Stage_ = TStage::Gone;
+      Headline_ = QStringLiteral("Связь с оппонентом потеряна.");
+      break;
+    case TEventKind::ChatLine:
+    case TEventKind::Closed:
+      break;
+  }
+  Compose();
+  return Status_ != before;
+}
+
+QString TGameReport::Todo() const {
+  const QString waiting = WaitingForJoiner_ ? QStringLiteral("Ждём оппонента. ") : QString();
+  switch (Stage_) {
+    case TStage::Placing:
+      return waiting + QStringLiteral(
+                           "Нажмите «Сгенерировать», чтобы расставить флот; корабль можно перетащить мышью, "
+                           "правый щелчок поворачивает его.");
+    case TStage::Placed:
+      return waiting + QStringLiteral(
+                           "Перетащите корабль мышью или поверните правым щелчком; когда флот готов, нажмите «Начать».");
+    case TStage::StartSent:
+      return WaitingForJoiner_ ? QStringLiteral("Флот готов. Ждём оппонента.")
+                               : QStringLiteral("Флот отправлен. Ждём, когда оппонент нажмёт «Начать».");
+    case TStage::Playing:
+      if (!OwnTurn_) return QStringLiteral("Ход противника.");
+      return FireAgain_ ? QStringLiteral("Ваш ход: стреляйте снова.") : QStringLiteral("Ваш ход: стреляйте по полю противника.");
+    case TStage::Over:
+      return Summary_ + QStringLiteral(" «Ещё раз» — новый раунд, «Отмена» — выход.");
+    case TStage::Gone:
+      return QStringLiteral("«Отмена» — в главное окно.");
+  }
+  return QString();
+}
+
+void TGameReport::Compose() {
+  const QString todo = Todo();
+  Status_ = Headline_.isEmpty() ? todo : Headline_ + QLatin1Char(' ') + todo;
+}
