@@ -59,7 +59,9 @@ void TGameReport::BeginRound(int round, TScore score) {
 void TGameReport::FleetShown() {
   if (Stage_ != TStage::Placing && Stage_ != TStage::Placed) return;
   Stage_ = TStage::Placed;
-  Headline_.clear();
+  // A refusal is over once a fleet stands; other news stays.
+  if (Refused_) Headline_.clear();
+  Refused_ = false;
   Compose();
 }
 
@@ -71,6 +73,7 @@ void TGameReport::StartSent() {
 }
 
 void TGameReport::PlacementRefused(TRefusal why) {
+  Refused_ = true;
   Headline_ = why == TRefusal::OffBoard ? QStringLiteral("Так нельзя: корабль вышел бы за край поля.")
                                         : QStringLiteral("Так нельзя: корабли не должны касаться друг друга, даже углами.");
   Compose();
@@ -111,6 +114,7 @@ int TGameReport::OwnShipsHit() const {
 
 bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
   const QString before = Status_;
+  Refused_ = false;
   switch (event.Kind) {
     case TEventKind::JoinerNamed:
       WaitingForJoiner_ = false;

@@ -73,6 +73,7 @@ class TGameReport {
   bool OwnTurn_ = false;
   bool FireAgain_ = false;  // the player's last shot hit: the turn stays
   bool Ended_ = false;
+  bool Refused_ = false;  // the headline says why a ship could not stand
   // What just happened, said before what to do now.
   QString Headline_;
   QString Status_;

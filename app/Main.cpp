@@ -29,6 +29,7 @@
 #include "PaintBox.h"
 #include "Pictures.h"
 #include "PrepareGame.h"
+#include "RecordsDialog.h"
 #include "Session.h"
 #include "Settings.h"
 #include "UiText.h"
@@ -118,11 +119,16 @@ TFormMain::TFormMain(TSession& session, TBoardBitmapOwner& boardBitmap, QWidget*
   setTabOrder(BitBtn1, BitBtn2);
   setTabOrder(BitBtn2, BitBtn3);
   setTabOrder(BitBtn3, BitBtn4);
+  BitBtn5 = Button(this, "BitBtn5", StockIcon(QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogListView),
+                   QStringLiteral("Рекорды"), BitBtn3->x(), BitBtn3->width());
+  BitBtn5->move(BitBtn3->x(), BitBtn4->y());
+  setTabOrder(BitBtn4, BitBtn5);
 
   connect(BitBtn1, &QPushButton::clicked, this, &TFormMain::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TFormMain::BitBtn2Click);
   connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
   connect(BitBtn4, &QPushButton::clicked, this, &TFormMain::BitBtn4Click);
+  connect(BitBtn5, &QPushButton::clicked, this, &TFormMain::BitBtn5Click);
 
   FormCreate();
 }
@@ -255,6 +261,11 @@ void TFormMain::BitBtn2Click() {
   FormPrepareGame->SetComputerLevel(-1);
   FormPrepareGame->show();  // the joiner waits for the host's shot: its board's cursor says so
   SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
+}
+
+void TFormMain::BitBtn5Click() {
+  TFormRecords records(this);
+  records.exec();
 }
 
 // A game against the computer: the level, then the name as when hosting. The

@@ -39,6 +39,9 @@ class TFormMain : public QWidget {
   QPushButton* BitBtn2;  // "Войти в игру"
   QPushButton* BitBtn3;  // "Выйти"
   QPushButton* BitBtn4;  // "Играть с компьютером"
+  // "Рекорды": the results against the computer, in the free place at the
+  // right of the computer game's row.
+  QPushButton* BitBtn5;
 
   // The window's client size: the splash, the row of the three buttons and
   // the row of the computer game's button below them.
@@ -63,6 +66,7 @@ class TFormMain : public QWidget {
   void BitBtn1Click();  // host
   void BitBtn2Click();  // join
   void BitBtn4Click();  // a game against the computer
+  void BitBtn5Click();  // the records window
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -468,9 +468,15 @@ void TFormPrepareGame::BitBtn1Click() {
 
 void TFormPrepareGame::BitBtn2Click() {
   PutShipBack();  // the fleet goes out as it stands
+  TGameMap fleet;
+  {
+    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
+    fleet = Session_.State.OwnMap;
+  }
   const TActionOutcome outcome = Session_.PressStart();
   AppendLines(outcome.Lines);
   if (!outcome.Sent) return;  // Start stays enabled, so it can be pressed again
+  LastFleet_ = fleet;
   Report_.StartSent();
   ShowReport();
   Timer1->start();  // the game may have started here: the own board's redraw
@@ -527,6 +533,10 @@ void TFormPrepareGame::ShowNewRound() {
   PaintBox2->SetCursor(1, 1);
   PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
   ShowTurnCursor();
+  // The fleet of the last round stands again, as it was placed: Start sends
+  // it, Generate makes a new one.
+  if (LastFleet_) PlaceFleet(*LastFleet_);
+  ShowReport();
   PaintBox1->repaint();
   PaintBox2->update();
   if (refocus) BitBtn3->setFocus();
@@ -556,6 +566,7 @@ void TFormPrepareGame::FormShow() {
   Ended_ = false;
   BitBtn5->hide();
   OpponentName_.clear();
+  LastFleet_.reset();
   // A host waits for its joiner; a joiner is connected already.
   Report_.BeginGame(Session_.GameSocket() == NoSocket && Session_.ListeningPort() != 0);
   ShowReport();

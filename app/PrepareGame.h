@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,8 @@ class TFormPrepareGame : public QWidget {
   TGameReport Report_;
   QString OpponentName_;
   TSounds* Sounds_ = nullptr;
+  // The fleet the player sent last in this game: "Ещё раз" offers it again.
+  std::optional<TGameMap> LastFleet_;
   int ComputerLevel_ = -1;
 
   enum class THold { None, Mouse, Keys };

@@ -156,6 +156,8 @@ TEST_F(BoardHand, AFleetPlacedByHandIsTheFleetSent) {
   QTest::mouseRelease(Own(), Qt::LeftButton, {}, Middle(6, 8));
   EXPECT_EQ(OwnShips(), SetOf(fleet));
   EXPECT_EQ(Beeps.load(), greetingBeeps + 1);
+  EXPECT_TRUE(FormPrepareGame->StatusLine->text().startsWith(U("Так нельзя: корабли не должны касаться")))
+      << "the status line says why";
   EXPECT_EQ(ReddishPixels(Own()->grab().toImage(), 6, 8), 0) << "nothing left of the refused place";
 
   // Dragged off the board past the right edge: refused the same way.
@@ -164,13 +166,16 @@ TEST_F(BoardHand, AFleetPlacedByHandIsTheFleetSent) {
   QTest::mouseRelease(Own(), Qt::LeftButton, {}, QPoint(262, 237));
   EXPECT_EQ(OwnShips(), SetOf(fleet));
   EXPECT_EQ(Beeps.load(), greetingBeeps + 2);
+  EXPECT_TRUE(FormPrepareGame->StatusLine->text().startsWith(U("Так нельзя: корабль вышел бы за край поля.")));
 
   // Right clicks turn about the cell clicked: refused beside another ship,
   // taken where the ship is clear.
   QTest::mouseClick(Own(), Qt::RightButton, {}, Middle(1, 3));  // (1,3)-(3,3) would touch (4,3)
   EXPECT_EQ(OwnShips(), SetOf(fleet));
   EXPECT_EQ(Beeps.load(), greetingBeeps + 3);
+  EXPECT_TRUE(FormPrepareGame->StatusLine->text().startsWith(U("Так нельзя: корабли не должны касаться")));
   QTest::mouseClick(Own(), Qt::RightButton, {}, Middle(7, 3));
+  EXPECT_FALSE(FormPrepareGame->StatusLine->text().startsWith(U("Так нельзя"))) << "a turn taken ends the refusal";
   std::replace(fleet.begin(), fleet.end(), std::make_pair(7, 4), std::make_pair(8, 3));
   EXPECT_EQ(OwnShips(), SetOf(fleet));
   EXPECT_EQ(Beeps.load(), greetingBeeps + 3);

@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <memory>
 #include <mutex>
 
 #include "AppTestKit.h"
+#include "Preferences.h"
+#include "RecordsDialog.h"
 #include "Main.h"
 #include "PrepareGame.h"
 #include "Program.h"
@@ -67,6 +70,11 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
   QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
   QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
   ASSERT_TRUE(WaitFor([] { return State().GameStarted.load(); }));
+  ASSERT_TRUE(WaitFor([] { return FormPrepareGame->StatusLine->text().contains(U("Ваш ход")); }))
+      << FormPrepareGame->StatusLine->text().toStdString();
+  EXPECT_TRUE(FormPrepareGame->EnemyInfo->text().startsWith(U("<b>Компьютер</b>")));
+  EXPECT_TRUE(FormPrepareGame->OwnInfo->text().startsWith(U("<b>Ира</b>")));
+  const prefs::TResults before = prefs::LoadResults();
 
   auto victory = std::make_unique<TDialogScript>();
   victory->Then(TDialogScript::CloseVictory());
@@ -87,6 +95,13 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
   }
   victory.reset();
   EXPECT_FALSE(QFile::exists("ini.txt")) << "a game against the computer writes no settings";
+  // The result is kept for the level played (Сложный), with the shots of a win.
+  ASSERT_TRUE(WaitFor([&] { return prefs::LoadResults()[2].Played == before[2].Played + 1; }));
+  const prefs::TResults after = prefs::LoadResults();
+  const bool wonThis = GameSession().GameEnd() == TGameEnd::Won;
+  EXPECT_EQ(after[2].Won, before[2].Won + (wonThis ? 1 : 0));
+  if (wonThis) EXPECT_EQ(after[2].BestWinShots > 0, true);
+  EXPECT_EQ(after[1].Played, before[1].Played) << "no other level counted";
 
   // Another round: the computer agrees and places a new fleet; the loser
   // fires first.
@@ -114,16 +129,40 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
     EXPECT_TRUE(leave.Done());
   }
   EXPECT_TRUE(FormMain->isVisible());
-  TDialogScript again;
-  again.Then([](QWidget* dialog) {
-    auto* input = qobject_cast<QInputDialog*>(dialog);
-    ASSERT_NE(input, nullptr);
-    EXPECT_EQ(input->textValue(), U("Сложный"));
-    input->reject();
+  {
+    TDialogScript again;
+    again
+        .Then([](QWidget* dialog) {
+          auto* input = qobject_cast<QInputDialog*>(dialog);
+          ASSERT_NE(input, nullptr);
+          EXPECT_EQ(input->textValue(), U("Сложный"));
+          input->accept();
+        })
+        .Then([](QWidget* dialog) {
+          // The name typed last time against the computer is offered, from
+          // the XDG settings ("ini.txt" was never written).
+          auto* input = qobject_cast<QInputDialog*>(dialog);
+          ASSERT_NE(input, nullptr);
+          EXPECT_EQ(input->textValue(), U("Ира"));
+          input->reject();
+        });
+    QTest::mouseClick(FormMain->BitBtn4, Qt::LeftButton);
+    EXPECT_TRUE(again.Done());
+    EXPECT_TRUE(FormMain->isVisible());
+  }
+
+  // The records window shows the results of each level.
+  TDialogScript records;
+  records.Then([&](QWidget* dialog) {
+    auto* window = qobject_cast<TFormRecords*>(dialog);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), U("Рекорды"));
+    EXPECT_EQ(window->Table->item(2, 0)->text(), QString::number(after[2].Played));
+    EXPECT_EQ(window->Table->item(2, 1)->text(), QString::number(after[2].Won));
+    window->BitBtn1->click();
   });
-  QTest::mouseClick(FormMain->BitBtn4, Qt::LeftButton);
-  EXPECT_TRUE(again.Done());
-  EXPECT_TRUE(FormMain->isVisible());
+  QTest::mouseClick(FormMain->BitBtn5, Qt::LeftButton);
+  EXPECT_TRUE(records.Done());
 }
 
 }  // namespace

@@ -555,6 +555,7 @@ TEST_F(GameWindow, AnotherRoundAfterAWinOrALossStartsOnceBothOffer) {
     HostAndJoin(peer);
     EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible());
     StartGame(peer, true);
+    const TCells sent = OwnCells();
     EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible()) << "not during a game";
     if (won) {
       TDialogScript script;
@@ -609,10 +610,12 @@ TEST_F(GameWindow, AnotherRoundAfterAWinOrALossStartsOnceBothOffer) {
     EXPECT_EQ(LogLines().mid(0, oldLines), oldLog) << "the log is kept";
     EXPECT_EQ(FormPrepareGame->width(), TFormPrepareGame::NarrowWidth);
     EXPECT_TRUE(FormPrepareGame->BitBtn3->isEnabled());
-    EXPECT_FALSE(FormPrepareGame->BitBtn2->isEnabled());
     EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible());
     EXPECT_FALSE(State().OpponentReady.load() || State().MapSent.load() || State().GameStarted.load());
-    EXPECT_TRUE(OwnShipCells().empty()) << "the own board is cleared";
+    // The fleet of the last round stands again, whole, as it was sent; Start
+    // may send it as it is.
+    EXPECT_EQ(OwnCells(), sent) << "the last fleet, without its hits";
+    EXPECT_TRUE(FormPrepareGame->BitBtn2->isEnabled());
     EXPECT_EQ(State().MyTurn.load(), !won) << "the loser fires first";
     EXPECT_FALSE(FormPrepareGame->GameOver());
 

@@ -1,0 +1,172 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the status line and the counts say, from the session's events and
+// the window's actions; the results against the computer as kept in the XDG
+// data folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppTestKit.h"
+#include "GameReport.h"
+#include "Preferences.h"
+
+namespace {
+
+using namespace apptest;
+using TClock = TGameReport::TClock;
+
+TGameEvent Shot(TEventKind kind, int x, int y, TShotKind shot, int sunk = 0, TGameEnd end = TGameEnd::None) {
+  TGameEvent event = EventOf(kind);
+  event.X = static_cast<std::uint8_t>(x);
+  event.Y = static_cast<std::uint8_t>(y);
+  event.Shot = shot;
+  event.End = end;
+  event.SunkCount = static_cast<std::uint8_t>(sunk);
+  for (int k = 0; k < sunk; ++k) event.SunkCells[static_cast<std::size_t>(k)] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + k)};
+  return event;
+}
+
+TGameEvent Turn(TEventKind kind, bool own) {
+  TGameEvent event = EventOf(kind);
+  event.OwnTurn = own;
+  return event;
+}
+
+// Each step of a game and what the status line says after it.
+TEST(Report, TheStatusLineSaysWhatHappenedAndWhatToDoNow) {
+  TGameReport report;
+  report.BeginGame(true);
+  EXPECT_TRUE(report.Status().startsWith(U("Ждём оппонента. Нажмите «Сгенерировать»"))) << report.Status().toStdString();
+
+  struct TStep {
+    const char* what;
+    std::function<void()> step;
+    const char* says;
+  };
+  TGameEvent joined = EventOf(TEventKind::JoinerNamed);
+  joined.Line = W("Ёж");
+  TGameEvent offered = EventOf(TEventKind::AgainOffered);
+  TGameEvent over = EventOf(TEventKind::GameOver);
+  over.End = TGameEnd::Won;
+  const std::vector<TStep> steps = {
+      {"joined", [&] { report.On(joined); }, "К игре присоединился Ёж. Нажмите «Сгенерировать»"},
+      {"generated", [&] { report.FleetShown(); }, "К игре присоединился Ёж. Перетащите корабль"},
+      {"turn refused", [&] { report.PlacementRefused(TGameReport::TRefusal::OffBoard); },
+       "Так нельзя: корабль вышел бы за край поля. Перетащите"},
+      {"moved", [&] { report.FleetShown(); }, "Перетащите корабль"},
+      {"touching", [&] { report.PlacementRefused(TGameReport::TRefusal::Touching); },
+       "Так нельзя: корабли не должны касаться друг друга, даже углами."},
+      {"start", [&] { report.StartSent(); }, "Флот отправлен. Ждём, когда оппонент нажмёт «Начать»."},
+      {"started", [&] { report.On(Turn(TEventKind::GameStarted, true)); }, "Игра началась. Ваш ход: стреляйте по полю противника."},
+      {"hit", [&] { report.On(Shot(TEventKind::OwnShot, 1, 1, TShotKind::Hit)); }, "А1: попадание! Ваш ход: стреляйте снова."},
+      {"sunk", [&] { report.On(Shot(TEventKind::OwnShot, 1, 2, TShotKind::Sunk, 2)); },
+       "А2: корабль потоплен (2 палубы)! Ваш ход: стреляйте снова."},
+      {"miss", [&] { report.On(Shot(TEventKind::OwnShot, 5, 5, TShotKind::Miss)); }, "Д5: мимо. Ваш ход"},
+      {"turn passed", [&] { report.On(Turn(TEventKind::TurnPassed, false)); }, "Д5: мимо. Ход противника."},
+      {"their hit", [&] { report.On(Shot(TEventKind::OpponentShot, 10, 10, TShotKind::Hit)); }, "Противник попал в К10. Ход противника."},
+      {"their sinking", [&] { report.On(Shot(TEventKind::OpponentShot, 3, 3, TShotKind::Sunk, 1)); },
+       "Противник потопил ваш корабль (1 палуба) в В3. Ход противника."},
+      {"their miss", [&] { report.On(Shot(TEventKind::OpponentShot, 4, 4, TShotKind::Miss)); }, "Противник выстрелил в Г4: мимо."},
+      {"back to us", [&] { report.On(Turn(TEventKind::TurnPassed, true)); },
+       "Противник выстрелил в Г4: мимо. Ваш ход: стреляйте по полю противника."},
+      {"won", [&] { report.On(over); }, "Победа! Весь флот противника потоплен. Итог раунда: выстрелов 3, попаданий 2, точность 67%"},
+      {"offer", [&] { report.On(offered); }, "Оппонент предлагает сыграть ещё раз: нажмите «Ещё раз»."},
+      {"left", [&] { report.On(EventOf(TEventKind::OpponentLeft)); }, "Оппонент вышел из игры. «Отмена» — в главное окно."},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.step();
+    EXPECT_TRUE(report.Status().startsWith(U(step.says))) << report.Status().toStdString();
+  }
+  TGameEvent round = EventOf(TEventKind::RoundBegun);
+  round.Round = 2;
+  round.Score = {1, 0};
+  report.On(round);
+  EXPECT_TRUE(report.Status().startsWith(U("Раунд 2, счёт 1:0. Нажмите «Сгенерировать»"))) << report.Status().toStdString();
+  EXPECT_EQ(report.Player().Shots, 0) << "a new round counts anew";
+  report.On(EventOf(TEventKind::ConnectionLost));
+  EXPECT_TRUE(report.Status().startsWith(U("Связь с оппонентом потеряна."))) << report.Status().toStdString();
+}
+
+// The counts: shots, hits, the ships sunk by size, the own ships hit and
+// afloat; the summary's accuracy and time.
+TEST(Report, TheCountsFollowEveryShot) {
+  TGameReport report;
+  report.BeginGame(false);
+  const auto start = TClock::now();
+  report.On(Turn(TEventKind::GameStarted, false), start);
+  // The opponent hits one cell of a ship of three, then one of a ship of
+  // two and sinks that one, then hits a single cell ship... and misses.
+  report.On(Shot(TEventKind::OpponentShot, 1, 1, TShotKind::Hit));
+  report.On(Shot(TEventKind::OpponentShot, 1, 2, TShotKind::Hit));
+  EXPECT_EQ(report.OwnShipsHit(), 1) << "two cells side by side: one ship";
+  report.On(Shot(TEventKind::OpponentShot, 5, 5, TShotKind::Hit));
+  EXPECT_EQ(report.OwnShipsHit(), 2);
+  TGameEvent sunk = Shot(TEventKind::OpponentShot, 5, 6, TShotKind::Sunk, 2);
+  sunk.SunkCells[0] = {5, 5};
+  sunk.SunkCells[1] = {5, 6};
+  report.On(sunk);
+  EXPECT_EQ(report.OwnShipsHit(), 1) << "the sunk one no longer counts as hit";
+  report.On(Shot(TEventKind::OpponentShot, 9, 9, TShotKind::Miss));
+  EXPECT_EQ(report.Opponent().Shots, 5);
+  EXPECT_EQ(report.Opponent().Hits, 4);
+  EXPECT_EQ(report.Opponent().SunkBySize[2], 1);
+  EXPECT_EQ(report.Opponent().Sunk(), 1);
+  EXPECT_EQ(TGameReport::FleetPlainText(report.Opponent().SunkBySize), U("на плаву: 4, 3, 3, 2, 2, 1, 1, 1, 1; потоплены: 2"));
+  EXPECT_EQ(TGameReport::FleetRichText(report.Opponent().SunkBySize), QStringLiteral("4 3 3 <s>2</s> 2 2 1 1 1 1"));
+
+  report.On(Turn(TEventKind::TurnPassed, true));
+  report.On(Shot(TEventKind::OwnShot, 1, 1, TShotKind::Miss));
+  TGameEvent lost = EventOf(TEventKind::GameOver);
+  lost.End = TGameEnd::Lost;
+  report.On(lost, start + std::chrono::seconds(125));
+  EXPECT_TRUE(report.Ended());
+  EXPECT_EQ(report.Summary(), U("Итог раунда: выстрелов 1, попаданий 0, точность 0%, время 2:05."));
+  EXPECT_TRUE(report.Status().startsWith(U("Поражение: противник потопил весь ваш флот."))) << report.Status().toStdString();
+}
+
+// Results against the computer: counted by level, the best win the fewest
+// shots; a garbled or missing file gives zeros, never an error.
+TEST(Report, ResultsAgainstTheComputerAreKeptByLevel) {
+  const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+  ASSERT_FALSE(data.isEmpty());
+  QDir(data).removeRecursively();
+  EXPECT_EQ(prefs::LoadResults()[1].Played, 0);
+  EXPECT_TRUE(prefs::RecordResult(1, true, 60));
+  EXPECT_TRUE(prefs::RecordResult(1, false, 80));
+  EXPECT_TRUE(prefs::RecordResult(1, true, 45));
+  EXPECT_TRUE(prefs::RecordResult(1, true, 70));
+  EXPECT_TRUE(prefs::RecordResult(2, false, 30));
+  EXPECT_FALSE(prefs::RecordResult(3, true, 30)) << "no such level";
+  const prefs::TResults results = prefs::LoadResults();
+  EXPECT_EQ(results[0].Played, 0);
+  EXPECT_EQ(results[1].Played, 4);
+  EXPECT_EQ(results[1].Won, 3);
+  EXPECT_EQ(results[1].BestWinShots, 45);
+  EXPECT_EQ(results[2].Played, 1);
+  EXPECT_EQ(results[2].Won, 0);
+  EXPECT_EQ(results[2].BestWinShots, 0);
+  // A file edited by hand: numbers that are no counts read as 0, and more
+  // wins than games as many wins as games.
+  {
+    std::ofstream file(prefs::ResultsFile(), std::ios::trunc);
+    file << "[easy]\nplayed=-5\nwon=abc\nbest=\x01\x02\n[normal]\nplayed=2\nwon=9\nbest=33\n[hard\ngarbage\n";
+  }
+  const prefs::TResults garbled = prefs::LoadResults();
+  EXPECT_EQ(garbled[0].Played, 0);
+  EXPECT_EQ(garbled[0].Won, 0);
+  EXPECT_EQ(garbled[1].Played, 2);
+  EXPECT_EQ(garbled[1].Won, 2);
+  EXPECT_EQ(garbled[1].BestWinShots, 33);
+  QDir(data).removeRecursively();
+}
+
+}  // namespace
