@@ -27,7 +27,8 @@ QString TGameReport::FleetRichText(const std::array<int, 5>& sunkBySize) {
   for (int size = 4; size >= 1; --size) {
     for (int k = 0; k < ShipsOfSize[static_cast<std::size_t>(size)]; ++k) {
       const bool sunk = k < sunkBySize[static_cast<std::size_t>(size)];
-      ships << (sunk ? QStringLiteral("<s>%1</s>").arg(size) : QString::number(size));
+      // Struck out and greyed: a strike alone is hard to see on a digit.
+      ships << (sunk ? QStringLiteral("<s><font color=\"gray\">%1</font></s>").arg(size) : QString::number(size));
     }
   }
   return ships.join(QLatin1Char(' '));

@@ -22,12 +22,7 @@ int Count(const QSettings& file, const QString& key) {
   return ok && value > 0 ? value : 0;
 }
 
-bool Writable(const std::filesystem::path& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  return !ec;
-}
+bool Writable(const std::filesystem::path& path) { return !path.empty() && MakePrivateFolders(path).empty(); }
 
 }  // namespace
 

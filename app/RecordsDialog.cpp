@@ -15,14 +15,14 @@ TFormRecords::TFormRecords(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("FormRecords"));
   setWindowTitle(QStringLiteral("Рекорды"));
-  setFixedSize(412, 168);
+  setFixedSize(412, 188);
 
   Table = new QTableWidget(3, 3, this);
   Table->setObjectName(QStringLiteral("Table"));
-  Table->setGeometry(8, 8, 396, 114);
+  Table->setGeometry(8, 8, 396, 134);
   Table->setAccessibleName(QStringLiteral("Игры с компьютером"));
   Table->setHorizontalHeaderLabels(
-      {QStringLiteral("Сыграно"), QStringLiteral("Выиграно"), QStringLiteral("Лучшая победа, выстрелов")});
+      {QStringLiteral("Сыграно"), QStringLiteral("Выиграно"), QStringLiteral("Лучшая победа,\nвыстрелов")});
   Table->setVerticalHeaderLabels({QStringLiteral("Лёгкий"), QStringLiteral("Средний"), QStringLiteral("Сложный")});
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -32,7 +32,7 @@ TFormRecords::TFormRecords(QWidget* parent)
   BitBtn1 = new QPushButton(StockIcon(QStyle::SP_DialogCloseButton, QStyle::SP_DialogCloseButton),
                             QStringLiteral("Закрыть"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(148, 130, 116, 30);
+  BitBtn1->setGeometry(148, 150, 116, 30);
   BitBtn1->setDefault(true);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   Reload();

@@ -88,17 +88,11 @@ class TLineReader {
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Creates the missing folders on the way to the file, each private to the
-// user as the configuration folders are meant to be.
+// Creates the missing folders on the way to the file; reports the one that
+// could not be made.
 void MakeParentFolders(const std::filesystem::path& file) {
-  const std::filesystem::path parent = file.parent_path();
-  if (parent.empty()) return;
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : parent) {
-    made /= part;
-    if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    Fail("Не могу создать папку «" + made.string() + "» для файла настроек", file, errno);
-  }
+  const std::filesystem::path failed = MakePrivateFolders(file);
+  if (!failed.empty()) Fail("Не могу создать папку «" + failed.string() + "» для файла настроек", file, errno);
 }
 
 std::filesystem::path HomeFolder() {
@@ -110,6 +104,17 @@ std::filesystem::path HomeFolder() {
 }
 
 }  // namespace
+
+std::filesystem::path MakePrivateFolders(const std::filesystem::path& file) {
+  const std::filesystem::path parent = file.parent_path();
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : parent) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    return made;
+  }
+  return {};
+}
 
 std::filesystem::path UserFolder(const char* xdgVariable, const char* underHome) {
   const char* xdg = std::getenv(xdgVariable);

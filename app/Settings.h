@@ -24,6 +24,12 @@ std::filesystem::path UserSettingsFile();
 // absolute path; empty when there is no home folder either.
 std::filesystem::path UserFolder(const char* xdgVariable, const char* underHome);
 
+// Creates the missing folders on the way to `file`, each private to the user
+// (mode 0700), as the configuration folders are meant to be. Empty when all
+// are there; otherwise the first folder that could not be made (errno says
+// why).
+std::filesystem::path MakePrivateFolders(const std::filesystem::path& file);
+
 // The port used when there is no settings file yet; it is then written into
 // the new file. No well-known service uses it.
 inline constexpr std::uint32_t DefaultPort = 38517;

@@ -1,9 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Sounds through libcanberra.
+// Sounds through libcanberra. libcanberra and GIO are loaded by the sound
+// thread when the first sound is played, not when the program starts: the
+// main window opens without them, and a program that plays no sound never
+// loads them.
 #include "Sounds.h"
 
-// GIO before Qt: Qt's "signals" keyword would break GIO's headers.
+// GIO before Qt: Qt's "signals" keyword would break GIO's headers. Only the
+// types and names are taken from the headers; the functions come through
+// dlsym.
 #include <canberra.h>
 #include <gio/gio.h>
 
@@ -11,27 +16,70 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include "Preferences.h"
 
 namespace {
 
+// A function of a library opened with dlopen, or null.
+template <class F>
+F Symbol(void* library, const char* name) {
+  return library == nullptr ? nullptr : reinterpret_cast<F>(::dlsym(library, name));
+}
+
+// libcanberra's functions, as the sound thread loaded them.
+struct TCanberra {
+  int (*Create)(ca_context**) = nullptr;
+  int (*ChangeProps)(ca_context*, ...) = nullptr;
+  int (*Play)(ca_context*, std::uint32_t, ...) = nullptr;
+  int (*Playing)(ca_context*, std::uint32_t, int*) = nullptr;
+  int (*Destroy)(ca_context*) = nullptr;
+
+  bool Load() {
+    void* library = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+    Create = Symbol<decltype(Create)>(library, "ca_context_create");
+    ChangeProps = Symbol<decltype(ChangeProps)>(library, "ca_context_change_props");
+    Play = Symbol<decltype(Play)>(library, "ca_context_play");
+    Playing = Symbol<decltype(Playing)>(library, "ca_context_playing");
+    Destroy = Symbol<decltype(Destroy)>(library, "ca_context_destroy");
+    return Create != nullptr && ChangeProps != nullptr && Play != nullptr && Playing != nullptr && Destroy != nullptr;
+  }
+};
+
+TCanberra Canberra;  // written by the sound thread before it makes a context
+
 // Whether the desktop lets applications play event sounds. GNOME (and
-// desktops that share its settings) keep the switch in GSettings; where the
-// schema is not installed, nothing says no.
+// desktops that share its settings) keep the switch in GSettings; where GIO
+// or the schema is not there, nothing says no.
 bool EventSoundsAllowed() {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  if (source == nullptr) return true;
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE);
+  static void* const gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  static void* const gobject = ::dlopen("libgobject-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  static const auto source = Symbol<GSettingsSchemaSource* (*)()>(gio, "g_settings_schema_source_get_default");
+  static const auto lookup = Symbol<GSettingsSchema* (*)(GSettingsSchemaSource*, const gchar*, gboolean)>(
+      gio, "g_settings_schema_source_lookup");
+  static const auto hasKey = Symbol<gboolean (*)(GSettingsSchema*, const gchar*)>(gio, "g_settings_schema_has_key");
+  static const auto newFull = Symbol<GSettings* (*)(GSettingsSchema*, GSettingsBackend*, const gchar*)>(
+      gio, "g_settings_new_full");
+  static const auto getBoolean = Symbol<gboolean (*)(GSettings*, const gchar*)>(gio, "g_settings_get_boolean");
+  static const auto unrefSchema = Symbol<void (*)(GSettingsSchema*)>(gio, "g_settings_schema_unref");
+  static const auto unref = Symbol<void (*)(gpointer)>(gobject, "g_object_unref");
+  if (source == nullptr || lookup == nullptr || hasKey == nullptr || newFull == nullptr || getBoolean == nullptr ||
+      unrefSchema == nullptr || unref == nullptr)
+    return true;
+  GSettingsSchemaSource* schemas = source();
+  if (schemas == nullptr) return true;
+  GSettingsSchema* schema = lookup(schemas, "org.gnome.desktop.sound", TRUE);
   if (schema == nullptr) return true;
   bool allowed = true;
-  if (g_settings_schema_has_key(schema, "event-sounds")) {
-    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-    allowed = g_settings_get_boolean(settings, "event-sounds") != FALSE;
-    g_object_unref(settings);
+  if (hasKey(schema, "event-sounds")) {
+    GSettings* settings = newFull(schema, nullptr, nullptr);
+    allowed = getBoolean(settings, "event-sounds") != FALSE;
+    unref(settings);
   }
-  g_settings_schema_unref(schema);
+  unrefSchema(schema);
   return allowed;
 }
 
@@ -67,7 +115,7 @@ TSounds::~TSounds() {
   Thread_.request_stop();
   Woken_.notify_all();
   if (Thread_.joinable()) Thread_.join();
-  if (Context_ != nullptr) ca_context_destroy(Context_);
+  if (Context_ != nullptr) Canberra.Destroy(Context_);
 }
 
 bool TSounds::Enabled() const {
@@ -98,7 +146,7 @@ bool TSounds::Busy() const {
   if (!Queue_.empty() || Handing_) return true;
   if (Context_ == nullptr || LastId_ == 0) return false;
   int playing = 0;
-  return ca_context_playing(Context_, LastId_, &playing) == CA_SUCCESS && playing != 0;
+  return Canberra.Playing(Context_, LastId_, &playing) == CA_SUCCESS && playing != 0;
 }
 
 void TSounds::Play(TSound sound) {
@@ -160,12 +208,12 @@ void TSounds::Run(std::stop_token stop) {
     if (DesktopAllowsEventSounds()) {
       // Opened on the first sound: a program that plays none never speaks
       // to the sound server.
-      if (Context_ == nullptr) {
+      if (Context_ == nullptr && (Canberra.Create != nullptr || Canberra.Load())) {
         ca_context* context = nullptr;
-        if (ca_context_create(&context) == CA_SUCCESS) {
-          ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Velmora", CA_PROP_APPLICATION_ID,
-                                  "io.github.velmora.Velmora", CA_PROP_APPLICATION_ICON_NAME,
-                                  "io.github.velmora.Velmora", nullptr);
+        if (Canberra.Create(&context) == CA_SUCCESS) {
+          Canberra.ChangeProps(context, CA_PROP_APPLICATION_NAME, "Velmora", CA_PROP_APPLICATION_ID,
+                              "io.github.velmora.Velmora", CA_PROP_APPLICATION_ICON_NAME,
+                              "io.github.velmora.Velmora", nullptr);
           std::lock_guard<std::mutex> lock(Lock_);
           Context_ = context;
         }
@@ -174,11 +222,11 @@ void TSounds::Run(std::stop_token stop) {
         const std::uint32_t id = LastId_ + 1;
         if (const char* file = FileName(sound)) {
           const std::string path = (folder / file).string();
-          result = ca_context_play(Context_, id, CA_PROP_MEDIA_FILENAME, path.c_str(), CA_PROP_EVENT_DESCRIPTION,
+          result = Canberra.Play(Context_, id, CA_PROP_MEDIA_FILENAME, path.c_str(), CA_PROP_EVENT_DESCRIPTION,
                                    Description(sound), CA_PROP_MEDIA_ROLE, "event", CA_PROP_CANBERRA_CACHE_CONTROL,
                                    "volatile", nullptr);
         } else {
-          result = ca_context_play(Context_, id, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
+          result = Canberra.Play(Context_, id, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
                                    Description(sound), nullptr);
         }
         std::lock_guard<std::mutex> lock(Lock_);

@@ -5,7 +5,11 @@
 // the own board (to a place it may take, and to one it may not), the
 // keyboard's cursor on the opponent's board, the end of a game with
 // "Ещё раз" and the start of a second round, the victory dialog, a message
-// box and the name dialog. Run it on a display, e.g.
+// box and the name dialog; the status line as a game goes on (status-*.png:
+// joined, a refused drag, the player's turn, a hit, the opponent's shot, the
+// opponent's offer, the opponent gone), the counts mid-game (in
+// game-window-850.png), the records window, and a new game after a game
+// left. Run it on a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/velmora-shots <folder>
 // and at twice the scale on a screen twice as large:
 //   QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x2048x24" build/tools/velmora-shots <folder>
@@ -18,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -27,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,8 +42,10 @@
 #include "Main.h"
 #include "Memo.h"
 #include "PaintBox.h"
+#include "Preferences.h"
 #include "PrepareGame.h"
 #include "Program.h"
+#include "RecordsDialog.h"
 #include "Session.h"
 #include "UiText.h"
 #include "WinFormUnit.h"
@@ -90,6 +98,7 @@ bool Settle(TSession& opponent, const std::function<bool()>& done) {
 bool OpenAGame(TSession& opponent) {
   TSession& game = GameSession();
   game.State.PlayerName = Utf8ToCp1251("Капитан");
+  game.BeginGame();  // as the main window does: nothing of an earlier game stays
   if (!game.StartServerLocal()) return false;
   FormMain->hide();
   FormPrepareGame->show();
@@ -117,6 +126,8 @@ bool PlayAWhile(TSession& opponent) {
   opponent.PressStart();
   if (!Settle(opponent, [&] { return game.GameStarted() && FormPrepareGame->width() == TFormPrepareGame::FullWidth; }))
     return false;
+  bool ok = Shoot(FormPrepareGame, "status-your-turn.png");
+  bool hitShot = false, theirShot = false;
   std::vector<std::pair<int, int>> ours;  // five ship cells, then water
   std::vector<std::pair<int, int>> theirs;
   {
@@ -142,9 +153,19 @@ bool PlayAWhile(TSession& opponent) {
       return game.MayFire() || (next == theirs.size() && !opponent.MayFire() && !game.MayFire());
     });
     if (!ready || !game.MayFire()) break;
+    if (next > 0 && !theirShot) {
+      theirShot = true;
+      ok &= Shoot(FormPrepareGame, "status-opponent-shot.png");
+    }
+    const int shots = FormPrepareGame->Report().Player().Shots;
     QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, CellMiddle(x, y));
+    if (!hitShot) {
+      hitShot = true;
+      ok &= Settle(opponent, [&] { return FormPrepareGame->Report().Player().Shots > shots; });
+      ok &= Shoot(FormPrepareGame, "status-hit.png");
+    }
   }
-  return Settle(opponent, [] { return LogLineCount() >= 8; });  // the offer and the start too
+  return ok && Settle(opponent, [] { return LogLineCount() >= 8; });  // the offer and the start too
 }
 
 // A ship of the own fleet dragged, held where it may land and then where it
@@ -188,6 +209,7 @@ bool DragAShip() {
   QTest::mouseMove(own, CellMiddle(bad.x(), bad.y()));
   ok &= Shoot(FormPrepareGame, "drag-refused.png");
   QTest::mouseRelease(own, Qt::LeftButton, {}, CellMiddle(bad.x(), bad.y()));
+  ok &= Shoot(FormPrepareGame, "status-refused.png");
   return ok;
 }
 
@@ -227,7 +249,12 @@ bool LoseTheGame(TSession& opponent) {
 bool PlayAgain(TSession& opponent) {
   TSession& game = GameSession();
   opponent.OfferAgain();
-  if (!Settle(opponent, [&] { return game.OpponentOffersAgain() && !game.Mailbox.Pending(); })) return false;
+  if (!Settle(opponent, [&] {
+        return game.OpponentOffersAgain() && !game.Mailbox.Pending() &&
+               FormPrepareGame->StatusLine->text().startsWith(QStringLiteral("Оппонент предлагает"));
+      }))
+    return false;
+  if (!Shoot(FormPrepareGame, "status-offer.png")) return false;
   FormPrepareGame->BitBtn5->click();
   if (!Settle(opponent, [&] { return opponent.Round() == 2 && !game.Mailbox.Pending(); })) return false;
   FormPrepareGame->BitBtn3->click();  // Generate
@@ -237,6 +264,12 @@ bool PlayAgain(TSession& opponent) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The sound switch, the name and the results go to a folder of this run,
+  // never to the user's own.
+  QTemporaryDir xdg;
+  if (!xdg.isValid()) return 1;
+  setenv("XDG_CONFIG_HOME", qPrintable(xdg.path() + QStringLiteral("/config")), 1);
+  setenv("XDG_DATA_HOME", qPrintable(xdg.path() + QStringLiteral("/data")), 1);
   QApplication app(argc, argv);
   Folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
   QDir().mkpath(Folder);
@@ -258,8 +291,19 @@ int main(int argc, char** argv) {
     ok &= Shoot(&input, "name-dialog.png");
   }
 
+  // The results against the computer after a few games.
+  for (const auto& [level, won, shots] : {std::tuple{0, true, 52}, {0, true, 47}, {1, false, 60}, {1, true, 58},
+                                          {2, false, 71}, {2, false, 66}})
+    prefs::RecordResult(level, won, shots);
+  {
+    TFormRecords records(FormMain);
+    records.show();
+    ok &= Shoot(&records, "records.png");
+  }
+
   TSession opponent;
   ok &= OpenAGame(opponent);
+  ok &= Shoot(FormPrepareGame, "status-joined.png");
   ok &= DragAShip();
   ok &= PressStart(opponent);
   ok &= Shoot(FormPrepareGame, "game-window-574.png");
@@ -290,7 +334,15 @@ int main(int argc, char** argv) {
     ok &= Shoot(&box, "message-box.png");
   }
 
+  // The opponent leaves; Cancel, and a new game shows nothing of this one.
   opponent.Leave();
+  ok &= Settle(opponent, [] { return FormPrepareGame->StatusLine->text().startsWith(QStringLiteral("Оппонент вышел")); });
+  ok &= Shoot(FormPrepareGame, "status-opponent-left.png");
+  FormPrepareGame->BitBtn1->click();
+  TSession second;
+  ok &= OpenAGame(second);
+  ok &= Shoot(FormPrepareGame, "new-game-after-left.png");
+  second.Leave();
   FormPrepareGame->hide();
   TheProgram = nullptr;
   return ok ? 0 : 1;

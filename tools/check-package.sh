@@ -53,7 +53,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 # The package names alone, one a line.
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-translations-l10n fonts-dejavu-core; do
+for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-translations-l10n fonts-dejavu-core \
+  libcanberra0 libglib2.0-0; do
   grep -qxF "$need" <<<"$names" || fail "Depends lacks $need: $depends"
 done
 

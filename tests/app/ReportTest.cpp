@@ -121,7 +121,7 @@ TEST(Report, TheCountsFollowEveryShot) {
   EXPECT_EQ(report.Opponent().SunkBySize[2], 1);
   EXPECT_EQ(report.Opponent().Sunk(), 1);
   EXPECT_EQ(TGameReport::FleetPlainText(report.Opponent().SunkBySize), U("на плаву: 4, 3, 3, 2, 2, 1, 1, 1, 1; потоплены: 2"));
-  EXPECT_EQ(TGameReport::FleetRichText(report.Opponent().SunkBySize), QStringLiteral("4 3 3 <s>2</s> 2 2 1 1 1 1"));
+  EXPECT_EQ(TGameReport::FleetRichText(report.Opponent().SunkBySize), QStringLiteral("4 3 3 <s><font color=\"gray\">2</font></s> 2 2 1 1 1 1"));
 
   report.On(Turn(TEventKind::TurnPassed, true));
   report.On(Shot(TEventKind::OwnShot, 1, 1, TShotKind::Miss));
