@@ -100,7 +100,9 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
   const prefs::TResults after = prefs::LoadResults();
   const bool wonThis = GameSession().GameEnd() == TGameEnd::Won;
   EXPECT_EQ(after[2].Won, before[2].Won + (wonThis ? 1 : 0));
-  if (wonThis) EXPECT_EQ(after[2].BestWinShots > 0, true);
+  if (wonThis) {
+    EXPECT_GT(after[2].BestWinShots, 0);
+  }
   EXPECT_EQ(after[1].Played, before[1].Played) << "no other level counted";
 
   // Another round: the computer agrees and places a new fleet; the loser
