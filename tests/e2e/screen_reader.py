@@ -12,8 +12,10 @@ a screen reader user would, and checks what a screen reader hears:
   result, and so does a chat line that arrives (the computer greets).
 
 Every wait has a deadline. The events seen are written to OUT/events.txt.
-Run by screen_reader.sh, which starts the bus, the display and the program.
+Run by screen_reader.sh, which starts the bus and the display; this script
+starts the program (its second argument) once it listens on the bus.
 """
+import subprocess
 import sys
 import time
 
@@ -23,6 +25,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else "."
+PROGRAM = sys.argv[2] if len(sys.argv) > 2 else None
 EVENTS = []  # (role name, accessible name) of every name change heard
 FAILURES = []
 
@@ -45,7 +48,9 @@ def wait_for(what, condition, seconds=20.0):
         pump()
         try:
             value = condition()
-        except GLib.Error:
+        except (GLib.Error, AttributeError):
+            # An object that went away while it was read (a window closing,
+            # a child the bus no longer has): look again.
             value = None
         if value:
             return value
@@ -61,9 +66,10 @@ def check(ok, text):
 
 def children(node):
     try:
-        return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        found = [node.get_child_at_index(i) for i in range(node.get_child_count())]
     except GLib.Error:
         return []
+    return [child for child in found if child is not None]
 
 
 def walk(node, depth=0):
@@ -136,6 +142,20 @@ def labelled_by(node):
 def main():
     listener = Atspi.EventListener.new(on_event)
     listener.register("object:property-change:accessible-name")
+    pump(0.2)
+    program = None
+    if PROGRAM is not None:
+        log = open(f"{OUT}/velmora.log", "w")
+        program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
+    try:
+        play(listener)
+    finally:
+        if program is not None:
+            program.kill()
+            program.wait()
+
+
+def play(listener):
 
     app = wait_for("the program on the bus", the_app, 30)
     main_window = wait_for("the main window", lambda: next(

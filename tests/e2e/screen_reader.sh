@@ -4,7 +4,7 @@
 # The real program read and driven through a real accessibility bus, as a
 # screen reader does: a session bus of its own (dbus-run-session), the
 # AT-SPI bus launcher and registry on it, a virtual display, and the
-# program with Qt's AT-SPI bridge on. screen_reader.py then plays a game
+# program with Qt's AT-SPI bridge on, started by screen_reader.py, which then plays a game
 # against the computer through the bus alone and checks what a screen
 # reader hears.
 #   screen_reader.sh <velmora executable> <folder for the event log>
@@ -50,7 +50,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
+# The driver listens on the bus first and then starts the program, so that
+# the program's bridge learns of the listener when it starts.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
-"$velmora" >"$out/velmora.log" 2>&1 &
-pids+=($!)
-${VELMORA_A11Y_DRIVER:-timeout 120 /usr/bin/python3 "$here/screen_reader.py"} "$out"
+timeout 120 /usr/bin/python3 "$here/screen_reader.py" "$out" "$velmora"
