@@ -125,6 +125,9 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
       OpponentReady_ = true;
       if (Stage_ != TStage::StartSent) Headline_ = QStringLiteral("Оппонент уже нажал «Начать».");
       break;
+    case TEventKind::OpponentFleetRefused:
+      Headline_ = QStringLiteral("Оппонент прислал флот не по правилам: игра не начнётся. «Отмена» — выход.");
+      break;
     case TEventKind::GameStarted:
       Stage_ = TStage::Playing;
       OwnTurn_ = event.OwnTurn;

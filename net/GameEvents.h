@@ -42,6 +42,7 @@ struct TScore {
 enum class TEventKind : std::uint8_t {
   JoinerNamed,    // host: a joiner greeted and named itself (Line: the name)
   OpponentFleet,  // the opponent's fleet arrived
+  OpponentFleetRefused,  // the opponent's fleet broke the rules: refused, the game does not start
   GameStarted,    // both fleets exchanged; OwnTurn: who fires first
   OwnShot,        // the player's shot went out: X, Y, Shot, the sunk ship's cells; End Won when it won
   ShotNotSent,    // the player's shot at X, Y could not go out: nothing changed

@@ -3,10 +3,13 @@
 // The game's rules as changes of one game state, and the receive step.
 #include "GameFlow.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FleetEdit.h"
 #include "TextBlock.h"
 #include "Texts.h"
 
@@ -25,7 +28,10 @@ const TBlock& FixedLine(TStepLine line) {
   static const TBlock begun = TextToBlock(Texts::GameBegun());
   static const TBlock lost = TextToBlock(Texts::YouLost());
   static const TBlock again = TextToBlock(Texts::OpponentOffersAgain());
+  static const TBlock illegal = TextToBlock(Texts::IllegalFleet());
   switch (line) {
+    case TStepLine::IllegalFleet:
+      return illegal;
     case TStepLine::OpponentLeft:
       return left;
     case TStepLine::OpponentOffers:
@@ -379,10 +385,23 @@ TStepOutcome TGameFlow::Receive(const TMessage& message) {
 }
 
 TStepOutcome TGameFlow::ReceiveMap(const TBlock& payload) {
+  // A fleet that breaks the rules (too few cells, a bent or touching ship,
+  // a cell already hit) would make a game the player can never win: it is
+  // refused, the game does not start, and the player may leave as always.
+  TGameMap fleet{};
+  DecodeMapPayload(payload, fleet.Cells);
+  // A cell is water (0) or ship (1); any other byte is no fleet of the rules.
+  const bool plain = std::all_of(payload.begin(), payload.begin() + MapPayloadCells,
+                                 [](std::uint8_t cell) { return cell == sbsNone || cell == sbsYes; });
+  if (!plain || !IsFleetLegal(fleet)) {
+    if (S_.Disconnected) return {};
+    Events_.Emit(EventOf(TEventKind::OpponentFleetRefused));
+    return Lines({TStepLine::IllegalFleet});
+  }
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     if (S_.Disconnected) return {};
-    DecodeMapPayload(payload, S_.EnemyMap.Cells);
+    std::memcpy(S_.EnemyMap.Cells, fleet.Cells, sizeof fleet.Cells);
     S_.OpponentReady.store(true);  // after the board, which it announces
   }
   Events_.Emit(EventOf(TEventKind::OpponentFleet));

@@ -89,6 +89,7 @@ enum class TStepLine : std::uint8_t {
   LoserLine,       // "Хреновый из тебя моряк, <PlayerName>!  :)"
   OffersAgain,     // "Оппонент предлагает сыграть ещё раз."
   NewRound,        // "Новая партия. Счёт 2:1, ..." with who fires first
+  IllegalFleet,    // the opponent's fleet breaks the rules and is refused
 };
 
 // What follows a step once its lines have been taken.

@@ -21,6 +21,9 @@ VELMORA_TEXT(YouLost, "К сожалению вы проиграли...")
 VELMORA_TEXT(LoserPrefix, "Хреновый из тебя моряк, ")
 VELMORA_TEXT(LoserSuffix, "!  :)")
 VELMORA_TEXT(ConnectionLost, "Связь с оппонентом потеряна.")
+VELMORA_TEXT(IllegalFleet,
+             "Оппонент прислал флот не по правилам (нужны 10 кораблей: 4, 3, 3, 2, 2, 2, 1, 1, 1, 1 клеток, "
+             "не касаясь друг друга). Игра не начнётся; «Отмена» — выход.")
 VELMORA_TEXT(OpponentOffersAgain, "Оппонент предлагает сыграть ещё раз.")
 VELMORA_TEXT(OfferAgain, "Предлагаем сыграть ещё раз...")
 VELMORA_TEXT(StartRequested, "Отсылаем запрос начать игру...")

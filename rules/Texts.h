@@ -30,6 +30,7 @@ const std::string& YouLost();           // "К сожалению вы прои�
 const std::string& LoserPrefix();       // "Хреновый из тебя моряк, "
 const std::string& LoserSuffix();       // "!  :)"
 const std::string& ConnectionLost();    // the line shown when the peer vanishes without EXIT
+const std::string& IllegalFleet();      // the opponent's fleet breaks the rules: the game does not start
 const std::string& OpponentOffersAgain();  // "Оппонент предлагает сыграть ещё раз."
 // A new round begins: the score of the connection (the player's own wins
 // first) and who fires first.

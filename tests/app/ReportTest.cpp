@@ -65,6 +65,8 @@ TEST(Report, TheStatusLineSaysWhatHappenedAndWhatToDoNow) {
       {"touching", [&] { report.PlacementRefused(TGameReport::TRefusal::Touching); },
        "Так нельзя: корабли не должны касаться друг друга, даже углами."},
       {"start", [&] { report.StartSent(); }, "Флот отправлен. Ждём, когда оппонент нажмёт «Начать»."},
+      {"their fleet refused", [&] { report.On(EventOf(TEventKind::OpponentFleetRefused)); },
+       "Оппонент прислал флот не по правилам: игра не начнётся."},
       {"started", [&] { report.On(Turn(TEventKind::GameStarted, true)); }, "Игра началась. Ваш ход: стреляйте по полю противника."},
       {"hit", [&] { report.On(Shot(TEventKind::OwnShot, 1, 1, TShotKind::Hit)); }, "А1: попадание! Ваш ход: стреляйте снова."},
       {"sunk", [&] { report.On(Shot(TEventKind::OwnShot, 1, 2, TShotKind::Sunk, 2)); },

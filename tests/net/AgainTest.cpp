@@ -17,10 +17,13 @@ namespace {
 
 using namespace nettest;
 
-// Twenty ship cells in the first two columns: the raw peer's fleet.
-TCells TwoColumns() {
-  TCells cells{};
-  for (std::size_t i = 0; i < 20; ++i) cells[i] = sbsYes;
+// The ship cells of the raw peer's fleet, to sink them all.
+std::vector<std::pair<int, int>> PeerShipCells() {
+  std::vector<std::pair<int, int>> cells;
+  const TCells fleet = LegalFleet();
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y)
+      if (fleet[static_cast<std::size_t>((x - 1) * 10 + y - 1)] == sbsYes) cells.emplace_back(x, y);
   return cells;
 }
 
@@ -41,17 +44,16 @@ bool BoardsEmpty(const TGameState& s) {
 
 TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
   Session.Generate(5);
-  TRawPeer joiner = HostStartedGame(TwoColumns());
+  TRawPeer joiner = HostStartedGame(LegalFleet());
   EXPECT_FALSE(Session.MayOfferAgain()) << "not while the game goes on";
   EXPECT_FALSE(Session.OfferAgain().Sent);
 
   // Round 1: the host sinks all twenty cells.
-  for (int x = 1; x <= 2; ++x)
-    for (int y = 1; y <= BoardSize; ++y) {
-      ASSERT_TRUE(Fired(Session.Fire(x, y)));
-      ASSERT_EQ(joiner.ReadText(), "BOMB");
-      ASSERT_TRUE(joiner.Read());
-    }
+  for (const auto& [x, y] : PeerShipCells()) {
+    ASSERT_TRUE(Fired(Session.Fire(x, y)));
+    ASSERT_EQ(joiner.ReadText(), "BOMB");
+    ASSERT_TRUE(joiner.Read());
+  }
   ASSERT_EQ(Session.GameEnd(), TGameEnd::Won);
   EXPECT_TRUE(Session.MayOfferAgain());
 
@@ -77,7 +79,7 @@ TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
   // Round 2: the opponent's fleet comes first, the player's Start starts the
   // game, the opponent fires first and sinks the whole own fleet.
   lines = Timer->Count();
-  ASSERT_TRUE(joiner.SendMap(TwoColumns()));
+  ASSERT_TRUE(joiner.SendMap(LegalFleet()));
   ASSERT_TRUE(Timer->WaitForLines(lines + 1));
   Session.Generate(6);
   EXPECT_EQ(PressStartOnBoard(Session).Lines.back(), Texts::GameBegun());
@@ -100,7 +102,7 @@ TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
   EXPECT_EQ(Session.Round(), 2);
   lines = Timer->Count();
   ASSERT_TRUE(joiner.Send("AGAIN"));
-  ASSERT_TRUE(joiner.SendMap(TwoColumns()));
+  ASSERT_TRUE(joiner.SendMap(LegalFleet()));
   ASSERT_TRUE(Timer->WaitForLines(lines + 3));
   const std::vector<std::string> taken = Timer->Lines();
   EXPECT_EQ(std::vector<std::string>(taken.end() - 3, taken.end()),
@@ -119,13 +121,12 @@ TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
 // A peer that knows nothing of another round: the offer goes unanswered,
 // the game stays over and the connection stays up until someone leaves.
 TEST_F(NetTest, AnOfferThatIsNeverAnsweredChangesNothing) {
-  TRawPeer joiner = HostStartedGame(TwoColumns());
-  for (int x = 1; x <= 2; ++x)
-    for (int y = 1; y <= BoardSize; ++y) {
-      ASSERT_TRUE(Fired(Session.Fire(x, y)));
-      ASSERT_EQ(joiner.ReadText(), "BOMB");
-      ASSERT_TRUE(joiner.Read());
-    }
+  TRawPeer joiner = HostStartedGame(LegalFleet());
+  for (const auto& [x, y] : PeerShipCells()) {
+    ASSERT_TRUE(Fired(Session.Fire(x, y)));
+    ASSERT_EQ(joiner.ReadText(), "BOMB");
+    ASSERT_TRUE(joiner.Read());
+  }
   EXPECT_TRUE(Session.OfferAgain().Sent);
   EXPECT_EQ(joiner.ReadText(), "AGAIN");
   const std::size_t lines = Timer->Count();

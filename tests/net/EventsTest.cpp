@@ -30,6 +30,7 @@ std::string Describe(const TGameEvent& e) {
   switch (e.Kind) {
     case TEventKind::JoinerNamed: return "named " + e.Line;
     case TEventKind::OpponentFleet: return "fleet";
+    case TEventKind::OpponentFleetRefused: return "fleet refused";
     case TEventKind::GameStarted: return e.OwnTurn ? "started, own turn" : "started, their turn";
     case TEventKind::OwnShot: return "own" + cell() + shot + (e.End == TGameEnd::Won ? " won" : "");
     case TEventKind::ShotNotSent: return "not sent" + cell();

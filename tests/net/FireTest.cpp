@@ -110,6 +110,7 @@ TEST_F(FireTest, TheFourCellShipHitInTheOrderTwoFourOneThreeSinksAtTheLastHit) {
   TRawPeer peer = HostStartedGame();
   {
     std::lock_guard<std::mutex> lock(S.MapLock);
+    S.EnemyMap = TGameMap{};
     PutShips({{4, 6, 4, true}});
   }
   const int order[] = {2, 4, 1, 3};
@@ -252,9 +253,7 @@ TEST_F(FireTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
 // mailbox, so the game is still on here: the shot cannot go out, and nothing
 // changes, the turn included (a water cell passes it ahead of the send).
 TEST_F(FireTest, AShotThatCannotBeSentChangesNothing) {
-  TCells fleet{};
-  fleet[(3 - 1) * 10 + (3 - 1)] = sbsYes;
-  TRawPeer peer = HostStartedGame(fleet);
+  TRawPeer peer = HostStartedGame();  // a ship at (3,3), water at (4,4)
   Timer->Pause(true);
   ASSERT_TRUE(peer.SendChat("hold on"));
   ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));

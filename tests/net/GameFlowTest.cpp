@@ -44,7 +44,12 @@ TMessage Bomb(int x, int y) {
   return m;
 }
 
-TMessage Map(std::initializer_list<std::pair<int, int>> ships = {}) {
+// The opponent's fleet: a legal one with a single-cell ship at (1,1), water
+// at (2,2).
+TMessage Map() {
+  static constexpr std::pair<int, int> ships[] = {
+      {1, 1}, {4, 7}, {6, 7}, {8, 7}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {6, 3}, {7, 3},
+      {8, 3}, {1, 5}, {2, 5}, {3, 5}, {5, 5}, {6, 5}, {8, 5}, {9, 5}, {1, 7}, {2, 7}};
   TMessage m;
   m.Command = TCommand::Map;
   for (const auto& [x, y] : ships) m.Payload[static_cast<std::size_t>((x - 1) * 10 + y - 1)] = sbsYes;
@@ -60,20 +65,21 @@ struct TCopy {
   TRecorder Sink;
 
   TCopy() { PlaceFleet(); }
-  // As Generate would, between rounds.
+  // As Generate would, between rounds: a legal fleet with a single-cell
+  // ship at (3,3), every other ship cell already hit.
   void PlaceFleet() {
+    static constexpr std::pair<int, int> ships[] = {
+        {3, 3}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {6, 1}, {7, 1}, {8, 1}, {6, 3}, {7, 3},
+        {8, 3}, {1, 1}, {2, 1}, {6, 5}, {7, 5}, {9, 5}, {10, 5}, {1, 7}, {3, 7}, {5, 7}};
     std::lock_guard<std::mutex> lock(S.MapLock);
-    S.OwnMap.Cell(3, 3) = sbsYes;
-    int dead = 0;
-    for (int x = 5; x <= BoardSize && dead < 19; ++x)
-      for (int y = 1; y <= BoardSize && dead < 19; y += 2, ++dead) S.OwnMap.Cell(x, y) = sbsDead;
+    for (const auto& [x, y] : ships) S.OwnMap.Cell(x, y) = x == 3 && y == 3 ? sbsYes : sbsDead;
   }
   bool Deliver(const TMessage& m) { return DeliverMessage(Flow, m, "P", Sink); }
   // Start pressed and the fleet out, the opponent's fleet (a ship at (1,1)) here.
   void Start() {
     const TStartPlan plan = Flow.StartSending(true);
     Flow.StartSent(plan);
-    Deliver(Map({{1, 1}}));
+    Deliver(Map());
     ASSERT_TRUE(plan.StartsGame || S.GameStarted);
   }
   bool OwnBoardUntouched() const {
@@ -99,7 +105,7 @@ TEST(GameFlow, AShotCountsOnlyInAStartedGameInTheOpponentsTurn) {
       {"only the opponent's fleet",
        [](TCopy& c) {
          c.Flow.Connect(false);
-         c.Deliver(Map({{1, 1}}));
+         c.Deliver(Map());
        },
        false},
       {"only the own Start",
@@ -111,7 +117,7 @@ TEST(GameFlow, AShotCountsOnlyInAStartedGameInTheOpponentsTurn) {
       {"a Start that could not be sent",
        [](TCopy& c) {
          c.Flow.Connect(false);
-         c.Deliver(Map({{1, 1}}));
+         c.Deliver(Map());
          c.Flow.StartNotSent(c.Flow.StartSending(true));
        },
        false},
@@ -237,7 +243,7 @@ TEST(GameFlow, StartAndTheOpponentsFleetStartTheGameInEveryOrder) {
             if (lookPending) runLook();
             break;
           case 2: {
-            const TStepOutcome fleet = copy.Flow.Receive(Map({{1, 1}}));
+            const TStepOutcome fleet = copy.Flow.Receive(Map());
             ASSERT_EQ(fleet.Then, TStepThen::Resume);
             break;
           }
@@ -267,7 +273,7 @@ TEST(GameFlow, TheDriverDoesWhatEachStepAsksInOrder) {
   TCopy copy;
   copy.Flow.Connect(false);
   copy.Flow.StartSent(copy.Flow.StartSending(true));
-  EXPECT_TRUE(copy.Deliver(Map({{1, 1}})));
+  EXPECT_TRUE(copy.Deliver(Map()));
   EXPECT_EQ(copy.Sink.Lines, (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
   EXPECT_EQ(copy.Sink.Wakes, 2) << "once for the fleet, once for the start";
   EXPECT_TRUE(copy.S.GameStarted.load());
@@ -291,7 +297,7 @@ TEST(GameFlow, TheLookAtStartWaitsForTheFleetOnItsWay) {
   TCopy copy;
   copy.Flow.Connect(false);
   copy.Flow.StartSending(true);
-  EXPECT_FALSE(copy.Deliver(Map({{1, 1}}))) << "the sink closes after three pauses";
+  EXPECT_FALSE(copy.Deliver(Map())) << "the sink closes after three pauses";
   EXPECT_EQ(copy.Sink.Pauses, 3);
   EXPECT_FALSE(copy.S.GameStarted.load());
 }
@@ -301,7 +307,7 @@ TEST(GameFlow, TheLookAtStartWaitsForTheFleetOnItsWay) {
 TEST(GameFlow, NoShotWhileTheOwnFleetIsOnItsWay) {
   TCopy copy;
   copy.Flow.Connect(true);
-  copy.Deliver(Map({{1, 1}}));
+  copy.Deliver(Map());
   const TStartPlan plan = copy.Flow.StartSending(true);
   ASSERT_TRUE(plan.StartsGame);
   EXPECT_TRUE(copy.S.GameStarted.load()) << "started before the fleet goes out";
@@ -328,7 +334,8 @@ bool BoardsEmpty(const TGameState& s) {
 
 // Two copies with the messages between them in two queues: A hosts, B joins.
 // Each copy's fleet is one intact cell at (3,3) beside 19 hit ones, so one
-// shot there ends a game.
+// shot there ends a game; the fleets go out whole, and each side knows the
+// other's hit cells.
 struct TPair {
   TCopy A, B;
   std::deque<TMessage> ToA, ToB;
@@ -346,6 +353,14 @@ struct TPair {
     const TMessage m = queue.front();
     queue.pop_front();
     to.Deliver(m);
+    if (m.Command == TCommand::Map) {
+      // The receiver saw the earlier hits of this fleet too.
+      const TCopy& from = Other(to);
+      std::scoped_lock lock(from.S.MapLock, to.S.MapLock);
+      for (int x = 1; x <= BoardSize; ++x)
+        for (int y = 1; y <= BoardSize; ++y)
+          if (from.S.OwnMap.Cell(x, y) == sbsDead) to.S.EnemyMap.Cell(x, y) = sbsDead;
+    }
     return true;
   }
   void DeliverAll() {
@@ -357,8 +372,13 @@ struct TPair {
     TMessage m;
     m.Command = TCommand::Map;
     {
+      // The fleet as it stood before its cells were hit.
       std::lock_guard<std::mutex> lock(c.S.MapLock);
-      m.Payload = MapPayload(c.S.OwnMap.Cells);
+      TGameMap fleet = c.S.OwnMap;
+      for (auto& column : fleet.Cells)
+        for (TShipBlokState& cell : column)
+          if (cell == sbsDead) cell = sbsYes;
+      m.Payload = MapPayload(fleet.Cells);
     }
     Wire(c).push_back(m);
     c.Flow.StartSent(plan);

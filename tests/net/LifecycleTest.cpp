@@ -56,9 +56,12 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       S.Port = port;
       ASSERT_TRUE(Session.StartServer()) << "the port must be free again at once";
       if (oldJoiner.Valid()) {
-        // Whatever the old joiner still sends must go nowhere.
+        // Whatever the old joiner still sends must go nowhere: a legal
+        // fleet one row lower than the new joiner's, with a ship at (1,2).
         TBlock fleet{};
-        fleet.fill(sbsYes);
+        const TCells cells = LegalFleet();
+        for (std::size_t i = 0; i < cells.size(); ++i)
+          if (cells[i] == sbsYes) fleet[i + 1] = sbsYes;
         oldJoiner.Send("MAP");
         oldJoiner.Send(fleet);
         oldJoiner.Send("TEXT");
@@ -74,10 +77,7 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
 
       TRawPeer joiner = ConnectTo(static_cast<std::uint16_t>(port));
       ASSERT_TRUE(joiner.Greet("New"));
-      TBlock fleet{};
-      fleet[0] = sbsYes;
-      ASSERT_TRUE(joiner.Send("MAP"));
-      ASSERT_TRUE(joiner.Send(fleet));
+      ASSERT_TRUE(joiner.SendMap(LegalFleet()));
       ASSERT_TRUE(Timer->WaitForLines(before + (state == Old::Accepting ? 3 : 5)));
       ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); })) << "the old thread must end";
 

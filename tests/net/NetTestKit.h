@@ -184,7 +184,7 @@ class NetTest : public ::testing::Test {
   // Start (the own fleet as the board holds it), and the joiner sends
   // `fleet`. Returns once the game has started, with the host to fire and
   // the own fleet read off the joiner's end.
-  TRawPeer HostStartedGame(const TCells& fleet = {}) {
+  TRawPeer HostStartedGame(const TCells& fleet = LegalFleet()) {
     TRawPeer joiner = HostAndJoin();
     const std::size_t before = Timer->Count();
     const TActionOutcome start = PressStartOnBoard(Session);

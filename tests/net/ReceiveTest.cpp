@@ -19,12 +19,6 @@ namespace {
 
 using namespace nettest;
 
-TBlock MapBlock(const std::vector<std::pair<int, std::uint8_t>>& bytes) {
-  TBlock b{};
-  for (const auto& [index, value] : bytes) b[static_cast<std::size_t>(index)] = value;
-  return b;
-}
-
 TEST_F(NetTest, HandshakeInAnyPiecesAnnouncesTheJoinerAndTheHostSendsNothingBack) {
   const std::string name = Utf8ToCp1251("Капитан Немо");
   for (const std::size_t chunk : {std::size_t{256}, std::size_t{1}, std::size_t{7}}) {
@@ -212,9 +206,7 @@ TEST_F(NetTest, StartPressedWhileTheOpponentsOfferWaitsInTheMailbox) {
   const std::size_t before = Timer->Count();
   Session.Generate(3);
   Timer->Pause(true);
-  TCells fleet{};
-  fleet[0] = sbsYes;
-  ASSERT_TRUE(joiner.SendMap(fleet));
+  ASSERT_TRUE(joiner.SendMap(LegalFleet()));
   ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
   ASSERT_TRUE(S.OpponentReady.load());
   const TActionOutcome start = PressStartOnBoard(Session);
@@ -254,33 +246,47 @@ TEST_F(NetTest, AThirdPlayersConnectIsRefusedDuringAGame) {
   EXPECT_EQ(errno, ECONNREFUSED);
 }
 
-TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnlyAfterTheLocalStart) {
+// The fleet's block as the wire carries it: the cells, then the rest of the
+// block, which means nothing.
+TBlock FleetBlock(const TCells& cells, std::uint8_t rest = 0) {
+  TBlock b{};
+  b.fill(rest);
+  std::copy(cells.begin(), cells.end(), b.begin());
+  return b;
+}
+
+// The legal fleet one row lower: another legal fleet.
+TCells LowerFleet() {
+  const TCells fleet = LegalFleet();
+  TCells lower{};
+  for (std::size_t i = 0; i < fleet.size(); ++i)
+    if (fleet[i] == sbsYes) lower[i + 1] = sbsYes;
+  return lower;
+}
+
+TEST_F(NetTest, AFleetStartsTheGameOnlyAfterTheLocalStartAndTheRestOfItsBlockMeansNothing) {
   TRawPeer joiner = HostAndJoin();
   {
     std::lock_guard<std::mutex> lock(S.MapLock);
     S.EnemyMap.Opened[4][4] = true;  // what is known of the board stays
   }
-  // Cell (1,1) is byte 0, (1,2) byte 1, (2,1) byte 10, (10,10) byte 99.
-  TBlock first = MapBlock({{0, 1}, {1, 2}, {10, 1}, {99, 1}, {50, 3}, {51, 7}, {52, 255}, {53, 0x80}});
-  for (std::size_t i = 100; i < BlockSize; ++i) first[i] = 0xEE;  // ignored
   ASSERT_TRUE(joiner.Send("MAP", 1));
-  ASSERT_TRUE(joiner.Send(first, 1));
+  ASSERT_TRUE(joiner.Send(FleetBlock(LegalFleet(), 0xEE), 1));
   ASSERT_TRUE(Timer->WaitForLines(3));
   EXPECT_EQ(Timer->Lines().back(), Texts::OpponentOffers());
   EXPECT_TRUE(S.OpponentReady.load());
   EXPECT_FALSE(S.GameStarted.load()) << "the local player has not pressed Start";
   EXPECT_GE(WakesOnReady.load(), 1) << "the window is woken when the fleet arrives";
+  const auto holds = [&](const TCells& fleet) {
+    std::lock_guard<std::mutex> lock(S.MapLock);
+    for (int x = 1; x <= BoardSize; ++x)
+      for (int y = 1; y <= BoardSize; ++y)
+        if (S.EnemyMap.Cell(x, y) != fleet[static_cast<std::size_t>((x - 1) * 10 + y - 1)]) return false;
+    return true;
+  };
+  EXPECT_TRUE(holds(LegalFleet()));
   {
     std::lock_guard<std::mutex> lock(S.MapLock);
-    EXPECT_EQ(S.EnemyMap.Cell(1, 1), sbsYes);
-    EXPECT_EQ(S.EnemyMap.Cell(1, 2), sbsDead);
-    EXPECT_EQ(S.EnemyMap.Cell(2, 1), sbsYes);
-    EXPECT_EQ(S.EnemyMap.Cell(10, 10), sbsYes);
-    for (const int i : {50, 51, 52, 53}) EXPECT_EQ(S.EnemyMap.Cells[i / 10][i % 10], sbsNone) << "byte " << i;
-    int ships = 0;
-    for (int x = 1; x <= BoardSize; ++x)
-      for (int y = 1; y <= BoardSize; ++y) ships += S.EnemyMap.Cell(x, y) != sbsNone;
-    EXPECT_EQ(ships, 4);
     EXPECT_TRUE(S.EnemyMap.Opened[4][4]);
   }
 
@@ -295,15 +301,79 @@ TEST_F(NetTest, AFleetIsStoredAsWaterWhereItsBytesAreUnknownAndStartsTheGameOnly
   const TActionOutcome start = PressStartOnBoard(Session);
   EXPECT_EQ(start.Lines, (std::vector<std::string>{Texts::StartRequested(), Texts::GameBegun()}));
   EXPECT_TRUE(S.GameStarted.load());
-  const TBlock second = MapBlock({{99, 1}});
-  ASSERT_TRUE(joiner.Send("MAP"));
-  ASSERT_TRUE(joiner.Send(second));
+  ASSERT_TRUE(joiner.SendMap(LowerFleet()));
   ASSERT_TRUE(Timer->WaitForLines(6));
   EXPECT_EQ(LinesFrom(4), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
   EXPECT_TRUE(WaitUntil([&] { return S.GameStarted.load(); }));
-  std::lock_guard<std::mutex> lock(S.MapLock);
-  EXPECT_EQ(S.EnemyMap.Cell(1, 1), sbsNone);
-  EXPECT_EQ(S.EnemyMap.Cell(10, 10), sbsYes);
+  EXPECT_TRUE(holds(LowerFleet()));
+}
+
+// A fleet that breaks the rules would make a game the player could never
+// win: it is refused whatever is wrong with it, with a line that says so,
+// and the game does not start, Start pressed or not. A legal fleet sent
+// afterwards is taken as usual.
+TEST_F(NetTest, AFleetThatBreaksTheRulesIsRefused) {
+  const auto with = [](std::initializer_list<std::pair<int, std::uint8_t>> changes) {
+    TCells cells = LegalFleet();
+    for (const auto& [index, value] : changes) cells[static_cast<std::size_t>(index)] = value;
+    return cells;
+  };
+  struct Case {
+    const char* what;
+    TCells fleet;
+  };
+  // (1,1) is byte 0, (1,2) byte 1, (2,1) byte 10; (10,10) byte 99.
+  const Case cases[] = {
+      {"all water", TCells{}},
+      {"a ship missing (the single at (10,5))", with({{94, 0}})},
+      {"a ship too many (a single at (10,10))", with({{99, 1}})},
+      {"two ships touching at a corner", with({{94, 0}, {2 * 10 + 5, 1}})},
+      {"a bent ship (the four with a cell under its second)", with({{3 * 10, 0}, {1 * 10 + 1, 1}})},
+      {"a cell already hit", with({{0, sbsDead}})},
+      {"a cell of no meaning", with({{99, 7}})},
+      {"every byte a ship", [] {
+         TCells all{};
+         all.fill(1);
+         return all;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session.CloseConnections();
+    Session.BeginGame();  // nothing of the case before on the boards
+    TRawPeer joiner = HostAndJoin();
+    const std::size_t before = Timer->Count();
+    const bool startFirst = &c - cases >= 4;  // either order of Start and the fleet
+    if (startFirst) {
+      ASSERT_TRUE(PressStartOnBoard(Session).Sent);
+      ASSERT_EQ(joiner.ReadText(), "MAP");
+      ASSERT_TRUE(joiner.Read());
+    }
+    ASSERT_TRUE(joiner.SendMap(c.fleet));
+    ASSERT_TRUE(Timer->WaitForLines(before + 1));
+    EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Texts::IllegalFleet()}));
+    EXPECT_FALSE(S.OpponentReady.load());
+    EXPECT_FALSE(S.GameStarted.load());
+    EXPECT_FALSE(Session.MayFire());
+    {
+      std::lock_guard<std::mutex> lock(S.MapLock);
+      const TGameMap empty{};
+      EXPECT_EQ(std::memcmp(S.EnemyMap.Cells, empty.Cells, sizeof empty.Cells), 0) << "nothing of it is kept";
+    }
+    // The opponent's shots count for nothing in a game that has not started.
+    ASSERT_TRUE(joiner.SendBomb(3, 3));
+    ASSERT_TRUE(joiner.SendChat("marker"));
+    ASSERT_TRUE(Timer->WaitForLines(before + 2));
+    EXPECT_FALSE(S.GameStarted.load());
+    // A legal fleet afterwards is taken.
+    if (!startFirst) {
+      ASSERT_TRUE(PressStartOnBoard(Session).Sent);
+      ASSERT_EQ(joiner.ReadText(), "MAP");
+      ASSERT_TRUE(joiner.Read());
+    }
+    ASSERT_TRUE(joiner.SendMap(LegalFleet()));
+    EXPECT_TRUE(WaitUntil([&] { return S.GameStarted.load(); }));
+  }
 }
 
 TEST_F(NetTest, ExitIsShownAndEndsTheConnection) {
@@ -364,8 +434,10 @@ TEST_F(NetTest, APeerThatVanishesIsReportedOnceAndNothingHalfReceivedIsApplied) 
     EXPECT_EQ(Beeps.load(), 0);
     std::lock_guard<std::mutex> lock(S.MapLock);
     EXPECT_EQ(S.OwnMap.Cell(1, 1), sbsYes);
+    const TCells fleet = LegalFleet();  // the one of the start
     for (int x = 1; x <= BoardSize; ++x)
-      for (int y = 1; y <= BoardSize; ++y) ASSERT_EQ(S.EnemyMap.Cell(x, y), sbsNone) << "no half fleet lands";
+      for (int y = 1; y <= BoardSize; ++y)
+        ASSERT_EQ(S.EnemyMap.Cell(x, y), fleet[static_cast<std::size_t>((x - 1) * 10 + y - 1)]) << "no half fleet lands";
   }
 }
 
@@ -409,7 +481,7 @@ TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   ASSERT_TRUE(PressStartOnBoard(Session).Sent);
   EXPECT_EQ(peer.ReadText(), "MAP");
   ASSERT_TRUE(peer.Read());
-  ASSERT_TRUE(peer.SendMap(TCells{}));
+  ASSERT_TRUE(peer.SendMap(LegalFleet()));
   ASSERT_TRUE(peer.Send("TEXT", 1));
   ASSERT_TRUE(peer.Send("Host: hi", 1));
   ASSERT_TRUE(peer.Send("BOMB"));

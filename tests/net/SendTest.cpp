@@ -88,7 +88,7 @@ TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
 
   // BOMB (3, 7), once the host's fleet (all water) is here and the host has
   // missed: the payload is written over the command block.
-  ASSERT_TRUE(peer.SendMap(TCells{}));
+  ASSERT_TRUE(peer.SendMap(LegalFleet()));
   ASSERT_TRUE(WaitUntil([&] { return Session.GameStarted(); }));
   std::uint8_t water = 1;
   while (S.OwnMap.Cell(water, 1) == sbsYes) ++water;  // no shot has come yet: the board is still

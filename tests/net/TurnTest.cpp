@@ -40,7 +40,7 @@ TEST_F(NetTest, HostileShotsLandNowhere) {
     Session.Generate(17);
     TRawPeer joiner = when == When::HostsTurn ? HostStartedGame() : HostAndJoin();
     if (when == When::FleetBeforeStart) {
-      ASSERT_TRUE(joiner.SendMap(TCells{}));
+      ASSERT_TRUE(joiner.SendMap(LegalFleet()));
       ASSERT_TRUE(WaitUntil([&] { return Session.OpponentReady(); }));
     }
     TGameMap before{};
@@ -69,7 +69,7 @@ TEST_F(NetTest, HostileShotsLandNowhere) {
       EXPECT_EQ(joiner.ReadText(), "MAP");
       ASSERT_TRUE(joiner.Read());
       if (when == When::NoFleet) {
-        ASSERT_TRUE(joiner.SendMap(TCells{}));
+        ASSERT_TRUE(joiner.SendMap(LegalFleet()));
       }
       ASSERT_TRUE(WaitUntil([&] { return Session.MayFire(); }));
     }
@@ -91,7 +91,7 @@ TEST_F(NetTest, AShotRightBehindTheOwnFleetLands) {
     TRawHost host;
     TRawPeer peer = JoinRawHost(host);
     const std::size_t lines = Timer->Count();
-    ASSERT_TRUE(peer.SendMap(TCells{}));  // the host's fleet: all water
+    ASSERT_TRUE(peer.SendMap(LegalFleet()));  // the host's fleet: all water
     ASSERT_TRUE(Timer->WaitForLines(lines + 1));
     ASSERT_TRUE(WaitUntil([&] { return !Session.Mailbox.Pending() && Session.OpponentReady(); }));
     const int beeps = Beeps.load();
@@ -129,7 +129,10 @@ TEST_F(NetTest, AShotRightBehindTheOpponentsFleetWaitsForTheStart) {
   TBlock shot = Block("BOMB");
   shot[0] = 4;
   shot[1] = 4;
-  for (const TBlock& b : {Block("MAP"), TBlock{}, Block("BOMB"), shot}) stream.insert(stream.end(), b.begin(), b.end());
+  TBlock fleet{};
+  const TCells cells = LegalFleet();
+  std::copy(cells.begin(), cells.end(), fleet.begin());
+  for (const TBlock& b : {Block("MAP"), fleet, Block("BOMB"), shot}) stream.insert(stream.end(), b.begin(), b.end());
   ASSERT_TRUE(peer.SendBytes(stream.data(), stream.size(), stream.size()));
   ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
   EXPECT_FALSE(Session.GameStarted());

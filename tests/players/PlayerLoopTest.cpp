@@ -3,7 +3,7 @@
 // The headless player's loop: whole games of two loops over loopback, one
 // driven by a script; the same seeds playing the same game; leaving, by a
 // script or by the caller; the computer's fresh seed; rounds on one
-// connection.
+// connection; a fleet that breaks the rules refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,9 @@
 #include "Cp1251.h"
 #include "PlayerLoop.h"
 #include "PlayerScript.h"
+#include "RawPeer.h"
+#include "Texts.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -303,6 +306,36 @@ TEST(PlayerLoop, RoundsOnOneConnectionTheLoserFiringFirst) {
   }
   EXPECT_EQ(scores, expectedScores);
   EXPECT_EQ(game.HostLog.Count("LEAVE") + game.JoinLog.Count("LEAVE"), 1) << "the last winner leaves";
+}
+
+}  // namespace
+
+namespace {
+
+// A joiner that sends a fleet breaking the rules (here all water) never
+// gets a started game from a headless host: the host refuses the fleet, says
+// so, and never fires.
+TEST(PlayerLoop, AHostNeverStartsAGameOnAnIllegalFleet) {
+  TRecorder log;
+  TPlayerOptions options = Player("Хост", 3, 4);
+  options.StartDelay = std::chrono::milliseconds(0);
+  TPlayerLoop host(std::move(options), &log);
+  ASSERT_TRUE(host.Host(0));
+  host.Play();
+  testsupport::TRawPeer joiner;
+  ASSERT_TRUE(joiner.Connect(host.ListeningPort()));
+  ASSERT_TRUE(joiner.Greet("Raw"));
+  ASSERT_EQ(joiner.ReadText(), "MAP") << "the host presses Start by itself";
+  ASSERT_TRUE(joiner.Read());
+  ASSERT_TRUE(joiner.SendMap(testsupport::TCells{}));
+  ASSERT_TRUE(joiner.SendChat("marker"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return log.Count("LINE marker") == 1; }));
+  const std::string refused = "LINE " + Cp1251ToUtf8(Texts::IllegalFleet());
+  EXPECT_EQ(log.Count(refused), 1);
+  EXPECT_EQ(log.Count("GAMESTARTED"), 0);
+  EXPECT_TRUE(log.With("FIRE").empty());
+  host.Leave();
+  EXPECT_EQ(joiner.ReadText(), "EXIT") << "nothing but the host's leaving came after its fleet";
 }
 
 }  // namespace

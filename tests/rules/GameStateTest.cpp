@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FreshState.h"
+#include "Fleet.h"
 #include "GameFlow.h"
 #include "GameState.h"
 #include "Mailbox.h"
@@ -34,6 +35,9 @@ TEST(GameState, AFreshStateHoldsTheInitialValues) {
   flow.StartSent(flow.StartSending(true));
   TMessage map;
   map.Command = TCommand::Map;
+  TGameMap fleet{};
+  GenerateFleet(fleet, 1);  // the opponent's, by the rules
+  map.Payload = MapPayload(fleet.Cells);
   flow.Receive(map);
   while (flow.Resume().Then != TStepThen::Done) {
   }

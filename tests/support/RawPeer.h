@@ -63,6 +63,18 @@ inline std::uint16_t BoundPort(int fd) {
 
 using TCells = std::array<std::uint8_t, 100>;
 
+// A legal fleet as the wire carries it (cell (x, y) at (x - 1) * 10 + y - 1):
+// the four ships along row 1 and row 3, the twos and singles along row 5;
+// rows 2, 4 and 6 to 10 are water.
+inline TCells LegalFleet() {
+  static constexpr std::uint8_t ships[][2] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {7, 1}, {8, 1},
+                                              {1, 3}, {2, 3}, {3, 3}, {5, 3}, {6, 3}, {8, 3}, {9, 3},
+                                              {1, 5}, {2, 5}, {4, 5}, {6, 5}, {8, 5}, {10, 5}};
+  TCells cells{};
+  for (const auto& cell : ships) cells[static_cast<std::size_t>((cell[0] - 1) * 10 + (cell[1] - 1))] = 1;
+  return cells;
+}
+
 class TRawPeer {
  public:
   TRawPeer() = default;
