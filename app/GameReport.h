@@ -46,6 +46,9 @@ class TGameReport {
   bool On(const TGameEvent& event, TClock::time_point now = TClock::now());
 
   QString Status() const { return Status_; }
+  // The part of the status that tells what just happened; empty when it
+  // only says what to do.
+  QString Headline() const { return Headline_; }
   // The player's shots at the opponent, and the opponent's at the player.
   const TSide& Player() const { return Player_; }
   const TSide& Opponent() const { return Opponent_; }

@@ -373,7 +373,7 @@ void TFormPrepareGame::ShowReport() {
                         .arg(enemy.Shots)
                         .arg(enemy.Hits)
                         .arg(TGameReport::FleetPlainText(own.SunkBySize)));
-  StatusLine->Show(Report_.Status());
+  StatusLine->Show(Report_.Status(), Report_.Headline());
 }
 
 void TFormPrepareGame::Wake() { WakeUp_->Post(); }

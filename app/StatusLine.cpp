@@ -50,16 +50,15 @@ TStatusLine::TStatusLine(QWidget* parent) : QLabel(parent), Flusher_(new QTimer(
   connect(Flusher_, &QTimer::timeout, this, &TStatusLine::Flush);
 }
 
-void TStatusLine::Show(const QString& status) {
+void TStatusLine::Show(const QString& status, const QString& news) {
   if (status == text()) return;
   setText(status);
-  // A status not said yet is replaced: only the newest one is news.
-  PendingStatus_ = status;
+  Pending_.append({status, news, true});
   Schedule();
 }
 
 void TStatusLine::Say(const QString& text) {
-  Pending_ << text;
+  Pending_.append({text, QString(), false});
   Schedule();
 }
 
@@ -72,11 +71,20 @@ void TStatusLine::Schedule() {
 
 // The name change is the event screen readers speak.
 void TStatusLine::Flush() {
-  if (!PendingStatus_.isEmpty()) Pending_ << PendingStatus_;
-  PendingStatus_.clear();
   if (Pending_.isEmpty()) return;
-  Spoken_ = Pending_.join(QLatin1Char(' '));
+  // Every chat line; of each status but the newest, what happened; the
+  // newest status whole.
+  qsizetype newest = -1;
+  for (qsizetype i = 0; i < Pending_.size(); ++i)
+    if (Pending_[i].Status) newest = i;
+  QStringList said;
+  for (qsizetype i = 0; i < Pending_.size(); ++i) {
+    const TItem& item = Pending_[i];
+    const QString& part = !item.Status || i == newest ? item.Text : item.News;
+    if (!part.isEmpty()) said << part;
+  }
   Pending_.clear();
+  Spoken_ = said.join(QLatin1Char(' '));
   setAccessibleName(Spoken_);
   SinceSpoken_.start();
 }

@@ -27,9 +27,10 @@ class TStatusLine : public QLabel {
 
   static constexpr int MinimumGapMs = 300;
 
-  // Shows `status` and says it (only when it changed); a status shown and
-  // replaced before it was said is not said.
-  void Show(const QString& status);
+  // Shows `status` and says it (only when it changed). `news` is the part
+  // of it that tells what happened: of a status replaced before it was
+  // said, only that part is said, before the newer status.
+  void Show(const QString& status, const QString& news = QString());
   // Says `text` without showing it (a chat line: the chat log shows it).
   void Say(const QString& text);
   // What a screen reader was told last.
@@ -40,8 +41,13 @@ class TStatusLine : public QLabel {
   void Flush();
 
   QString Spoken_;
-  QStringList Pending_;      // chat lines to say, in order
-  QString PendingStatus_;    // the newest status, said after them
+  // What is to be said, in order: chat lines, and statuses with their news.
+  struct TItem {
+    QString Text;
+    QString News;
+    bool Status = false;
+  };
+  QList<TItem> Pending_;
   QTimer* Flusher_;
   QElapsedTimer SinceSpoken_;
 };

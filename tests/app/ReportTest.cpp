@@ -17,6 +17,7 @@
 #include "AppTestKit.h"
 #include "GameReport.h"
 #include "Preferences.h"
+#include "StatusLine.h"
 
 namespace {
 
@@ -169,6 +170,29 @@ TEST(Report, ResultsAgainstTheComputerAreKeptByLevel) {
   EXPECT_EQ(garbled[1].Won, 2);
   EXPECT_EQ(garbled[1].BestWinShots, 33);
   QDir(data).removeRecursively();
+}
+
+}  // namespace
+
+namespace {
+
+// What the status line says to screen readers: what came in one pass of the
+// event loop goes out as one change of its name, in order, the chat lines
+// whole, a status replaced before it was said by what happened in it, and
+// the newest status whole.
+TEST(Report, TheStatusLineSaysEverythingInOneChangeAPass) {
+  TStatusLine line;
+  line.Show(U("А1: мимо. Ход противника."), U("А1: мимо."));
+  line.Say(U("Петя: ой"));
+  line.Show(U("Противник попал в Б2. Ход противника."), U("Противник попал в Б2."));
+  EXPECT_EQ(line.text(), U("Противник попал в Б2. Ход противника.")) << "shown at once";
+  const QString said = U("А1: мимо. Петя: ой Противник попал в Б2. Ход противника.");
+  ASSERT_TRUE(WaitFor([&] { return line.Spoken() == said; })) << line.Spoken().toStdString();
+  EXPECT_EQ(line.accessibleName(), said);
+  // The same status again says nothing new; a chat line alone is said.
+  line.Show(U("Противник попал в Б2. Ход противника."), U("Противник попал в Б2."));
+  line.Say(U("Петя: ха"));
+  ASSERT_TRUE(WaitFor([&] { return line.Spoken() == U("Петя: ха"); })) << line.Spoken().toStdString();
 }
 
 }  // namespace
