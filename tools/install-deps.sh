@@ -19,6 +19,8 @@ packages=(
 packages+=(qt6-translations-l10n)
 # The game's sounds go to the desktop's sound system through libcanberra.
 packages+=(libcanberra-dev libcanberra-pulse libglib2.0-dev)
+# Fair play between two copies: the commitment to a fleet and its salt.
+packages+=(libsodium-dev)
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
