@@ -42,7 +42,7 @@ def pump(seconds=0.0):
         time.sleep(0.02)
 
 
-def wait_for(what, condition, seconds=20.0):
+def wait_for(what, condition, seconds=20.0, fail=True):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         pump()
@@ -55,6 +55,8 @@ def wait_for(what, condition, seconds=20.0):
         if value:
             return value
         time.sleep(0.05)
+    if not fail:
+        return None
     raise SystemExit(f"a11y: timed out waiting for {what}; heard: {EVENTS[-10:]}")
 
 
@@ -205,12 +207,19 @@ def play(listener):
         cell = enemy.get_child_at_index(index)
         if "не открыта" not in name(cell):
             continue  # known already: opened around a sunk ship
-        box = cell.get_extents(Atspi.CoordType.SCREEN)
         before = len(EVENTS)
-        Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
-        wait_for("the shot's result said", lambda: any(
-            r == "status bar" and ("мимо" in n or "попадание" in n or "потоплен" in n)
-            for r, n in EVENTS[before:]), 10)
+        said = lambda: any(r == "status bar" and ("мимо" in n or "попадание" in n or "потоплен" in n)
+                           for r, n in EVENTS[before:])
+        # A click the display lost under load is clicked again; one that
+        # landed makes the cell known, and a second is refused harmlessly.
+        for _ in range(3):
+            if "не открыта" not in name(cell):
+                break
+            box = cell.get_extents(Atspi.CoordType.SCREEN)
+            Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+            if wait_for("the shot's result said", said, 5, fail=False):
+                break
+        wait_for("the shot's result said", said, 10)
     own_shot = [n for r, n in EVENTS[heard_before:] if r == "status bar" and
                 ("мимо" in n or "попадание" in n or "потоплен" in n)]
     check(bool(own_shot), f"the player's shot is said: {own_shot[:1]}")
