@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "Shots.h"
 #include "UiText.h"
 
 namespace {
@@ -81,35 +82,13 @@ void TGameReport::PlacementRefused(TRefusal why) {
 }
 
 int TGameReport::OwnShipsHit() const {
-  // Cells of one ship touch along a line; ships never touch, so each run of
-  // hit cells joined side by side is one ship.
-  bool seen[10][10] = {};
+  // Ships never touch, so each run of hit cells is one ship: counted at its
+  // first cell.
   int ships = 0;
-  for (int x = 0; x < 10; ++x) {
-    for (int y = 0; y < 10; ++y) {
-      if (!OwnHit_[x][y] || seen[x][y]) continue;
-      ++ships;
-      int stack[100][2];
-      int top = 0;
-      stack[top][0] = x;
-      stack[top][1] = y;
-      ++top;
-      seen[x][y] = true;
-      while (top > 0) {
-        --top;
-        const int cx = stack[top][0], cy = stack[top][1];
-        const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& step : steps) {
-          const int nx = cx + step[0], ny = cy + step[1];
-          if (nx < 0 || ny < 0 || nx >= 10 || ny >= 10 || !OwnHit_[nx][ny] || seen[nx][ny]) continue;
-          seen[nx][ny] = true;
-          stack[top][0] = nx;
-          stack[top][1] = ny;
-          ++top;
-        }
-      }
-    }
-  }
+  std::array<TBoardCell, 4> cells{};
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y)
+      if (ShipCellsThrough(OwnHits_, x, y, cells) > 0 && cells[0].X == x && cells[0].Y == y) ++ships;
   return ships;
 }
 
@@ -159,14 +138,14 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
         break;
       }
       ++Opponent_.Hits;
-      if (event.X >= 1 && event.X <= 10 && event.Y >= 1 && event.Y <= 10) OwnHit_[event.X - 1][event.Y - 1] = true;
+      if (OnBoard(event.X, event.Y)) OwnHits_.Cell(event.X, event.Y) = sbsDead;
       if (event.Shot == TShotKind::Hit) {
         Headline_ = QStringLiteral("Противник попал в %1.").arg(Cell(event));
       } else {
         ++Opponent_.SunkBySize[std::min<std::size_t>(event.SunkCount, 4)];
         for (int k = 0; k < event.SunkCount && k < 4; ++k) {
           const TBoardCell& cell = event.SunkCells[static_cast<std::size_t>(k)];
-          if (cell.X >= 1 && cell.X <= 10 && cell.Y >= 1 && cell.Y <= 10) OwnHit_[cell.X - 1][cell.Y - 1] = false;
+          if (OnBoard(cell.X, cell.Y)) OwnHits_.Cell(cell.X, cell.Y) = sbsNone;
         }
         Headline_ = QStringLiteral("Противник потопил ваш корабль (%1) в %2.").arg(DecksText(event.SunkCount), Cell(event));
       }

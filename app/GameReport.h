@@ -83,7 +83,8 @@ class TGameReport {
   QString Summary_;
   TSide Player_;
   TSide Opponent_;
-  // The player's ship cells hit and not sunk yet, to count the ships hit.
-  bool OwnHit_[10][10] = {};
+  // The player's ship cells hit and not sunk yet (sbsDead), to count the
+  // ships hit.
+  TGameMap OwnHits_{};
   TClock::time_point Began_{};
 };

@@ -36,31 +36,30 @@ std::filesystem::path ResultsFile() {
   return folder.empty() ? folder : folder / "results.ini";
 }
 
-bool SoundOn() {
-  if (ConfigFile().empty()) return true;
+namespace {
+
+QVariant ReadConfig(const QString& key, const QVariant& fallback) {
+  if (ConfigFile().empty()) return fallback;
   const QSettings file(PathText(ConfigFile()), QSettings::IniFormat);
-  return file.value(QStringLiteral("sound/on"), true).toBool();
+  return file.value(key, fallback);
 }
 
-void SetSoundOn(bool on) {
+void WriteConfig(const QString& key, const QVariant& value) {
   if (!Writable(ConfigFile())) return;
   QSettings file(PathText(ConfigFile()), QSettings::IniFormat);
-  file.setValue(QStringLiteral("sound/on"), on);
+  file.setValue(key, value);
   file.sync();
 }
 
-QString ComputerGameName() {
-  if (ConfigFile().empty()) return {};
-  const QSettings file(PathText(ConfigFile()), QSettings::IniFormat);
-  return file.value(QStringLiteral("computer/name")).toString();
-}
+}  // namespace
 
-void SetComputerGameName(const QString& name) {
-  if (!Writable(ConfigFile())) return;
-  QSettings file(PathText(ConfigFile()), QSettings::IniFormat);
-  file.setValue(QStringLiteral("computer/name"), name);
-  file.sync();
-}
+bool SoundOn() { return ReadConfig(QStringLiteral("sound/on"), true).toBool(); }
+
+void SetSoundOn(bool on) { WriteConfig(QStringLiteral("sound/on"), on); }
+
+QString ComputerGameName() { return ReadConfig(QStringLiteral("computer/name"), QString()).toString(); }
+
+void SetComputerGameName(const QString& name) { WriteConfig(QStringLiteral("computer/name"), name); }
 
 TResults LoadResults() {
   TResults results{};

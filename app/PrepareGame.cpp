@@ -670,9 +670,7 @@ TFormPrepareGame::TEdit TFormPrepareGame::TurnShipAt(int x, int y) {
 }
 
 void TFormPrepareGame::TellRefused(const TShip& ship) {
-  bool onBoard = true;
-  for (int k = 0; k < ship.Length; ++k) onBoard = onBoard && OnBoard(ship.CellX(k), ship.CellY(k));
-  Report_.PlacementRefused(onBoard ? TGameReport::TRefusal::Touching : TGameReport::TRefusal::OffBoard);
+  Report_.PlacementRefused(ship.OnBoard() ? TGameReport::TRefusal::Touching : TGameReport::TRefusal::OffBoard);
   ShowReport();
 }
 

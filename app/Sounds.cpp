@@ -191,8 +191,6 @@ std::filesystem::path TSounds::SoundFolder() {
   return program.parent_path() / "share" / "velmora" / "sounds";
 }
 
-bool TSounds::DesktopAllowsEventSounds() { return EventSoundsAllowed(); }
-
 void TSounds::Run(std::stop_token stop) {
   const std::filesystem::path folder = SoundFolder();
   for (;;) {
@@ -205,7 +203,7 @@ void TSounds::Run(std::stop_token stop) {
       Handing_ = true;
     }
     int result = CA_ERROR_DISABLED;
-    if (DesktopAllowsEventSounds()) {
+    if (EventSoundsAllowed()) {
       // Opened on the first sound: a program that plays none never speaks
       // to the sound server.
       if (Context_ == nullptr && (Canberra.Create != nullptr || Canberra.Load())) {

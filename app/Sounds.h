@@ -46,7 +46,6 @@ class TSounds {
 
  private:
   void Run(std::stop_token stop);
-  bool DesktopAllowsEventSounds();
 
   mutable std::mutex Lock_;
   std::condition_variable_any Woken_;

@@ -89,16 +89,9 @@ void WriteFile(const char* path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::pair<int, int>> OpponentShipCells() {
-  return {{1, 1}, {2, 1}, {3, 1}, {4, 1},  {6, 1}, {7, 1}, {8, 1}, {1, 3}, {2, 3}, {3, 3},
-          {5, 3}, {6, 3}, {8, 3}, {9, 3},  {1, 5}, {2, 5}, {4, 5}, {6, 5}, {8, 5}, {10, 5}};
-}
+std::vector<std::pair<int, int>> OpponentShipCells() { return testsupport::LegalFleetCells(); }
 
-TCells OpponentFleet() {
-  TCells cells{};
-  for (auto [x, y] : OpponentShipCells()) cells[static_cast<std::size_t>((x - 1) * 10 + (y - 1))] = sbsYes;
-  return cells;
-}
+TCells OpponentFleet() { return testsupport::LegalFleet(); }
 
 TCells OwnCells() {
   std::lock_guard<std::mutex> lock(State().MapLock);

@@ -17,13 +17,8 @@ for tool in pulseaudio parec pactl python3; do
     { echo "sound: $tool is missing (tools/install-deps.sh --test installs it)" >&2; exit 1; }
 done
 mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../support/testlib.sh
+source "$(dirname "$0")/../support/testlib.sh"
 
 export HOME=$work XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -40,14 +35,6 @@ export PULSE_SERVER=unix:$sock
 # The sound files as the source tree has them (the tests run from their own folder).
 export VELMORA_SOUNDS=$(realpath "$(dirname "$0")/../../assets/sounds")
 
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
 wait_for 20 pactl info >/dev/null 2>&1 || { echo "sound: the PulseAudio server did not start" >&2; cat "$out/pulseaudio.log" >&2; exit 1; }
 pactl set-default-sink velmora_null
 

@@ -26,13 +26,8 @@ if [ -z "${VELMORA_A11Y_INNER:-}" ]; then
 fi
 
 mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../support/testlib.sh
+source "$here/../support/testlib.sh"
 cd "$work"
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -43,12 +38,8 @@ export PULSE_SERVER=unix:$work/no-such-server
 # applications; the launcher starts the registry on the bus it made.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$out/bus-launcher.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
-  if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
-    break
-  fi
-  sleep 0.05
-done
+bus_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; }
+wait_for 5 bus_up || true  # the driver's own wait names what is missing
 
 # The driver listens on the bus first and then starts the program, so that
 # the program's bridge learns of the listener when it starts.

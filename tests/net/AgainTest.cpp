@@ -17,15 +17,6 @@ namespace {
 
 using namespace nettest;
 
-// The ship cells of the raw peer's fleet, to sink them all.
-std::vector<std::pair<int, int>> PeerShipCells() {
-  std::vector<std::pair<int, int>> cells;
-  const TCells fleet = LegalFleet();
-  for (int x = 1; x <= BoardSize; ++x)
-    for (int y = 1; y <= BoardSize; ++y)
-      if (fleet[static_cast<std::size_t>((x - 1) * 10 + y - 1)] == sbsYes) cells.emplace_back(x, y);
-  return cells;
-}
 
 std::vector<std::pair<int, int>> OwnShipCells(const TGameState& s) {
   std::vector<std::pair<int, int>> cells;
@@ -49,7 +40,7 @@ TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
   EXPECT_FALSE(Session.OfferAgain().Sent);
 
   // Round 1: the host sinks all twenty cells.
-  for (const auto& [x, y] : PeerShipCells()) {
+  for (const auto& [x, y] : LegalFleetCells()) {
     ASSERT_TRUE(Fired(Session.Fire(x, y)));
     ASSERT_EQ(joiner.ReadText(), "BOMB");
     ASSERT_TRUE(joiner.Read());
@@ -122,7 +113,7 @@ TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
 // the game stays over and the connection stays up until someone leaves.
 TEST_F(NetTest, AnOfferThatIsNeverAnsweredChangesNothing) {
   TRawPeer joiner = HostStartedGame(LegalFleet());
-  for (const auto& [x, y] : PeerShipCells()) {
+  for (const auto& [x, y] : LegalFleetCells()) {
     ASSERT_TRUE(Fired(Session.Fire(x, y)));
     ASSERT_EQ(joiner.ReadText(), "BOMB");
     ASSERT_TRUE(joiner.Read());

@@ -58,12 +58,7 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       if (oldJoiner.Valid()) {
         // Whatever the old joiner still sends must go nowhere: a legal
         // fleet one row lower than the new joiner's, with a ship at (1,2).
-        TBlock fleet{};
-        const TCells cells = LegalFleet();
-        for (std::size_t i = 0; i < cells.size(); ++i)
-          if (cells[i] == sbsYes) fleet[i + 1] = sbsYes;
-        oldJoiner.Send("MAP");
-        oldJoiner.Send(fleet);
+        oldJoiner.SendMap(LowerFleet());
         oldJoiner.Send("TEXT");
         oldJoiner.Send("from the old game");
       }

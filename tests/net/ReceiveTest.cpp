@@ -246,24 +246,6 @@ TEST_F(NetTest, AThirdPlayersConnectIsRefusedDuringAGame) {
   EXPECT_EQ(errno, ECONNREFUSED);
 }
 
-// The fleet's block as the wire carries it: the cells, then the rest of the
-// block, which means nothing.
-TBlock FleetBlock(const TCells& cells, std::uint8_t rest = 0) {
-  TBlock b{};
-  b.fill(rest);
-  std::copy(cells.begin(), cells.end(), b.begin());
-  return b;
-}
-
-// The legal fleet one row lower: another legal fleet.
-TCells LowerFleet() {
-  const TCells fleet = LegalFleet();
-  TCells lower{};
-  for (std::size_t i = 0; i < fleet.size(); ++i)
-    if (fleet[i] == sbsYes) lower[i + 1] = sbsYes;
-  return lower;
-}
-
 TEST_F(NetTest, AFleetStartsTheGameOnlyAfterTheLocalStartAndTheRestOfItsBlockMeansNothing) {
   TRawPeer joiner = HostAndJoin();
   {

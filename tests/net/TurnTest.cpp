@@ -129,10 +129,7 @@ TEST_F(NetTest, AShotRightBehindTheOpponentsFleetWaitsForTheStart) {
   TBlock shot = Block("BOMB");
   shot[0] = 4;
   shot[1] = 4;
-  TBlock fleet{};
-  const TCells cells = LegalFleet();
-  std::copy(cells.begin(), cells.end(), fleet.begin());
-  for (const TBlock& b : {Block("MAP"), fleet, Block("BOMB"), shot}) stream.insert(stream.end(), b.begin(), b.end());
+  for (const TBlock& b : {Block("MAP"), FleetBlock(LegalFleet()), Block("BOMB"), shot}) stream.insert(stream.end(), b.begin(), b.end());
   ASSERT_TRUE(peer.SendBytes(stream.data(), stream.size(), stream.size()));
   ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
   EXPECT_FALSE(Session.GameStarted());

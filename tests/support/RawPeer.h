@@ -24,6 +24,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "GameTypes.h"
 #include "WaitUntil.h"
@@ -63,16 +64,35 @@ inline std::uint16_t BoundPort(int fd) {
 
 using TCells = std::array<std::uint8_t, 100>;
 
-// A legal fleet as the wire carries it (cell (x, y) at (x - 1) * 10 + y - 1):
-// the four ships along row 1 and row 3, the twos and singles along row 5;
+// The ship cells of the tests' legal fleet: the four and a three along
+// row 1, a three and two twos along row 3, a two and the singles along row 5;
 // rows 2, 4 and 6 to 10 are water.
+inline std::vector<std::pair<int, int>> LegalFleetCells() {
+  return {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {7, 1}, {8, 1}, {1, 3}, {2, 3}, {3, 3},
+          {5, 3}, {6, 3}, {8, 3}, {9, 3}, {1, 5}, {2, 5}, {4, 5}, {6, 5}, {8, 5}, {10, 5}};
+}
+
+// That fleet as the wire carries it: cell (x, y) at (x - 1) * 10 + y - 1.
 inline TCells LegalFleet() {
-  static constexpr std::uint8_t ships[][2] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {7, 1}, {8, 1},
-                                              {1, 3}, {2, 3}, {3, 3}, {5, 3}, {6, 3}, {8, 3}, {9, 3},
-                                              {1, 5}, {2, 5}, {4, 5}, {6, 5}, {8, 5}, {10, 5}};
   TCells cells{};
-  for (const auto& cell : ships) cells[static_cast<std::size_t>((cell[0] - 1) * 10 + (cell[1] - 1))] = 1;
+  for (const auto& [x, y] : LegalFleetCells()) cells[static_cast<std::size_t>((x - 1) * 10 + (y - 1))] = 1;
   return cells;
+}
+
+// Another legal fleet: the same one row lower.
+inline TCells LowerFleet() {
+  const TCells fleet = LegalFleet();
+  TCells lower{};
+  for (std::size_t i = 0; i + 1 < fleet.size(); ++i) lower[i + 1] = fleet[i];
+  return lower;
+}
+
+// A fleet's block: its cells, then the rest of the block, which means nothing.
+inline TBlock FleetBlock(const TCells& cells, std::uint8_t rest = 0) {
+  TBlock block{};
+  block.fill(rest);
+  std::copy(cells.begin(), cells.end(), block.begin());
+  return block;
 }
 
 class TRawPeer {
@@ -148,11 +168,7 @@ class TRawPeer {
   bool Send(const TBlock& block, std::size_t chunk = BlockSize) { return SendBytes(block.data(), block.size(), chunk); }
   bool Send(std::string_view text, std::size_t chunk = BlockSize) { return Send(Block(text), chunk); }
   bool SendChat(std::string_view line) { return Send("TEXT") && Send(line); }
-  bool SendMap(const TCells& cells) {
-    TBlock payload{};
-    std::memcpy(payload.data(), cells.data(), cells.size());
-    return Send("MAP") && Send(payload);
-  }
+  bool SendMap(const TCells& cells) { return Send("MAP") && Send(FleetBlock(cells)); }
   bool SendBomb(std::uint8_t x, std::uint8_t y) {
     TBlock payload = Block("BOMB");
     payload[0] = x;
