@@ -159,16 +159,22 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
       Ended_ = true;
       Headline_ = event.End == TGameEnd::Won ? QStringLiteral("Победа! Весь флот противника потоплен.")
                                              : QStringLiteral("Поражение: противник потопил весь ваш флот.");
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - Began_).count();
-      const int accuracy = Player_.Shots == 0 ? 0 : static_cast<int>(std::lround(100.0 * Player_.Hits / Player_.Shots));
-      Summary_ = QStringLiteral("Итог раунда: выстрелов %1, попаданий %2, точность %3%, время %4:%5.")
-                     .arg(Player_.Shots)
-                     .arg(Player_.Hits)
-                     .arg(accuracy)
-                     .arg(seconds / 60)
-                     .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+      Summarise(now);
       break;
     }
+    case TEventKind::FairPlay:
+      Headline_ = QStringLiteral("Честная игра: флоты скрыты до конца раунда и будут проверены.");
+      break;
+    case TEventKind::FleetRevealed:
+      Headline_ = QStringLiteral("Флот противника открыт и проверен: игра была честной.");
+      break;
+    case TEventKind::OpponentCheated:
+      // The round is over and counts as the player's win.
+      if (Stage_ != TStage::Over) Summarise(now);
+      Stage_ = TStage::Over;
+      Ended_ = true;
+      Headline_ = ToUi(event.Line) + QStringLiteral(" Раунд засчитан вам.");
+      break;
     case TEventKind::AgainOffered:
       if (Stage_ == TStage::Gone) break;
       Headline_ = event.Own ? QStringLiteral("Вы предложили сыграть ещё раз, ждём ответа оппонента.")
@@ -191,6 +197,17 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
   }
   Compose();
   return Status_ != before;
+}
+
+void TGameReport::Summarise(TClock::time_point now) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - Began_).count();
+  const int accuracy = Player_.Shots == 0 ? 0 : static_cast<int>(std::lround(100.0 * Player_.Hits / Player_.Shots));
+  Summary_ = QStringLiteral("Итог раунда: выстрелов %1, попаданий %2, точность %3%, время %4:%5.")
+                 .arg(Player_.Shots)
+                 .arg(Player_.Hits)
+                 .arg(accuracy)
+                 .arg(seconds / 60)
+                 .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString TGameReport::Todo() const {

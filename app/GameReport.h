@@ -66,6 +66,8 @@ class TGameReport {
   static QString FleetPlainText(const std::array<int, 5>& sunkBySize);
 
  private:
+  // The round's summary line, as of `now`.
+  void Summarise(TClock::time_point now);
   enum class TStage { Placing, Placed, StartSent, Playing, Over, Gone };
   void Compose();
   QString Todo() const;

@@ -316,6 +316,20 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
     case TEventKind::TurnPassed:
       OwnTurn_ = event.OwnTurn;
       break;
+    case TEventKind::OwnShot:
+      // A fair game's winning shot is resolved by the opponent's answer,
+      // after the click: its dialog comes once this step is through.
+      if (event.Answered && event.End == TGameEnd::Won) VictoryDue_ = true;
+      break;
+    case TEventKind::FleetRevealed:
+      FleetRevealed_ = false;  // drawn again, with the opponent's ships
+      break;
+    case TEventKind::OpponentCheated:
+      PlaySound(TSound::Victory);
+      Ended_ = true;
+      OwnTurn_ = false;
+      FleetRevealed_ = false;
+      break;
     case TEventKind::OpponentShot:
       OwnBoardStale_ = true;
       break;
@@ -781,6 +795,16 @@ TCellState ShotCell(const TGameMap& map, int x, int y) {
   return IsShipSunk(map, x, y) ? TCellState::Sunk : TCellState::Hit;
 }
 
+// On the opponent's board a fair game knows only what the answers said: a
+// hit ship's unknown cells read as water there. A sunk ship has every cell
+// around it opened, so a hit is sunk only then.
+TCellState EnemyShotCell(const TGameMap& map, int x, int y) {
+  for (int i = x - 1; i <= x + 1; ++i)
+    for (int j = y - 1; j <= y + 1; ++j)
+      if (OnBoard(i, j) && !map.Opened[i][j]) return TCellState::Hit;
+  return ShotCell(map, x, y);
+}
+
 }  // namespace
 
 TCellStates TFormPrepareGame::OwnCellStates() const {
@@ -827,7 +851,7 @@ TCellStates TFormPrepareGame::EnemyCellStates() const {
     for (int y = 1; y <= BoardSize; ++y) {
       TCellState& state = states[static_cast<std::size_t>(BoardCellIndex(x, y))];
       if (map.Cell(x, y) == sbsDead)
-        state = ShotCell(map, x, y);
+        state = EnemyShotCell(map, x, y);
       else if (map.Opened[x][y])
         state = TCellState::Miss;
       else if (revealed && map.Cell(x, y) == sbsYes)
@@ -856,10 +880,16 @@ void TFormPrepareGame::Timer1Timer() {
     OwnBoardStale_ = false;
     PaintBox1->repaint();
   }
-  // The loser's end comes from the network: the opponent's fleet is shown here.
+  // The loser's end comes from the network: the opponent's fleet is shown
+  // here (in a fair game, once it has been revealed).
   if (!FleetRevealed_ && Ended_) {
     FleetRevealed_ = true;
     PaintBox2->repaint();
+  }
+  if (VictoryDue_) {
+    VictoryDue_ = false;
+    ShowReport();
+    Session_.ShowVictory();  // modal; the steps queued meanwhile run after it
   }
   ShowTurnCursor();
   ShowReport();

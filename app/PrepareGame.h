@@ -208,6 +208,8 @@ class TFormPrepareGame : public QWidget {
   THold Hold_ = THold::None;
   // The opponent's board has been drawn with the fleet revealed this game.
   bool FleetRevealed_ = false;
+  // A win the opponent's answer brought: its dialog is shown at the next step.
+  bool VictoryDue_ = false;
   // What the session's events told since the window last showed it.
   bool NewRound_ = false;        // a round has begun
   bool OwnBoardStale_ = false;   // the opponent fired at the own board

@@ -3,7 +3,11 @@
 // The game connection: sockets, thread and the end of both.
 #include "Connection.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <system_error>
 #include <utility>
@@ -131,6 +135,17 @@ void TConnection::Adopt(int joiner) {
 
 bool TConnection::Read(int socket, TBlock& block) const {
   return ReceiveAll(socket, block.data(), block.size()) == TReadResult::Block;
+}
+
+bool TConnection::WaitReadable(std::chrono::milliseconds limit) const {
+  pollfd wait{GameSocket(), POLLIN, 0};
+  if (wait.fd == NoSocket) return true;  // the read that follows fails at once
+  const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, limit.count()));
+  for (;;) {
+    const int ready = poll(&wait, 1, timeout);
+    if (ready >= 0) return ready > 0;
+    if (errno != EINTR) return true;  // let the read find the fault
+  }
 }
 
 void TConnection::StopListening() {

@@ -40,6 +40,9 @@ struct TNetBounds {
   std::chrono::milliseconds Send = SendTimeout;          // one block handed to the transport
   std::chrono::milliseconds Greeting = GreetingTimeout;  // a joiner's greeting and name
   std::chrono::milliseconds Connect = ConnectTimeout;    // the joiner's connect
+  // A joiner that can play fair waits this long for the host's first word
+  // before it plays the described game (a Start pressed meanwhile waits too).
+  std::chrono::milliseconds FairOffer = std::chrono::seconds(2);
 };
 
 // What became of one block handed to the transport.
@@ -114,6 +117,9 @@ class TConnection {
   void StopListening();
   // Reads from the game socket.
   bool Read(TBlock& block) const { return Read(GameSocket(), block); }
+  // Waits up to `limit` for the game socket to have something to read (or
+  // to end, or the connection to close); false when the time ran out.
+  bool WaitReadable(std::chrono::milliseconds limit) const;
   // Posts one chat-log line and waits until the user interface took it.
   // False when the connection was closed meanwhile (the line is dropped).
   bool Post(const TBlock& block) { return Mailbox_.Post(block); }

@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "FleetEdit.h"
@@ -43,8 +44,14 @@ TCommitment Commit(const TGameMap& fleet, const TSalt& salt) {
 
 bool operator==(const TAnswer& a, const TAnswer& b) {
   if (a.X != b.X || a.Y != b.Y || a.Kind != b.Kind || a.SunkCount != b.SunkCount || a.Last != b.Last) return false;
-  for (std::size_t k = 0; k < a.SunkCount && k < a.SunkCells.size(); ++k)
-    if (a.SunkCells[k].X != b.SunkCells[k].X || a.SunkCells[k].Y != b.SunkCells[k].Y) return false;
+  // The same cells, in any order.
+  const std::size_t count = std::min<std::size_t>(a.SunkCount, a.SunkCells.size());
+  for (std::size_t k = 0; k < count; ++k) {
+    bool found = false;
+    for (std::size_t j = 0; j < count && !found; ++j)
+      found = a.SunkCells[k].X == b.SunkCells[j].X && a.SunkCells[k].Y == b.SunkCells[j].Y;
+    if (!found) return false;
+  }
   return true;
 }
 
@@ -89,6 +96,74 @@ TVerdict CheckReveal(const TCommitment& commitment, const TGameMap& revealed, co
     }
   }
   return verdict;
+}
+
+TBlock CommitPayload(const TCommitment& commitment) {
+  TBlock block{};
+  std::memcpy(block.data(), commitment.data(), commitment.size());
+  return block;
+}
+
+TCommitment DecodeCommit(const TBlock& payload) {
+  TCommitment commitment{};
+  std::memcpy(commitment.data(), payload.data(), commitment.size());
+  return commitment;
+}
+
+namespace {
+constexpr std::size_t CellsAt = 5;  // the sunk ship's cells start here
+}  // namespace
+
+TBlock AnswerPayload(const TAnswer& answer) {
+  TBlock block{};
+  block[0] = answer.X;
+  block[1] = answer.Y;
+  block[2] = static_cast<std::uint8_t>(answer.Kind);
+  block[3] = answer.Last ? 1 : 0;
+  const std::uint8_t count = answer.Kind == TAnswerKind::Sunk ? answer.SunkCount : 0;
+  block[4] = count;
+  for (std::size_t k = 0; k < count && k < answer.SunkCells.size(); ++k) {
+    block[CellsAt + 2 * k] = static_cast<std::uint8_t>(answer.SunkCells[k].X);
+    block[CellsAt + 2 * k + 1] = static_cast<std::uint8_t>(answer.SunkCells[k].Y);
+  }
+  return block;
+}
+
+bool DecodeAnswer(const TBlock& payload, TAnswer& answer) {
+  answer = TAnswer{};
+  answer.X = payload[0];
+  answer.Y = payload[1];
+  if (payload[2] > 2 || payload[3] > 1 || payload[4] > answer.SunkCells.size()) return false;
+  answer.Kind = static_cast<TAnswerKind>(payload[2]);
+  answer.Last = payload[3] == 1;
+  answer.SunkCount = payload[4];
+  const bool sunk = answer.Kind == TAnswerKind::Sunk;
+  if (sunk != (answer.SunkCount > 0) || (answer.Last && !sunk)) return false;
+  for (std::size_t k = 0; k < answer.SunkCount; ++k) {
+    const int x = payload[CellsAt + 2 * k], y = payload[CellsAt + 2 * k + 1];
+    if (!OnBoard(x, y)) return false;
+    answer.SunkCells[k] = TBoardCell{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+  }
+  return OnBoard(answer.X, answer.Y);
+}
+
+TBlock RevealPayload(const TGameMap& fleet, const TSalt& salt) {
+  TBlock block{};
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y)
+      block[static_cast<std::size_t>((x - 1) * BoardSize + (y - 1))] = fleet.Cell(x, y) != sbsNone ? 1 : 0;
+  std::memcpy(block.data() + 100, salt.data(), salt.size());
+  return block;
+}
+
+bool DecodeReveal(const TBlock& payload, TGameMap& fleet, TSalt& salt) {
+  fleet = TGameMap{};
+  std::memcpy(salt.data(), payload.data() + 100, salt.size());
+  for (std::size_t i = 0; i < 100; ++i) {
+    if (payload[i] > 1) return false;
+    fleet.Cells[i / BoardSize][i % BoardSize] = static_cast<TShipBlokState>(payload[i]);
+  }
+  return true;
 }
 
 }  // namespace fair

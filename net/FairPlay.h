@@ -51,8 +51,8 @@ struct TAnswer {
   bool Last = false;
 };
 
-// The same answer: cell, kind, the sunk ship's cells (those that count) and
-// Last.
+// The same answer: cell, kind, the sunk ship's cells (those that count, in
+// any order) and Last.
 bool operator==(const TAnswer& a, const TAnswer& b);
 
 // The answer the defender owes for a shot at (x, y), on its own board with
@@ -81,5 +81,19 @@ struct TVerdict {
 // opponent gave, in order, against the revealed fleet.
 TVerdict CheckReveal(const TCommitment& commitment, const TGameMap& revealed, const TSalt& salt,
                      const std::vector<TAnswer>& answers);
+
+// ---- the payloads of COMMIT, ANSWER and REVEAL (layout in Protocol.h) ----
+
+TBlock CommitPayload(const TCommitment& commitment);
+TCommitment DecodeCommit(const TBlock& payload);
+TBlock AnswerPayload(const TAnswer& answer);
+// False when the block is no answer at all: a kind other than 0..2, more
+// than four cells, cells with a kind other than sunk, a cell off the board,
+// or Last without a sunk ship.
+bool DecodeAnswer(const TBlock& payload, TAnswer& answer);
+// The fleet's cells as 0 / 1 (a hit cell counts as ship) and the salt.
+TBlock RevealPayload(const TGameMap& fleet, const TSalt& salt);
+// False when a cell byte is neither 0 nor 1: no fleet of the rules.
+bool DecodeReveal(const TBlock& payload, TGameMap& fleet, TSalt& salt);
 
 }  // namespace fair

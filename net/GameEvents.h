@@ -55,6 +55,10 @@ enum class TEventKind : std::uint8_t {
   OpponentLeft,   // the opponent sent EXIT
   ConnectionLost, // the connection ended without EXIT
   Closed,         // the network side has ended: nothing more comes from this connection
+  // Fair play between two copies of Velmora.
+  FairPlay,         // agreed: fleets are committed, shots answered by their defender, revealed at the end
+  FleetRevealed,    // the opponent's fleet, revealed at the end, holds up: it stands on its board now
+  OpponentCheated,  // Line (Windows-1251): what was false; End Won and Score: the opponent's loss
 };
 
 enum class TShotKind : std::uint8_t { Miss, Hit, Sunk };
@@ -72,6 +76,8 @@ struct TGameEvent {
   TScore Score{};
   int Round = 0;
   std::string Line;
+  // OwnShot: resolved by the defender's answer (fair play), after Fire had returned.
+  bool Answered = false;
 };
 
 // An event of this kind, the rest of it as yet unsaid.

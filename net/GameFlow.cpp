@@ -29,7 +29,10 @@ const TBlock& FixedLine(TStepLine line) {
   static const TBlock lost = TextToBlock(Texts::YouLost());
   static const TBlock again = TextToBlock(Texts::OpponentOffersAgain());
   static const TBlock illegal = TextToBlock(Texts::IllegalFleet());
+  static const TBlock fairGame = TextToBlock(Texts::FairGame());
   switch (line) {
+    case TStepLine::FairGame:
+      return fairGame;
     case TStepLine::IllegalFleet:
       return illegal;
     case TStepLine::OpponentLeft:
@@ -62,6 +65,50 @@ TGameEvent ShotEvent(TEventKind kind, const TGameMap& board, int x, int y, TShot
   return event;
 }
 
+TOutgoing Word(const char* word, TOutKind kind = TOutKind::Other) {
+  TOutgoing message;
+  message.Kind = kind;
+  message.Command = CommandBlock(word);
+  return message;
+}
+
+TOutgoing WithPayload(const char* word, const TBlock& payload, TOutKind kind) {
+  TOutgoing message = Word(word, kind);
+  message.Payload = payload;
+  message.HasPayload = true;
+  return message;
+}
+
+void Push(TStepOutcome& outcome, const TOutgoing& message) { outcome.Sends[outcome.SendCount++] = message; }
+
+TShotKind KindOf(fair::TAnswerKind kind) {
+  return kind == fair::TAnswerKind::Miss ? TShotKind::Miss
+         : kind == fair::TAnswerKind::Hit ? TShotKind::Hit
+                                          : TShotKind::Sunk;
+}
+
+// The ships a fleet of the rules has of each size (1..4).
+constexpr std::array<int, 5> FleetShips{0, 4, 3, 2, 1};
+
+// The dead cells of a board the shooter knows only from answers could
+// still be part of a fleet of the rules: no ship bends, none is longer than
+// four, none touches another even at a corner, and there are at most 20.
+bool DeadCellsFitAFleet(const TGameMap& map) {
+  const auto dead = [&map](int x, int y) { return OnBoard(x, y) && map.Cell(x, y) == sbsDead; };
+  for (int x = 1; x <= BoardSize; ++x) {
+    for (int y = 1; y <= BoardSize; ++y) {
+      if (!dead(x, y)) continue;
+      if (dead(x - 1, y - 1) || dead(x + 1, y - 1) || dead(x - 1, y + 1) || dead(x + 1, y + 1)) return false;
+      const bool across = dead(x - 1, y) || dead(x + 1, y);
+      const bool down = dead(x, y - 1) || dead(x, y + 1);
+      if (across && down) return false;
+      if (dead(x - 1, y) && dead(x - 2, y) && dead(x - 3, y) && dead(x - 4, y)) return false;
+      if (dead(x, y - 1) && dead(x, y - 2) && dead(x, y - 3) && dead(x, y - 4)) return false;
+    }
+  }
+  return DeadCells(map) <= FleetCells;
+}
+
 }  // namespace
 
 // ---- the connection -------------------------------------------------------------
@@ -77,8 +124,150 @@ void TGameFlow::Connect(bool host) {
   OwnWins_ = 0;
   OpponentWins_ = 0;
   FiresFirst_ = host;
+  Mode_ = TPlayMode::Plain;
+  Host_ = host;
+  Marked_ = false;
+  Declined_ = false;
+  {
+    std::lock_guard<std::mutex> lock(ModeLock_);
+    StartHeld_ = false;
+  }
+  ShotInFlight_ = false;
+  ClearFairRound();
   S_.MyTurn.store(host);  // the host fires first
   S_.Disconnected.store(false);
+}
+
+void TGameFlow::ClearFairRound() {
+  {
+    std::lock_guard<std::mutex> lock(FairLock_);
+    OwnFleet_ = TGameMap{};
+    OwnSalt_ = fair::TSalt{};
+    TheirCommitment_ = fair::TCommitment{};
+    TheirAnswers_.clear();
+    SunkBySize_ = {};
+  }
+  RevealSent_ = false;
+  RevealChecked_ = false;
+}
+
+// ---- the mode -----------------------------------------------------------------------
+
+void TGameFlow::AwaitMode() {
+  if (!Host_) Marked_ = true;
+  Mode_ = TPlayMode::Undecided;
+}
+
+TStepOutcome TGameFlow::Decide(const TMessage& message) {
+  TStepOutcome outcome;
+  const TCommand command = message.Command;
+  if (Mode_ != TPlayMode::Undecided) {
+    // An offer that came after this joiner had begun the described game:
+    // the host is a copy of Velmora and waits for a word, so it gets one.
+    if (!Host_ && Marked_ && command == TCommand::Fair && Mode_ == TPlayMode::Plain && !Declined_) {
+      Declined_ = true;
+      Push(outcome, Word(Texts::CmdPlain));
+    }
+    return outcome;
+  }
+  if (Host_) {
+    // The joiner's answer: its acceptance, its refusal, or its fleet (it
+    // began the described game before the offer came).
+    if (command == TCommand::Fair) Settle(TPlayMode::Fair, outcome);
+    if (command == TCommand::Plain || command == TCommand::Map) Settle(TPlayMode::Plain, outcome);
+    return outcome;
+  }
+  // The host's first message is its word: an offer, or the described game.
+  // An offer is accepted, and the game is fair once the acceptance is out
+  // (Sent): a commitment of the player's side must never overtake it.
+  if (command == TCommand::Fair) {
+    Push(outcome, Word(Texts::CmdFair, TOutKind::Accept));
+  } else {
+    Settle(TPlayMode::Plain, outcome);
+  }
+  return outcome;
+}
+
+TStepOutcome TGameFlow::DecidePlain() {
+  TStepOutcome outcome;
+  if (Mode_ == TPlayMode::Undecided) Settle(TPlayMode::Plain, outcome);
+  return outcome;
+}
+
+void TGameFlow::Settle(TPlayMode mode, TStepOutcome& outcome) {
+  bool held = false;
+  {
+    std::lock_guard<std::mutex> lock(ModeLock_);
+    Mode_ = mode;
+    held = StartHeld_;
+    StartHeld_ = false;
+  }
+  if (held) {
+    TOutgoing fleet = FleetMessageFor(mode);
+    fleet.Kind = TOutKind::HeldStart;
+    Push(outcome, fleet);
+  }
+  if (mode == TPlayMode::Fair) {
+    Events_.Emit(EventOf(TEventKind::FairPlay));
+    outcome.Lines[outcome.LineCount++] = TStepLine::FairGame;
+  }
+}
+
+TOutgoing TGameFlow::FleetMessageFor(TPlayMode mode) {
+  TGameMap fleet{};
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    std::memcpy(fleet.Cells, S_.OwnMap.Cells, sizeof fleet.Cells);
+  }
+  if (mode != TPlayMode::Fair) return WithPayload(Texts::CmdMap, MapPayload(fleet.Cells), TOutKind::Other);
+  // A fresh salt every round: the same fleet never gives the same commitment.
+  const fair::TSalt salt = fair::NewSalt();
+  const fair::TCommitment commitment = fair::Commit(fleet, salt);
+  {
+    std::lock_guard<std::mutex> lock(FairLock_);
+    OwnFleet_ = fleet;
+    OwnSalt_ = salt;
+  }
+  return WithPayload(Texts::CmdCommit, fair::CommitPayload(commitment), TOutKind::Other);
+}
+
+TOutgoing TGameFlow::RevealMessage() {
+  std::lock_guard<std::mutex> lock(FairLock_);
+  return WithPayload(Texts::CmdReveal, fair::RevealPayload(OwnFleet_, OwnSalt_), TOutKind::Reveal);
+}
+
+TStepOutcome TGameFlow::Sent(TOutKind kind) {
+  TStepOutcome next;
+  switch (kind) {
+    case TOutKind::Accept:
+      Settle(TPlayMode::Fair, next);
+      break;
+    case TOutKind::HeldStart:
+      // The opponent's fleet cannot have come while the mode was open, so
+      // the game starts once it does (CheckStart).
+      S_.MapSent.store(true);
+      FleetOnItsWay_ = false;
+      break;
+    case TOutKind::Answer:
+      // The turn comes only now: a shot of the player's must follow the answer.
+      if (AnswerPassesTurn_) {
+        AnswerPassesTurn_ = false;
+        S_.MyTurn.store(true);
+        Events_.Emit(TurnEvent(true));
+      }
+      break;
+    case TOutKind::Reveal:
+      RevealSent_ = true;
+      if (GameOverOnReveal_) {
+        GameOverOnReveal_ = false;
+        Events_.Emit(GameOverEvent());
+      }
+      next.Wake = true;  // another round may be offered now
+      break;
+    case TOutKind::Other:
+      break;
+  }
+  return next;
 }
 
 bool TGameFlow::Disconnect() { return !S_.Disconnected.exchange(true); }
@@ -125,6 +314,24 @@ TStartPlan TGameFlow::StartSending(bool fleetLegal) {
   return plan;
 }
 
+bool TGameFlow::FleetMessage(const TStartPlan& plan, TOutgoing& message) {
+  TPlayMode mode = TPlayMode::Plain;
+  {
+    std::lock_guard<std::mutex> lock(ModeLock_);
+    mode = Mode_;
+    if (mode == TPlayMode::Undecided) StartHeld_ = true;
+  }
+  if (mode == TPlayMode::Undecided) {
+    // Held: the opponent's fleet cannot be here before the mode is agreed,
+    // so this press started nothing.
+    if (plan.StartsGame) S_.GameStarted.store(false);
+    Events_.Publish(plan.Ticket, {});
+    return false;
+  }
+  message = FleetMessageFor(mode);
+  return true;
+}
+
 void TGameFlow::StartSent(const TStartPlan& plan) {
   S_.MapSent.store(true);  // before the mark goes: CheckStart reads the mark first
   FleetOnItsWay_ = false;
@@ -158,6 +365,19 @@ TShotPlan TGameFlow::PlanShot(int x, int y) {
   }
   plan.Refusal = TShotOutcome::Refused;
   if (!OnBoard(x, y)) return plan;
+  if (Mode_ == TPlayMode::Fair) {
+    // The defender resolves it; until its answer has come no other shot goes.
+    if (End() != TGameEnd::None || ShotInFlight_) return plan;
+    {
+      std::lock_guard<std::mutex> lock(S_.MapLock);
+      if (S_.EnemyMap.Opened[x][y]) return plan;
+    }
+    InFlightCell_ = static_cast<std::uint16_t>(x * 16 + y);
+    ShotInFlight_ = true;
+    plan.Fair = true;
+    plan.Go = true;
+    return plan;
+  }
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     if (S_.EnemyMap.Opened[x][y]) return plan;
@@ -182,6 +402,14 @@ TShotPlan TGameFlow::PlanShot(int x, int y) {
 }
 
 void TGameFlow::ShotNotSent(const TShotPlan& plan) {
+  if (plan.Fair) {
+    ShotInFlight_ = false;
+    TGameEvent event = EventOf(TEventKind::ShotNotSent);
+    event.X = static_cast<std::uint8_t>(plan.X);
+    event.Y = static_cast<std::uint8_t>(plan.Y);
+    Events_.Emit(std::move(event));
+    return;
+  }
   if (plan.ExpectMiss) S_.MyTurn.store(plan.TurnBefore);
   if (plan.ExpectWin) UndoEnd(TGameEnd::Won);
   TGameEvent event = EventOf(TEventKind::ShotNotSent);
@@ -223,7 +451,7 @@ bool TGameFlow::TakeOwnBoardRedraw() { return S_.GameStarted && !S_.OwnBoardDraw
 
 bool TGameFlow::MayFire() const {
   return S_.MyTurn && S_.GameStarted && S_.OpponentReady && !FleetOnItsWay_ && !S_.Disconnected &&
-         End() == TGameEnd::None;
+         End() == TGameEnd::None && !ShotInFlight_;
 }
 
 void TGameFlow::EndAs(TGameEnd end) {
@@ -247,8 +475,10 @@ namespace {
 bool HasWinner(TGameEnd end) { return end == TGameEnd::Won || end == TGameEnd::Lost; }
 }  // namespace
 
+bool TGameFlow::RevealOut() const { return Mode_ != TPlayMode::Fair || RevealSent_; }
+
 bool TGameFlow::MayOfferAgain() const {
-  return HasWinner(End()) && !S_.Disconnected && Offers_.load().ByPlayer == 0;
+  return HasWinner(End()) && !S_.Disconnected && Offers_.load().ByPlayer == 0 && RevealOut();
 }
 
 bool TGameFlow::OpponentOffersAgain() const {
@@ -284,7 +514,8 @@ TAgainPlan TGameFlow::OfferAgain() {
   // The round first, then the end: a round begun in between has moved on,
   // and the mark fails.
   const std::uint32_t round = Offers_.load().Round;
-  if (!HasWinner(End()) || S_.Disconnected) return plan;
+  // In a fair round the own reveal goes first: an offer must never overtake it.
+  if (!HasWinner(End()) || S_.Disconnected || !RevealOut()) return plan;
   bool theirs = false;
   // Before the mark: a new round begun by the network thread once the mark
   // is seen is told after this offer.
@@ -348,6 +579,8 @@ void TGameFlow::BeginRound() {
   S_.MyTurn.store(loserFirst);  // the loser of the last round fires first
   FiresFirst_ = loserFirst;
   S_.OwnBoardDrawn.store(false);
+  ShotInFlight_ = false;
+  ClearFairRound();
   End_ = TGameEnd::None;
   // Both offers are marked, so no other mark can change the word meanwhile.
   TOffers next{};
@@ -367,6 +600,7 @@ TStepOutcome TGameFlow::Receive(const TMessage& message) {
       return Lines({TStepLine::Payload});
     }
     case TCommand::Exit: {
+      LossUnconfirmed(TGameEnd::OpponentLeft);
       EndAs(TGameEnd::OpponentLeft);
       Events_.Emit(EventOf(TEventKind::OpponentLeft));
       TStepOutcome outcome = Lines({TStepLine::OpponentLeft});
@@ -374,9 +608,17 @@ TStepOutcome TGameFlow::Receive(const TMessage& message) {
       return outcome;
     }
     case TCommand::Map:
+      if (Mode_ != TPlayMode::Plain) return {};  // a fair game has commitments
       return ReceiveMap(message.Payload);
     case TCommand::Bomb:
+      if (Mode_ == TPlayMode::Fair) return ReceiveFairBomb(message.Payload);
       return ReceiveBomb(message.Payload);
+    case TCommand::Commit:
+      return ReceiveCommit(message.Payload);
+    case TCommand::Answer:
+      return ReceiveAnswer(message.Payload);
+    case TCommand::Reveal:
+      return ReceiveReveal(message.Payload);
     case TCommand::Again:
       return ReceiveAgain();
     default:
@@ -404,6 +646,25 @@ TStepOutcome TGameFlow::ReceiveMap(const TBlock& payload) {
     std::memcpy(S_.EnemyMap.Cells, fleet.Cells, sizeof fleet.Cells);
     S_.OpponentReady.store(true);  // after the board, which it announces
   }
+  return OpponentFleetHere();
+}
+
+TStepOutcome TGameFlow::ReceiveCommit(const TBlock& payload) {
+  // One commitment a round: a second one could be chosen after seeing shots.
+  if (Mode_ != TPlayMode::Fair || S_.OpponentReady) return {};
+  {
+    std::lock_guard<std::mutex> lock(FairLock_);
+    TheirCommitment_ = fair::DecodeCommit(payload);
+  }
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    if (S_.Disconnected) return {};
+    S_.OpponentReady.store(true);
+  }
+  return OpponentFleetHere();
+}
+
+TStepOutcome TGameFlow::OpponentFleetHere() {
   Events_.Emit(EventOf(TEventKind::OpponentFleet));
   // Whether the own fleet went out is asked only once this line has been
   // taken: a Start pressed meanwhile has finished by then, or is on its way.
@@ -461,6 +722,202 @@ TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
   outcome.Beep = true;
   outcome.Wake = true;
   return outcome;
+}
+
+// ---- fair play: the defender's side ---------------------------------------------------
+
+TStepOutcome TGameFlow::ReceiveFairBomb(const TBlock& payload) {
+  // As in the described game, a shot counts only in the opponent's turn of
+  // a game under way; then it is answered, and a miss passes the turn once
+  // the answer is out.
+  const auto counts = [this] {
+    return !S_.Disconnected && S_.GameStarted && !S_.MyTurn && End() == TGameEnd::None;
+  };
+  int x = 0, y = 0;
+  if (!counts() || !DecodeBombPayload(payload, x, y)) return {};
+  fair::TAnswer answer;
+  TGameEvent shot;
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    if (!counts()) return {};
+    answer = fair::AnswerShot(S_.OwnMap, x, y);
+    S_.OwnMap.Opened[x][y] = true;
+    shot = ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, KindOf(answer.Kind));
+    if (answer.Last) EndAs(TGameEnd::Lost);
+  }
+  TStepOutcome outcome;
+  Push(outcome, WithPayload(Texts::CmdAnswer, fair::AnswerPayload(answer), TOutKind::Answer));
+  AnswerPassesTurn_ = answer.Kind == fair::TAnswerKind::Miss;
+  if (answer.Last) {
+    shot.End = TGameEnd::Lost;
+    Events_.Emit(std::move(shot));
+    // The round is over once the own fleet is shown: told when it is out.
+    GameOverOnReveal_ = true;
+    Push(outcome, RevealMessage());
+    Pending_ = TPending::ShotLanded;
+    outcome.Lines[outcome.LineCount++] = TStepLine::YouLost;
+    outcome.Lines[outcome.LineCount++] = TStepLine::LoserLine;
+    outcome.Then = TStepThen::Resume;
+    return outcome;
+  }
+  Events_.Emit(std::move(shot));
+  S_.OwnBoardDrawn.store(false);
+  outcome.Beep = true;
+  outcome.Wake = true;
+  return outcome;
+}
+
+// ---- fair play: the shooter's side -----------------------------------------------------
+
+bool TGameFlow::ApplyAnswer(const fair::TAnswer& answer) {
+  TGameMap& map = S_.EnemyMap;
+  const int x = answer.X, y = answer.Y;
+  if (map.Opened[x][y]) return false;
+  map.Opened[x][y] = true;
+  if (answer.Kind == fair::TAnswerKind::Miss) {
+    // A fleet leaves at most 80 cells of water.
+    int water = 0;
+    for (int i = 1; i <= BoardSize; ++i)
+      for (int j = 1; j <= BoardSize; ++j) water += map.Opened[i][j] && map.Cell(i, j) != sbsDead;
+    return water <= BoardSize * BoardSize - FleetCells;
+  }
+  map.Cell(x, y) = sbsDead;
+  if (!DeadCellsFitAFleet(map)) return false;
+  if (answer.Kind == fair::TAnswerKind::Hit) return DeadCells(map) < FleetCells;
+  // Sunk: the cells named are the whole run of hits through the shot, and
+  // a fleet has a ship of that size left; the last ship only with the
+  // 20th cell.
+  std::array<TBoardCell, 4> run{};
+  const int length = ShipCellsThrough(map, x, y, run);
+  fair::TAnswer expected = answer;
+  expected.SunkCount = static_cast<std::uint8_t>(length);
+  expected.SunkCells = run;
+  if (!(expected == answer)) return false;
+  {
+    std::lock_guard<std::mutex> lock(FairLock_);
+    if (++SunkBySize_[static_cast<std::size_t>(length)] > FleetShips[static_cast<std::size_t>(length)]) return false;
+  }
+  if (answer.Last != (DeadCells(map) == FleetCells)) return false;
+  MarkAroundSunkShip(map, x, y);
+  return true;
+}
+
+TStepOutcome TGameFlow::ReceiveAnswer(const TBlock& payload) {
+  if (Mode_ != TPlayMode::Fair || !ShotInFlight_ || S_.Disconnected) return {};
+  const int x = InFlightCell_ / 16, y = InFlightCell_ % 16;
+  fair::TAnswer answer;
+  bool possible = fair::DecodeAnswer(payload, answer) && answer.X == x && answer.Y == y;
+  TGameEvent shot = EventOf(TEventKind::OwnShot);
+  if (possible) {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    possible = ApplyAnswer(answer);
+  }
+  if (!possible) return Cheated(Texts::LieImpossibleAnswer(Texts::CellName(x, y)));
+  {
+    std::lock_guard<std::mutex> lock(FairLock_);
+    TheirAnswers_.push_back(answer);
+  }
+  shot.X = answer.X;
+  shot.Y = answer.Y;
+  shot.Shot = KindOf(answer.Kind);
+  shot.SunkCells = answer.SunkCells;
+  shot.SunkCount = answer.SunkCount;
+  shot.Answered = true;
+  std::vector<TGameEvent> events;
+  if (answer.Kind == fair::TAnswerKind::Miss) S_.MyTurn.store(false);
+  if (answer.Last) {
+    S_.MyTurn.store(false);
+    EndAs(TGameEnd::Won);
+    shot.End = TGameEnd::Won;
+  }
+  ShotInFlight_ = false;  // after the turn: whoever sees it cleared sees the turn as it is now
+  Events_.Emit(std::move(shot));
+  if (answer.Kind == fair::TAnswerKind::Miss) Events_.Emit(TurnEvent(false));
+  TStepOutcome outcome;
+  outcome.Wake = true;
+  if (answer.Last) {
+    GameOverOnReveal_ = true;
+    Push(outcome, RevealMessage());
+    outcome.Beep = true;  // the winning shot's beep, as the described game gives it
+  }
+  return outcome;
+}
+
+// ---- fair play: the end ---------------------------------------------------------------
+
+TStepOutcome TGameFlow::ReceiveReveal(const TBlock& payload) {
+  // Once a round, after it has a winner.
+  if (Mode_ != TPlayMode::Fair || S_.Disconnected || !HasWinner(End()) || RevealChecked_) return {};
+  RevealChecked_ = true;
+  TGameMap fleet{};
+  fair::TSalt salt{};
+  if (!fair::DecodeReveal(payload, fleet, salt)) return Cheated(Texts::LieIllegalFleet());
+  fair::TVerdict verdict;
+  fair::TAnswer given;
+  {
+    std::lock_guard<std::mutex> lock(FairLock_);
+    verdict = fair::CheckReveal(TheirCommitment_, fleet, salt, TheirAnswers_);
+    if (verdict.Lie == fair::TLie::Answer) given = TheirAnswers_[verdict.Index];
+  }
+  switch (verdict.Lie) {
+    case fair::TLie::None:
+      break;
+    case fair::TLie::Commitment:
+      return Cheated(Texts::LieCommitment());
+    case fair::TLie::IllegalFleet:
+      return Cheated(Texts::LieIllegalFleet());
+    case fair::TLie::Answer: {
+      const std::string cell = Texts::CellName(given.X, given.Y);
+      if (given.Kind == verdict.Owed.Kind) return Cheated(Texts::LieMismatch(cell));
+      return Cheated(Texts::LieAnswer(cell, Texts::ShotWord(static_cast<int>(given.Kind)),
+                                      Texts::ShotWord(static_cast<int>(verdict.Owed.Kind))));
+    }
+  }
+  // It holds up: the ships not sunk stand on the opponent's board, as the
+  // described game shows them at the end.
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    for (int x = 1; x <= BoardSize; ++x)
+      for (int y = 1; y <= BoardSize; ++y)
+        if (fleet.Cell(x, y) == sbsYes && S_.EnemyMap.Cell(x, y) != sbsDead) S_.EnemyMap.Cell(x, y) = sbsYes;
+  }
+  Events_.Emit(EventOf(TEventKind::FleetRevealed));
+  TStepOutcome outcome;
+  outcome.Wake = true;
+  return outcome;
+}
+
+TStepOutcome TGameFlow::Cheated(std::string what) {
+  // The round ends as the opponent's loss, whatever it stood at.
+  ShotInFlight_ = false;
+  S_.MyTurn.store(false);
+  TGameEnd before = End_.load();
+  if (before != TGameEnd::None && !HasWinner(before)) return {};  // the connection is over
+  while (!End_.compare_exchange_weak(before, TGameEnd::Won)) {
+  }
+  if (before == TGameEnd::Lost) --OpponentWins_;
+  if (before != TGameEnd::Won) ++OwnWins_;
+  CheatLine_ = Texts::OpponentCheated(what);
+  TGameEvent event = EventOf(TEventKind::OpponentCheated);
+  event.Line = CheatLine_;
+  event.End = TGameEnd::Won;
+  event.Score = Score();
+  Events_.Emit(std::move(event));
+  TStepOutcome outcome;
+  // The own fleet is shown too, when it has not been (the round is over).
+  if (!RevealSent_) Push(outcome, RevealMessage());
+  outcome.WakeFirst = true;
+  outcome.Lines[outcome.LineCount++] = TStepLine::Cheated;
+  outcome.Beep = true;
+  return outcome;
+}
+
+void TGameFlow::LossUnconfirmed(TGameEnd end) {
+  // A fair round lost, and the winner goes without showing its fleet: the
+  // win cannot be checked, so the round counts as left, not lost.
+  if (Mode_ != TPlayMode::Fair || RevealChecked_) return;
+  TGameEnd lost = TGameEnd::Lost;
+  if (End_.compare_exchange_strong(lost, end)) --OpponentWins_;
 }
 
 TStepOutcome TGameFlow::ReceiveAgain() {
@@ -530,6 +987,7 @@ TStepOutcome TGameFlow::Resume() {
 bool TGameFlow::ConnectionEnded(bool broken) {
   const bool wasConnected = !S_.Disconnected.exchange(true);
   if (broken && wasConnected) {
+    LossUnconfirmed(TGameEnd::ConnectionLost);
     EndAs(TGameEnd::ConnectionLost);
     Events_.Emit(EventOf(TEventKind::ConnectionLost));
   }
@@ -539,8 +997,22 @@ bool TGameFlow::ConnectionEnded(bool broken) {
 // ---- the driver ---------------------------------------------------------------------
 
 bool DeliverMessage(TGameFlow& flow, const TMessage& message, std::string_view playerName, TReceiveSink& sink) {
-  TStepOutcome step = flow.Receive(message);
+  // The mode first: a held Start goes out before the message is applied.
+  if (!CarryOut(flow, flow.Decide(message), message, playerName, sink)) return false;
+  return CarryOut(flow, flow.Receive(message), message, playerName, sink);
+}
+
+bool CarryOut(TGameFlow& flow, TStepOutcome step, const TMessage& message, std::string_view playerName,
+              TReceiveSink& sink) {
   for (;;) {
+    for (std::uint8_t i = 0; i < step.SendCount; ++i) {
+      if (!sink.Send(step.Sends[i])) return false;
+      // What its going out completes may send in turn (an acceptance lets
+      // a held Start go).
+      const TStepOutcome next = flow.Sent(step.Sends[i].Kind);
+      if ((next.SendCount + next.LineCount > 0 || next.Wake) && !CarryOut(flow, next, message, playerName, sink))
+        return false;
+    }
     if (step.WakeFirst) sink.Wake();
     for (std::uint8_t i = 0; i < step.LineCount; ++i) {
       const TStepLine line = step.Lines[i];
@@ -550,6 +1022,8 @@ bool DeliverMessage(TGameFlow& flow, const TMessage& message, std::string_view p
       } else if (line == TStepLine::NewRound) {
         const TScore score = flow.Score();
         taken = sink.Post(TextToBlock(Texts::NewRound(score.Own, score.Opponent, flow.FiredFirst())));
+      } else if (line == TStepLine::Cheated) {
+        taken = sink.Post(TextToBlock(flow.CheatLine()));
       } else if (line == TStepLine::LoserLine) {
         std::string text = Texts::LoserPrefix();
         text += playerName;

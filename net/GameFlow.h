@@ -15,11 +15,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "GameEvents.h"
 #include "GameState.h"
+#include "FairPlay.h"
 #include "GameTypes.h"
 #include "Protocol.h"
 #include "Shots.h"
@@ -32,6 +36,7 @@ enum class TShotOutcome {
   NotSent,      // nothing of it went out: nothing changed; the session has beeped,
                 // the caller writes "Ошибка передачи..."
   Cut,          // it went out in part: the connection is lost and says so itself
+  Awaiting,     // fair play: it went out whole; the defender's answer resolves it (an OwnShot event)
   Miss,
   Hit,
   Sunk,
@@ -41,8 +46,16 @@ enum class TShotOutcome {
 // The shot went out whole and was resolved.
 inline bool ShotWentOut(TShotOutcome outcome) {
   return outcome == TShotOutcome::Miss || outcome == TShotOutcome::Hit || outcome == TShotOutcome::Sunk ||
-         outcome == TShotOutcome::Won;
+         outcome == TShotOutcome::Won || outcome == TShotOutcome::Awaiting;
 }
+
+// How the two sides play. The described game sends each fleet whole; two
+// copies of Velmora that have found each other play fair instead.
+enum class TPlayMode : std::uint8_t {
+  Plain,      // the described game
+  Undecided,  // a copy of Velmora on one side at least; the other's answer is awaited
+  Fair,       // commitments, answers, reveals
+};
 
 // A shot as decided before it goes out.
 struct TShotPlan {
@@ -52,7 +65,8 @@ struct TShotPlan {
   bool ExpectMiss = false;  // the cell was not an intact ship: the turn passed ahead of the send
   bool ExpectWin = false;   // the last intact ship cell: the game counted as won ahead of the send
   bool TurnBefore = false;
-  TEventQueue::TTicket Ticket = 0;  // its place among the events (Go only)
+  bool Fair = false;        // resolved by the defender's answer, not here
+  TEventQueue::TTicket Ticket = 0;  // its place among the events (Go only, not Fair)
 };
 
 // Why Start was refused.
@@ -68,6 +82,23 @@ struct TStartPlan {
   TStartRefusal Refusal = TStartRefusal::None;
   bool StartsGame = false;  // the opponent's fleet is here: this press starts the game
   TEventQueue::TTicket Ticket = 0;
+};
+
+// One message the network thread sends for a step, and what its going out
+// completes.
+enum class TOutKind : std::uint8_t {
+  Other,
+  Accept,     // the joiner's acceptance of fair play: the game is fair once it is out
+  HeldStart,  // the fleet (or the commitment) of a Start held until the mode was agreed
+  Answer,     // the answer to the opponent's shot: a miss passes the turn once it is out
+  Reveal,     // the own fleet and salt at the end of a fair round
+};
+
+struct TOutgoing {
+  TOutKind Kind = TOutKind::Other;
+  TBlock Command{};
+  TBlock Payload{};
+  bool HasPayload = false;
 };
 
 // ---- the receive step ---------------------------------------------------------
@@ -90,6 +121,8 @@ enum class TStepLine : std::uint8_t {
   OffersAgain,     // "Оппонент предлагает сыграть ещё раз."
   NewRound,        // "Новая партия. Счёт 2:1, ..." with who fires first
   IllegalFleet,    // the opponent's fleet breaks the rules and is refused
+  FairGame,        // fair play agreed
+  Cheated,         // "Оппонент сжульничал: ..." (the flow's own text)
 };
 
 // What follows a step once its lines have been taken.
@@ -100,10 +133,13 @@ enum class TStepThen : std::uint8_t {
   Stop,    // the receive loop ends: the opponent left
 };
 
-// What the receiving side does after a step, in this order: wake the user
-// interface (WakeFirst); post the lines one by one, each taken before the
-// next; beep; wake; then Then.
+// What the receiving side does after a step, in this order: send the
+// messages (each whole, or the connection ends; TGameFlow::Sent after
+// each); wake the user interface (WakeFirst); post the lines one by one,
+// each taken before the next; beep; wake; then Then.
 struct TStepOutcome {
+  std::array<TOutgoing, 2> Sends{};
+  std::uint8_t SendCount = 0;
   bool WakeFirst = false;
   std::array<TStepLine, 2> Lines{};
   std::uint8_t LineCount = 0;
@@ -122,9 +158,41 @@ class TGameFlow {
   // ---- the connection, the player's side ----
 
   // A connection begins (the host listens, or the joiner is connected): a
-  // new game with nothing exchanged, and the host fires first. Before the
-  // network thread starts.
+  // new game with nothing exchanged, and the host fires first; the
+  // described game until a copy of Velmora is found. Before the network
+  // thread starts.
   void Connect(bool host);
+
+  // ---- finding out whether both sides play fair ----
+  //
+  // The joiner that can play fair marks its name block; a host that can
+  // answers a marked joiner, before anything else, with FAIR. The joiner
+  // takes the host's first message as the host's word: FAIR, and it
+  // accepts (FAIR back); anything else, or nothing within a bound of its
+  // own, and it plays the described game (and declines an offer that
+  // comes later, PLAIN). The host decides on the joiner's FAIR, or on its
+  // PLAIN or its fleet (MAP). Neither side sends a fleet or a commitment
+  // before it has decided: a Start pressed meanwhile is held, and the
+  // network thread sends it once the mode is known.
+
+  // Joiner, before its name goes out: it marks the name and awaits the
+  // host's word. Host, once it has accepted a marked joiner and before the
+  // offer goes out: it awaits the joiner's answer.
+  void AwaitMode();
+  TPlayMode Mode() const { return Mode_.load(); }
+  // A joiner awaiting the host's first word.
+  bool AwaitsHostWord() const { return !Host_ && Mode_ == TPlayMode::Undecided; }
+  // The message decides the mode, when one is awaited: the decision's own
+  // step (an acceptance, a held Start going out, the fair game's line).
+  // Run before the message's own step.
+  TStepOutcome Decide(const TMessage& message);
+  // Joiner: the host said nothing within the bound; the described game.
+  TStepOutcome DecidePlain();
+  // A message the network thread's step asked for went out whole; what
+  // that completes (the acceptance of fair play lets a held Start go).
+  TStepOutcome Sent(TOutKind kind);
+  // The line of the last Cheated step (network thread).
+  const std::string& CheatLine() const { return CheatLine_; }
   // The player closes the connection (or a failed set-up). True when one
   // was active until now.
   bool Disconnect();
@@ -146,6 +214,11 @@ class TGameFlow {
   // the game started). Refused, changing nothing, once the fleet went out
   // or is on its way, and when `fleetLegal` is false.
   TStartPlan StartSending(bool fleetLegal);
+  // Once StartSending went: the message that carries the fleet (MAP, or a
+  // fresh commitment in a fair game). False when the mode is not agreed
+  // yet: the Start is held, the network thread sends it with the decision,
+  // and the plan is done with.
+  bool FleetMessage(const TStartPlan& plan, TOutgoing& message);
   // The whole fleet went out.
   void StartSent(const TStartPlan& plan);
   // Not all of it went out: as if Start had not been pressed.
@@ -153,7 +226,8 @@ class TGameFlow {
 
   // A shot at (x, y): whether it may go out, with the turn already passed
   // ahead of an expected miss (the opponent may fire back the moment the
-  // shot arrives, and its shot must find the turn passed).
+  // shot arrives, and its shot must find the turn passed). In a fair game
+  // the shot waits for its answer: no other goes out meanwhile.
   TShotPlan PlanShot(int x, int y);
   // Nothing of it went out: the turn comes back.
   void ShotNotSent(const TShotPlan& plan);
@@ -216,7 +290,27 @@ class TGameFlow {
   enum class TPending : std::uint8_t { Nothing, CheckStart, StartGame, ShotLanded };
 
   TStepOutcome ReceiveMap(const TBlock& payload);
+  TStepOutcome ReceiveCommit(const TBlock& payload);
+  TStepOutcome OpponentFleetHere();
   TStepOutcome ReceiveBomb(const TBlock& payload);
+  TStepOutcome ReceiveFairBomb(const TBlock& payload);
+  TStepOutcome ReceiveAnswer(const TBlock& payload);
+  TStepOutcome ReceiveReveal(const TBlock& payload);
+  // The mode is agreed: the held Start goes out with `outcome`.
+  void Settle(TPlayMode mode, TStepOutcome& outcome);
+  // The own fleet and salt, for the end of a fair round.
+  TOutgoing RevealMessage();
+  // The opponent lied: the round ends as its loss, with `what` in the line.
+  TStepOutcome Cheated(std::string what);
+  // A fair round lost whose winner leaves (`end`) before its reveal was checked.
+  void LossUnconfirmed(TGameEnd end);
+  TOutgoing FleetMessageFor(TPlayMode mode);
+  void ClearFairRound();
+  // Not a fair round, or the own reveal is out.
+  bool RevealOut() const;
+  // An answer taken at its word, on the opponent's board: false when no
+  // fleet of the rules could give it.
+  bool ApplyAnswer(const fair::TAnswer& answer);
   TStepOutcome ReceiveAgain();
   void EndAs(TGameEnd end);
   // Takes back an end counted ahead of a shot that did not win after all.
@@ -252,6 +346,31 @@ class TGameFlow {
   std::atomic<int> OwnWins_{0};
   std::atomic<int> OpponentWins_{0};
   std::atomic<bool> FiresFirst_{false};
+
+  // ---- fair play ----
+  std::atomic<TPlayMode> Mode_{TPlayMode::Plain};
+  bool Host_ = false;
+  bool Marked_ = false;     // joiner: its name carried the mark
+  bool Declined_ = false;   // joiner: a late offer was declined (network thread)
+  std::mutex ModeLock_;     // the mode's decision against a Start being held
+  bool StartHeld_ = false;  // under ModeLock_
+  // A shot out, its answer awaited (fair); the cell it went to.
+  std::atomic<bool> ShotInFlight_{false};
+  std::atomic<std::uint16_t> InFlightCell_{0};
+  // The round's commitments, answers and reveals. The player's side writes
+  // the own fleet and salt at Start; the network thread the rest; a new
+  // round, on either thread, clears them.
+  mutable std::mutex FairLock_;
+  TGameMap OwnFleet_{};
+  fair::TSalt OwnSalt_{};
+  fair::TCommitment TheirCommitment_{};
+  std::vector<fair::TAnswer> TheirAnswers_;
+  std::array<int, 5> SunkBySize_{};   // the opponent's ships sunk, by size
+  bool AnswerPassesTurn_ = false;     // network thread
+  bool GameOverOnReveal_ = false;     // network thread: the round's end is told once the reveal is out
+  std::atomic<bool> RevealSent_{false};
+  std::atomic<bool> RevealChecked_{false};
+  std::string CheatLine_;             // network thread: the last Cheated line
 };
 
 // The receiving side's hands: the receive loop posts into the chat-log
@@ -265,6 +384,9 @@ class TReceiveSink {
   virtual void Wake() = 0;
   // A short wait; false when the connection is closing.
   virtual bool Pause() = 0;
+  // One message of the step's, whole; false when it did not go out whole
+  // (the connection then ends as lost).
+  virtual bool Send(const TOutgoing& message) = 0;
 };
 
 // Runs one message through the receive step and does what each step asks.
@@ -272,3 +394,7 @@ class TReceiveSink {
 // names it). False when the receive loop ends: the opponent left, or the
 // connection is closing.
 bool DeliverMessage(TGameFlow& flow, const TMessage& message, std::string_view playerName, TReceiveSink& sink);
+// Does what one step asks (and the steps that follow it), as DeliverMessage
+// does for a message's step; `message` gives the payload a line may post.
+bool CarryOut(TGameFlow& flow, TStepOutcome step, const TMessage& message, std::string_view playerName,
+              TReceiveSink& sink);

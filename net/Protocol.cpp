@@ -30,6 +30,24 @@ TBlock BombPayload(std::uint8_t x, std::uint8_t y) {
 }
 
 namespace {
+constexpr char NameMark[] = "VelmoraFair1";
+static_assert(NameMarkOffset + sizeof NameMark - 1 == BlockSize);
+}  // namespace
+
+TBlock MarkedNameBlock(std::string_view playerName) {
+  TBlock block = NameBlock(playerName);
+  // The text and its terminating zero end before the mark, or there is no room.
+  if (std::memchr(block.data(), 0, NameMarkOffset) == nullptr) return block;
+  std::memcpy(block.data() + NameMarkOffset, NameMark, sizeof NameMark - 1);
+  return block;
+}
+
+bool NameBlockMarked(const TBlock& block) {
+  return std::memchr(block.data(), 0, NameMarkOffset) != nullptr &&
+         std::memcmp(block.data() + NameMarkOffset, NameMark, sizeof NameMark - 1) == 0;
+}
+
+namespace {
 
 // The same on the BlockSize bytes at `block`, wherever they are.
 bool IsWord(const std::uint8_t* block, std::string_view word) {
@@ -50,7 +68,10 @@ struct TShortWord {
 
 static_assert(std::string_view(Texts::Greeting).size() < 8 && std::string_view(Texts::CmdText).size() < 8 &&
               std::string_view(Texts::CmdMap).size() < 8 && std::string_view(Texts::CmdBomb).size() < 8 &&
-              std::string_view(Texts::CmdExit).size() < 8 && std::string_view(Texts::CmdAgain).size() < 8);
+              std::string_view(Texts::CmdExit).size() < 8 && std::string_view(Texts::CmdAgain).size() < 8 &&
+              std::string_view(Texts::CmdFair).size() < 8 && std::string_view(Texts::CmdPlain).size() < 8 &&
+              std::string_view(Texts::CmdCommit).size() < 8 && std::string_view(Texts::CmdAnswer).size() < 8 &&
+              std::string_view(Texts::CmdReveal).size() < 8);
 
 TShortWord ShortWord(std::string_view word) {
   std::uint8_t bytes[8] = {};
@@ -71,7 +92,21 @@ std::uint64_t Prefix(const std::uint8_t* block) {
 
 bool Is(std::uint64_t prefix, const TShortWord& word) { return (prefix & word.Mask) == word.Value; }
 
-TCommand Recognise(const std::uint8_t* block) {
+TCommand RecogniseFair(std::uint64_t prefix) {
+  static const TShortWord fair = ShortWord(Texts::CmdFair);
+  static const TShortWord plain = ShortWord(Texts::CmdPlain);
+  static const TShortWord commit = ShortWord(Texts::CmdCommit);
+  static const TShortWord answer = ShortWord(Texts::CmdAnswer);
+  static const TShortWord reveal = ShortWord(Texts::CmdReveal);
+  if (Is(prefix, answer)) return TCommand::Answer;
+  if (Is(prefix, fair)) return TCommand::Fair;
+  if (Is(prefix, plain)) return TCommand::Plain;
+  if (Is(prefix, commit)) return TCommand::Commit;
+  if (Is(prefix, reveal)) return TCommand::Reveal;
+  return TCommand::Unknown;
+}
+
+TCommand Recognise(const std::uint8_t* block, bool fairWords = false) {
   static const TShortWord text = ShortWord(Texts::CmdText);
   static const TShortWord map = ShortWord(Texts::CmdMap);
   static const TShortWord bomb = ShortWord(Texts::CmdBomb);
@@ -83,7 +118,7 @@ TCommand Recognise(const std::uint8_t* block) {
   if (Is(prefix, bomb)) return TCommand::Bomb;
   if (Is(prefix, exit)) return TCommand::Exit;
   if (Is(prefix, again)) return TCommand::Again;
-  return TCommand::Unknown;
+  return fairWords ? RecogniseFair(prefix) : TCommand::Unknown;
 }
 
 bool IsGreeting(const std::uint8_t* block) {
@@ -133,8 +168,10 @@ TCommand TWireDecoder::Step(const std::uint8_t* block) {
     Pending_ = TCommand::Unknown;
     return command;  // the block is its payload
   }
-  const TCommand command = Recognise(block);
-  if (command == TCommand::Exit || command == TCommand::Again) return command;  // no payload
+  const TCommand command = Recognise(block, FairWords_);
+  if (command == TCommand::Exit || command == TCommand::Again || command == TCommand::Fair ||
+      command == TCommand::Plain)
+    return command;  // no payload
   if (command != TCommand::Unknown) Pending_ = command;  // the payload is the next block
   return TCommand::Unknown;
 }
@@ -144,7 +181,8 @@ namespace {
 // The commands whose message carries the block that completed it.
 bool CarriesBlock(TCommand command) {
   return command == TCommand::Name || command == TCommand::Text || command == TCommand::Map ||
-         command == TCommand::Bomb;
+         command == TCommand::Bomb || command == TCommand::Commit || command == TCommand::Answer ||
+         command == TCommand::Reveal;
 }
 
 }  // namespace

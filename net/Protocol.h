@@ -22,6 +22,22 @@
 //
 // A block is a given word when its text (bytes up to the first 0x00) equals
 // the word byte for byte. Any other command block is dropped.
+//
+// Between two copies of Velmora only (fair play, FairPlay.h), never sent to
+// a copy that has not shown it knows them:
+//
+//   the joiner's name block may carry a mark in bytes 244..255 ("VelmoraFair1"),
+//   after the name's terminating 0x00, which a reader of the text never reaches
+//   "FAIR"   none: host -> marked joiner, its first block: fair play offered;
+//            joiner -> host: accepted
+//   "PLAIN"  none: joiner -> host: the offer came after the joiner had begun
+//            the described game; declined
+//   "COMMIT" bytes 0..31: the commitment to the sender's fleet (in place of MAP)
+//   "ANSWER" the defender's answer to the last BOMB: byte 0 x, byte 1 y,
+//            byte 2 0 miss / 1 hit / 2 sunk, byte 3 1 when the last ship sank,
+//            byte 4 n, bytes 5..(4+2n) the sunk ship's cells as x, y pairs
+//   "REVEAL" bytes 0..99: the sender's fleet as MAP lays it out (0 / 1),
+//            bytes 100..115: the salt of its commitment
 #pragma once
 
 #include <cstddef>
@@ -45,6 +61,13 @@ TBlock TextPayload(std::string_view line);     // cut to 256 bytes
 TBlock MapPayload(const TShipBlokState (&cells)[BoardSize][BoardSize]);
 TBlock BombPayload(std::uint8_t x, std::uint8_t y);
 
+// The joiner's name block with the mark of a copy that can play fair. A name
+// too long to leave room for the mark goes out unmarked.
+inline constexpr std::size_t NameMarkOffset = 244;
+TBlock MarkedNameBlock(std::string_view playerName);
+// The name block carries the mark after the name's end.
+bool NameBlockMarked(const TBlock& block);
+
 // ---- decoding ----------------------------------------------------------------
 
 // True when the block's text equals `word` byte for byte.
@@ -59,6 +82,13 @@ enum class TCommand {
   Bomb,         // payload: bytes 0 and 1 are the cell
   Exit,
   Again,
+  // Between two copies of Velmora (see above); yielded only by a decoder
+  // told that the peer may send them.
+  Fair,
+  Plain,
+  Commit,       // payload: the commitment
+  Answer,       // payload: the answer
+  Reveal,       // payload: fleet and salt
   Unknown,      // a command block with any other text (never yielded)
 };
 
@@ -96,6 +126,11 @@ class TWireDecoder {
   void Feed(const std::uint8_t* data, std::size_t size, std::vector<TMessage>& messages);
 
   TPhase Phase() const { return Phase_; }
+  // Whether the words of fair play are commands (between two copies of
+  // Velmora) or unknown ones, dropped as the described game drops them.
+  // Changed only between messages.
+  void AllowFairWords(bool allow) { FairWords_ = allow; }
+  bool FairWordsAllowed() const { return FairWords_; }
   // True between a command block and its payload.
   bool AwaitingPayload() const { return Pending_ != TCommand::Unknown; }
 
@@ -104,6 +139,7 @@ class TWireDecoder {
   TCommand Step(const std::uint8_t* block);
 
   TPhase Phase_;
+  bool FairWords_ = false;
   TCommand Pending_ = TCommand::Unknown;
   TBlock Partial_{};
   std::size_t PartialSize_ = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Connection.h"
+#include "FairPlay.h"
 #include "Fleet.h"
 #include "FleetEdit.h"
 #include "Shots.h"
@@ -36,7 +37,8 @@ TShotOutcome ShotOutcome(TShotResult result) {
 // connection's mailbox wait, which a closing connection releases.
 class TNetworkSink final : public TReceiveSink {
  public:
-  TNetworkSink(TConnection& connection, const TSessionHooks& hooks) : Connection_(connection), Hooks_(hooks) {}
+  TNetworkSink(TConnection& connection, const TSessionHooks& hooks, std::function<bool(const TOutgoing&)> send)
+      : Connection_(connection), Hooks_(hooks), Send_(std::move(send)) {}
   bool Post(const TBlock& line) override { return Connection_.Post(line); }
   void Beep() override {
     if (Hooks_.Beep) Hooks_.Beep();
@@ -48,10 +50,33 @@ class TNetworkSink final : public TReceiveSink {
     Connection_.Pause(std::chrono::milliseconds(2));
     return !Connection_.Closing();
   }
+  bool Send(const TOutgoing& message) override {
+    if (Send_(message)) return true;
+    SendFailed = true;
+    return false;
+  }
+  bool SendFailed = false;  // a message of a step did not go out: the connection is lost
 
  private:
   TConnection& Connection_;
   const TSessionHooks& Hooks_;
+  std::function<bool(const TOutgoing&)> Send_;
+};
+
+// A driven connection's sink: the caller's, but the step's messages go out
+// through the session's transport.
+class TDrivenSink final : public TReceiveSink {
+ public:
+  TDrivenSink(TReceiveSink& sink, std::function<bool(const TOutgoing&)> send) : Sink_(sink), Send_(std::move(send)) {}
+  bool Post(const TBlock& line) override { return Sink_.Post(line); }
+  void Beep() override { Sink_.Beep(); }
+  void Wake() override { Sink_.Wake(); }
+  bool Pause() override { return Sink_.Pause(); }
+  bool Send(const TOutgoing& message) override { return Send_(message); }
+
+ private:
+  TReceiveSink& Sink_;
+  std::function<bool(const TOutgoing&)> Send_;
 };
 
 }  // namespace
@@ -155,8 +180,15 @@ bool TSession::FinishConnect() {
   Connection_->EndConnect();
   if (Connection_->ConnectProgress() != TConnection::TConnectProgress::Connected) return false;
   Flow_.Connect(false);
+  // A joiner that can play fair marks its name and awaits the host's word.
+  const bool fair = FairPlay_ && fair::Available();
+  if (fair) {
+    Flow_.AwaitMode();
+    ModeDeadline_ = std::chrono::steady_clock::now() + Bounds_.FairOffer;
+  }
   SendMessage(GreetingBlock(), nullptr);  // not examined: the name block decides
-  const bool sent = SendMessage(NameBlock(State.PlayerName), nullptr) == TSendResult::Sent;
+  const TBlock name = fair ? MarkedNameBlock(State.PlayerName) : NameBlock(State.PlayerName);
+  const bool sent = SendMessage(name, nullptr) == TSendResult::Sent;
   if (!Connection_->Start([this](TConnection& connection) { ClientThread(connection); })) return false;
   return sent;
 }
@@ -172,6 +204,7 @@ bool TSession::NetworkThreadRunning() const { return Connection_ && Connection_-
 // ---- senders ----------------------------------------------------------------
 
 TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) {
+  std::lock_guard<std::mutex> lock(SendLock_);
   if (!Connection_ && Transport_ == nullptr) return TSendResult::NotSent;
   const auto send = [this] { return Transport_ != nullptr ? Transport_->Send(SendBuffer) : Connection_->Send(SendBuffer); };
   SendBuffer = command;
@@ -189,6 +222,20 @@ TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) 
   return result;
 }
 
+bool TSession::SendForStep(const TOutgoing& message) {
+  const TSendResult sent = SendMessage(message.Command, message.HasPayload ? &message.Payload : nullptr);
+  if (sent == TSendResult::Sent) return true;
+  // The peer waits for this message (an answer, a fleet, a reveal): without
+  // it the game cannot go on, so the connection ends as lost.
+  if (sent == TSendResult::NotSent) {
+    if (Transport_ != nullptr)
+      EndDriven(true);
+    else if (Connection_)
+      Connection_->Break();
+  }
+  return false;
+}
+
 void TSession::EndDriven(bool broken) {
   Transport_ = nullptr;
   Flow_.ConnectionEnded(broken);
@@ -197,17 +244,21 @@ void TSession::EndDriven(bool broken) {
 
 bool TSession::Linked() const { return Transport_ != nullptr || GameSocket() != NoSocket; }
 
-void TSession::DriveOver(TTransport& transport, bool host) {
+void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
   CloseConnections();
   Mailbox.Open();
   Transport_ = &transport;
   Flow_.Connect(host);
+  if (!fair || !fair::Available()) return;
+  Flow_.AwaitMode();
+  if (host) SendMessage(CommandBlock(Texts::CmdFair), nullptr);
 }
 
 bool TSession::Deliver(const TMessage& message, TReceiveSink& sink) {
   if (Transport_ == nullptr) return false;
-  const bool running = DeliverMessage(Flow_, message, State.PlayerName, sink);
-  if (!running) EndDriven(false);
+  TDrivenSink driven(sink, [this](const TOutgoing& out) { return SendForStep(out); });
+  const bool running = DeliverMessage(Flow_, message, State.PlayerName, driven);
+  if (!running && Transport_ != nullptr) EndDriven(false);  // a failed send has ended it already
   return running;
 }
 
@@ -262,12 +313,10 @@ TActionOutcome TSession::PressStart() {
   TActionOutcome outcome;
   // The fleet as it will go out: only this thread changes the own board
   // before Start, so it stays as read until it has gone.
-  TBlock payload{};
   bool legal = false;
   {
     std::lock_guard<std::mutex> lock(State.MapLock);
     legal = IsFleetLegal(State.OwnMap);
-    payload = MapPayload(State.OwnMap.Cells);
   }
   const TStartPlan plan = Flow_.StartSending(legal);
   if (!plan.Go) {
@@ -278,7 +327,16 @@ TActionOutcome TSession::PressStart() {
   }
   outcome.Lines.push_back(Texts::StartRequested());
   TSendResult sent = TSendResult::NotSent;
-  if (Linked()) sent = SendMessage(CommandBlock(Texts::CmdMap), &payload);
+  if (Linked()) {
+    TOutgoing message;
+    if (!Flow_.FleetMessage(plan, message)) {
+      // Held until the two sides know how they play; the network thread
+      // sends it then, and a failure there ends the connection as lost.
+      outcome.Lines.push_back(Texts::AwaitingConsent());
+      return outcome;
+    }
+    sent = SendMessage(message.Command, &message.Payload);
+  }
   if (sent != TSendResult::Sent) {
     Flow_.StartNotSent(plan);
     outcome.Sent = false;
@@ -310,7 +368,7 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
     return outcome;
   }
   // The line exactly as it went out, cut to one block.
-  outcome.Lines.push_back(BlockToText(SendBuffer));
+  outcome.Lines.push_back(BlockToText(payload));
   TGameEvent said = EventOf(TEventKind::ChatLine);
   said.Own = true;
   said.Line = outcome.Lines.back();
@@ -358,6 +416,10 @@ TShotOutcome TSession::TakeShot(int x, int y) {
   return outcome;
 }
 
+void TSession::ShowVictory() const {
+  if (Hooks_.Victory) Hooks_.Victory();
+}
+
 TShotOutcome TSession::Fire(int x, int y) {
   const TShotPlan plan = Flow_.PlanShot(x, y);
   if (!plan.Go) return plan.Refusal;
@@ -371,6 +433,7 @@ TShotOutcome TSession::Fire(int x, int y) {
     Beep();
     return TShotOutcome::NotSent;
   }
+  if (plan.Fair) return TShotOutcome::Awaiting;  // the answer resolves it
   const TShotResult result = Flow_.ResolveShot(plan);
   if (result == TShotResult::Won) {
     Beep();
@@ -399,7 +462,21 @@ void TSession::ServerThread(TConnection& connection) {
     TBlock name{};
     const int joiner = connection.AwaitJoiner(name);
     if (joiner != NoSocket) {
-      connection.Adopt(joiner);
+      // A joiner that can play fair is offered it before anything else can
+      // go out: the offer is the first block it reads from this host.
+      const bool offer = FairPlay_ && NameBlockMarked(name) && fair::Available();
+      if (offer) {
+        Flow_.AwaitMode();
+        decoder.AllowFairWords(true);
+      }
+      {
+        std::lock_guard<std::mutex> lock(SendLock_);
+        connection.Adopt(joiner);
+        if (offer) {
+          SendBuffer = CommandBlock(Texts::CmdFair);
+          if (connection.Send(SendBuffer) != TSendResult::Sent) connection.Break();
+        }
+      }
       connection.StopListening();  // one joiner per game: a later one is refused at once
       Announcer_.RequestStop();    // the game is no longer on offer
       connection.Post(Texts::PlayerReady());
@@ -426,14 +503,26 @@ void TSession::ServerThread(TConnection& connection) {
 
 void TSession::ClientThread(TConnection& connection) {
   TWireDecoder decoder;
+  decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
   ReceiveLoop(connection, decoder);
 }
 
 void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
-  TNetworkSink sink(connection, Hooks_);
+  TNetworkSink sink(connection, Hooks_, [this](const TOutgoing& message) { return SendForStep(message); });
   bool running = true;
   bool broken = false;  // the connection ended without EXIT
   while (running && !State.Disconnected && !connection.Closing()) {
+    // A joiner awaits the host's first word for a while only; then it
+    // plays the described game, and a Start it held goes out.
+    if (Flow_.AwaitsHostWord()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ModeDeadline_ -
+                                                                              std::chrono::steady_clock::now());
+      if (!connection.WaitReadable(left)) {
+        running = CarryOut(Flow_, Flow_.DecidePlain(), TMessage{}, connection.PlayerName(), sink);
+        decoder.AllowFairWords(false);
+        continue;
+      }
+    }
     TBlock block{};
     if (!connection.Read(block)) {
       broken = true;  // also when it ends between a command and its payload
@@ -443,7 +532,10 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
     // An unknown command is dropped; a command waits for its payload.
     if (message.Command == TCommand::Unknown) continue;
     running = DeliverMessage(Flow_, message, connection.PlayerName(), sink);
+    // The words of fair play are commands only once both sides may send them.
+    decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
   }
+  if (sink.SendFailed) broken = true;
   connection.EndGame();
   if (!connection.Closing()) {  // the local player left: nothing to say
     // The peer vanished without EXIT (or a message of ours went out in part).

@@ -29,12 +29,20 @@
 // A message goes out whole or the connection ends: when a send fails after
 // part of a message left, the receiver would read a later block in its
 // place, so the connection is closed as lost on both sides.
+//
+// Two copies of Velmora play fair (GameFlow.h, FairPlay.h): neither fleet
+// crosses the wire before the end. They find each other without a copy
+// that follows the description noticing: the joiner marks its name block
+// past the name's end, and only a host that reads the mark answers with
+// anything new. Both threads then send (the network thread answers shots
+// and reveals), one whole message at a time.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +99,12 @@ class TSession {
   void SetEventListener(TGameEventListener listener);
   // The bounds of the waits on the peer; the next set-up uses them.
   void SetBounds(TNetBounds bounds) { Bounds_ = bounds; }
+  // Whether the next set-ups offer fair play to another copy of Velmora
+  // (on by default; off, the session speaks only the described protocol).
+  void SetFairPlay(bool offer) { FairPlay_ = offer; }
+  bool FairPlayOffered() const { return FairPlay_; }
+  // How this connection plays: the described game, fair, or not known yet.
+  TPlayMode PlayMode() const { return Flow_.Mode(); }
   const TNetBounds& Bounds() const { return Bounds_; }
 
   // Readable by anyone (the boards under MapLock); its flags are changed
@@ -142,7 +156,9 @@ class TSession {
   // connection, without a socket or a thread. `transport` stays in use
   // until the connection ends (a cut message, the opponent's EXIT) or
   // CloseConnections.
-  void DriveOver(TTransport& transport, bool host);
+  // With `fair`, the two sides find out as over a socket: the joiner
+  // awaits the host's word, and the host offers fair play at once.
+  void DriveOver(TTransport& transport, bool host, bool fair = false);
   // One received message through the receive step, its lines to `sink`.
   // False when the connection has ended (the opponent left) or none is driven.
   bool Deliver(const TMessage& message, TReceiveSink& sink);
@@ -247,11 +263,17 @@ class TSession {
 
   // The beep of this session's player (through the hook).
   void Beep() const;
+  // The victory hook, for a win that the defender's answer brought (an
+  // OwnShot event with Answered and End Won): user-interface side.
+  void ShowVictory() const;
 
  private:
   // One message: the command block, then its payload if any. Cut ends the
   // connection as lost.
   TSendResult SendMessage(const TBlock& command, const TBlock* payload);
+  // The network thread's message for a step: false (and the connection
+  // ends as lost) when it did not go out whole.
+  bool SendForStep(const TOutgoing& message);
   bool Serve();
   std::unique_ptr<TConnection> NewConnection();
   bool Linked() const;  // a game socket, or a driven connection
@@ -265,6 +287,11 @@ class TSession {
 
   TSessionHooks Hooks_;
   TNetBounds Bounds_;
+  bool FairPlay_ = true;
+  // One message at a time on the wire, from either thread.
+  std::mutex SendLock_;
+  // Joiner: when the host's first word is no longer awaited.
+  std::chrono::steady_clock::time_point ModeDeadline_{};
   TEventQueue Events_;
   TGameFlow Flow_{State, Events_};
   std::unique_ptr<TConnection> Connection_;

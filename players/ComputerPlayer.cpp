@@ -25,6 +25,7 @@ TPlayerOptions TComputerPlayer::LoopOptions(const TComputerOptions& options, std
   loop.LeaveWhenWon = options.LeaveAtEnd;
   loop.LeaveWhenLost = options.LeaveAtEnd;
   loop.Rounds = options.Rounds;
+  loop.FairPlay = options.FairPlay;
   loop.AcceptAgain = !options.LeaveAtEnd;
   loop.AgainDelay = options.StartDelay;
   return loop;

@@ -35,6 +35,7 @@ TPlayerLoop::TPlayerLoop(TPlayerOptions options, TPlayerObserver* observer)
       Script_(std::move(Options_.Script)),
       AutoFire_(Options_.AutoFire) {
   Session_.State.PlayerName = Options_.Name;
+  Session_.SetFairPlay(Options_.FairPlay);
   Session_.SetEventListener([this](const TGameEvent& event) { Queue(event); });
 }
 
@@ -156,6 +157,7 @@ void TPlayerLoop::Handle(const TGameEvent& event) {
       Observer_.OnGameStarted();
       break;
     case TEventKind::OwnShot: {
+      ShotAwaited_ = false;
       TShotOutcome outcome = event.Shot == TShotKind::Miss  ? TShotOutcome::Miss
                              : event.Shot == TShotKind::Hit ? TShotOutcome::Hit
                                                             : TShotOutcome::Sunk;
@@ -167,6 +169,7 @@ void TPlayerLoop::Handle(const TGameEvent& event) {
       break;
     }
     case TEventKind::ShotNotSent:
+      ShotAwaited_ = false;
       Observer_.OnShot(event.X, event.Y, TShotOutcome::NotSent);
       break;
     case TEventKind::OpponentShot:
@@ -179,6 +182,14 @@ void TPlayerLoop::Handle(const TGameEvent& event) {
     case TEventKind::GameOver:
       Round_.Ending = event.End == TGameEnd::Won ? TEnding::Won : TEnding::Lost;
       break;
+    case TEventKind::FairPlay:
+      Observer_.OnFairPlay();
+      break;
+    case TEventKind::OpponentCheated:
+      // The round ends as the opponent's loss (its line tells why).
+      Result_ = TPlayerResult::Won;
+      Round_.Ending = TEnding::Won;
+      break;
     case TEventKind::AgainOffered:
       if (!event.Own && Round_.OfferSeenAt == Clock::time_point{}) Round_.OfferSeenAt = Clock::now();
       break;
@@ -187,6 +198,7 @@ void TPlayerLoop::Handle(const TGameEvent& event) {
       break;
     case TEventKind::Closed:
       Closed_ = true;
+      ShotAwaited_ = false;
       break;
     default:
       break;  // told by the chat-log lines, or asked when acting
@@ -216,7 +228,9 @@ TPlayerLoop::TPass TPlayerLoop::Pass(std::stop_token stop) {
     Greeted_ = true;
     for (const std::string& line : Options_.Greeting) SendChat(line);
   }
-  if (!Script_.empty()) return RunStep();
+  // A script's next step follows the last shot's answer, as it follows a
+  // shot resolved at once.
+  if (!Script_.empty()) return ShotAwaited_ ? TPass::Wait : RunStep();
   if (!Round_.Started) {
     if (Clock::now() - RoundReadyAt_ < Options_.StartDelay) return TPass::Wait;
     PressStart();
@@ -340,6 +354,12 @@ void TPlayerLoop::FireAt(int x, int y) {
   // its place; a refused one changed nothing and is told here.
   if (outcome == TShotOutcome::Ignored || outcome == TShotOutcome::NotYourTurn || outcome == TShotOutcome::Refused) {
     Observer_.OnShot(x, y, outcome);
+    return;
+  }
+  // In a fair game the defender's answer resolves it: its event comes in
+  // a later pass, and no other shot may go meanwhile.
+  if (outcome == TShotOutcome::Awaiting) {
+    ShotAwaited_ = true;
     return;
   }
   // Its event may still be on its way (another thread delivering the

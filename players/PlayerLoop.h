@@ -69,6 +69,7 @@ class TPlayerObserver {
   virtual void OnRound(int /*round*/) {}                    // round 2, 3, ... of the connection begins
   virtual void OnLeave() {}                                 // this side left (EXIT)
   virtual void OnBadStep(const std::string& /*line*/) {}    // a script line that is no command, when reached
+  virtual void OnFairPlay() {}                              // both sides agreed to play fair
 };
 
 struct TPlayerOptions {
@@ -99,6 +100,8 @@ struct TPlayerOptions {
   // offers one itself.
   bool AcceptAgain = false;
   std::chrono::milliseconds AgainDelay{0};
+  // Offers fair play to another copy of Velmora; false: only the described protocol.
+  bool FairPlay = true;
 };
 
 // Both boards as this side's game state holds them.
@@ -218,6 +221,7 @@ class TPlayerLoop {
   // Start is pressed StartDelay after this: the opponent came, or the round began.
   std::chrono::steady_clock::time_point RoundReadyAt_{};
   bool Closed_ = false;  // the session's network side has ended
+  bool ShotAwaited_ = false;  // a fair game's shot is out, its answer not yet here
   bool Greeted_ = false;
   bool Left_ = false;
   std::chrono::steady_clock::time_point SleepUntil_{};

@@ -26,6 +26,9 @@ VELMORA_TEXT(IllegalFleet,
              "не касаясь друг друга). Игра не начнётся; «Отмена» — выход.")
 VELMORA_TEXT(OpponentOffersAgain, "Оппонент предлагает сыграть ещё раз.")
 VELMORA_TEXT(OfferAgain, "Предлагаем сыграть ещё раз...")
+VELMORA_TEXT(FairGame,
+             "Честная игра: у оппонента тоже Velmora. Флоты не пересылаются, каждый выстрел оценивает "
+             "его защитник; в конце флоты открываются и проверяются.")
 VELMORA_TEXT(StartRequested, "Отсылаем запрос начать игру...")
 VELMORA_TEXT(AwaitingConsent, "Ожидаем согласия...")
 VELMORA_TEXT(SendFailed, "Ошибка передачи...")
@@ -46,6 +49,50 @@ std::string NewRound(int ownWins, int opponentWins, bool youFireFirst) {
   static const std::string you = Utf8ToCp1251(", вы стреляете первым.");
   static const std::string them = Utf8ToCp1251(", первым стреляет оппонент.");
   return head + std::to_string(ownWins) + ":" + std::to_string(opponentWins) + (youFireFirst ? you : them);
+}
+
+std::string OpponentCheated(std::string_view what) {
+  static const std::string head = Utf8ToCp1251("Оппонент сжульничал: ");
+  std::string line = head;
+  line += what;
+  line += '.';
+  return line;
+}
+
+std::string LieCommitment() { return Utf8ToCp1251("открытый в конце флот не тот, что был загадан в начале"); }
+
+std::string LieIllegalFleet() { return Utf8ToCp1251("открытый в конце флот не по правилам"); }
+
+std::string LieAnswer(std::string_view cell, std::string_view given, std::string_view owed) {
+  std::string line = Utf8ToCp1251("на выстрел в ");
+  line += cell;
+  line += Utf8ToCp1251(" ответил «");
+  line += given;
+  line += Utf8ToCp1251("», а по его флоту — «");
+  line += owed;
+  line += Utf8ToCp1251("»");
+  return line;
+}
+
+std::string LieImpossibleAnswer(std::string_view cell) {
+  return Utf8ToCp1251("ответ на выстрел в ") + std::string(cell) + Utf8ToCp1251(" невозможен ни при каком флоте");
+}
+
+std::string LieMismatch(std::string_view cell) {
+  return Utf8ToCp1251("ответ на выстрел в ") + std::string(cell) + Utf8ToCp1251(" не сходится с его флотом");
+}
+
+std::string CellName(int x, int y) {
+  static const std::string letters = Utf8ToCp1251("АБВГДЕЖЗИК");  // one byte each
+  if (x < 1 || x > 10 || y < 1 || y > 10) return "?";
+  return letters.substr(static_cast<std::size_t>(x - 1), 1) + std::to_string(y);
+}
+
+const std::string& ShotWord(int kind) {
+  static const std::string miss = Utf8ToCp1251("мимо");
+  static const std::string hit = Utf8ToCp1251("попадание");
+  static const std::string sunk = Utf8ToCp1251("потоплен");
+  return kind == 0 ? miss : kind == 1 ? hit : sunk;
 }
 
 std::string HostAddressLine(std::string_view addresses, std::uint16_t port) {

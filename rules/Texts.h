@@ -20,6 +20,12 @@ inline constexpr const char* CmdExit = "EXIT";
 // Another round on the same connection, offered and agreed with the same
 // word. A copy that does not know it drops it as an unknown command.
 inline constexpr const char* CmdAgain = "AGAIN";
+// Fair play between two copies of Velmora; never sent to any other copy.
+inline constexpr const char* CmdFair = "FAIR";
+inline constexpr const char* CmdPlain = "PLAIN";
+inline constexpr const char* CmdCommit = "COMMIT";
+inline constexpr const char* CmdAnswer = "ANSWER";
+inline constexpr const char* CmdReveal = "REVEAL";
 
 // Chat-log lines of the network side (Windows-1251 bytes).
 const std::string& PlayerReady();       // "С вами готов сыграть игрок..."
@@ -32,6 +38,19 @@ const std::string& LoserSuffix();       // "!  :)"
 const std::string& ConnectionLost();    // the line shown when the peer vanishes without EXIT
 const std::string& IllegalFleet();      // the opponent's fleet breaks the rules: the game does not start
 const std::string& OpponentOffersAgain();  // "Оппонент предлагает сыграть ещё раз."
+const std::string& FairGame();          // both sides are Velmora: the game is played fair
+// "Оппонент сжульничал: <what>." — the round counts as the opponent's loss.
+std::string OpponentCheated(std::string_view what);
+// What was false, for the line above. `cell` names the cell shot at ("Д5").
+std::string LieCommitment();
+std::string LieIllegalFleet();
+std::string LieAnswer(std::string_view cell, std::string_view given, std::string_view owed);
+std::string LieImpossibleAnswer(std::string_view cell);
+std::string LieMismatch(std::string_view cell);  // the same kind, other cells or another "last"
+// A cell as the players name it: the column's letter (А..К) and the row.
+std::string CellName(int x, int y);
+// What a shot did, as the lie above quotes it: "мимо", "попадание", "потоплен".
+const std::string& ShotWord(int kind);
 // A new round begins: the score of the connection (the player's own wins
 // first) and who fires first.
 std::string NewRound(int ownWins, int opponentWins, bool youFireFirst);

@@ -9,7 +9,8 @@
 // printing one event a line (SEED s first: the seed of its fleet and shots,
 // fresh each run unless --seed gives it, so that any game can be replayed;
 // then LISTENING port or CONNECTED, LINE chat line, FIRE x y MISS|HIT|SUNK|REFUSED
-// and WIN after the winning shot's SUNK) and at
+// and WIN after the winning shot's SUNK, FAIR when the other side is Velmora
+// too and both play fair, which --plain turns off) and at
 // the end RESULT WIN|LOST|NONE shots N; --pace is the pause before each shot
 // (default a random 500..1000 ms). With --rounds N it plays N rounds on the
 // one connection, offering each next one once a round has a winner: it
@@ -56,12 +57,13 @@ struct TOptions {
   long paceMs = -1;  // -1: a human pace
   long timeoutS = 600;
   long rounds = 1;
+  bool plain = false;  // only the described protocol: no fair play
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: velmora-bot (--host | --join ADDRESS) [--port P] [--level easy|normal|hard]\n"
-               "                   [--pace MS] [--seed S] [--timeout S] [--rounds N]\n"
+               "                   [--pace MS] [--seed S] [--timeout S] [--rounds N] [--plain]\n"
                "       velmora-bot --evaluate GAMES --level easy|normal|hard --fleets generator|uniform\n"
                "                   --seed S [--threads N]\n"
                "       hard-level tuning: --hard-chains N --hard-steps N --hard-kept N --hard-share X\n"
@@ -93,6 +95,10 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
     };
     if (arg == "--host") {
       o.mode = TMode::Host;
+      continue;
+    }
+    if (arg == "--plain") {
+      o.plain = true;
       continue;
     }
     if (!hasValue) return bad("needs a value");
@@ -203,6 +209,7 @@ class TBotOutput : public players::TPlayerObserver {
     if (round < Rounds_) Print(won ? "RESULT WIN" : "RESULT LOST");  // the last one's comes at the end
   }
   void OnRound(int round) override { Print("ROUND " + std::to_string(round)); }
+  void OnFairPlay() override { Print("FAIR"); }
 
  private:
   int Rounds_;
@@ -220,6 +227,7 @@ int Play(const TOptions& o, players::TSignalWatch& signals) {
   options.LeaveAtEnd = true;  // the last game is over: tell the other side and go
   options.Rounds = static_cast<int>(o.rounds);
   options.Observer = &output;
+  options.FairPlay = !o.plain;
   players::TComputerPlayer player(options);
   Print("SEED " + std::to_string(player.Seed()));
   const bool ready = o.mode == TMode::Host ? player.Host(o.port)

@@ -25,6 +25,7 @@
 //   TIMEOUT | EXIT          the time ran out | this side left (sent EXIT)
 //   SIGNAL <n>              SIGTERM, SIGHUP or SIGINT came: this side leaves (EXIT)
 //   ROUND <k>               round k (2, 3, ...) of the connection begins (--rounds)
+//   FAIR                    the other side is Velmora too: both play fair (not with --plain)
 //   BOARD own|enemy <100 digits>          the cells at the end, x-major
 //   RESULT WIN|LOST|NONE    at the end; with --rounds N also after each round
 //                           before the last, as it is decided
@@ -68,6 +69,7 @@ struct TOptions {
   int timeoutS = 120;
   int tickMs = 100;
   int rounds = 1;  // rounds played on the connection, each next one offered
+  bool plain = false;  // only the described protocol: no fair play
 };
 
 void Print(const std::string& line) {
@@ -104,6 +106,7 @@ class TPeerOutput : public players::TPlayerObserver {
     if (round < Rounds_) Print(won ? "RESULT WIN" : "RESULT LOST");  // the last one's comes at the end
   }
   void OnRound(int round) override { Print("ROUND " + std::to_string(round)); }
+  void OnFairPlay() override { Print("FAIR"); }
   void OnLeave() override { Print("EXIT"); }
   void OnBadStep(const std::string& line) override { Print("BADSCRIPT " + line); }
 
@@ -129,6 +132,7 @@ int Play(const TOptions& o, std::uint64_t fleetSeed, std::uint64_t fireSeed, pla
   }
   p.LeaveWhenWon = true;  // the last game is over: tell the opponent and go
   p.Rounds = o.rounds;
+  p.FairPlay = !o.plain;
 
   TPeerOutput output(o.rounds);
   players::TPlayerLoop loop(std::move(p), &output);
@@ -163,7 +167,7 @@ int Play(const TOptions& o, std::uint64_t fleetSeed, std::uint64_t fireSeed, pla
   std::fputs(
       "usage: velmora-peer (--host | --join ADDR) [--port N] [--name NAME] [--seed N]\n"
       "                    [--fire-seed N] [--auto] [--script FILE] [--chat TEXT]...\n"
-      "                    [--start-delay MS] [--timeout S] [--tick MS] [--rounds N]\n",
+      "                    [--start-delay MS] [--timeout S] [--tick MS] [--rounds N] [--plain]\n",
       stderr);
   std::exit(2);
 }
@@ -198,6 +202,8 @@ TOptions ParseOptions(int argc, char** argv) {
       o.seed = number();
     } else if (a == "--fire-seed") {
       o.fireSeed = number();
+    } else if (a == "--plain") {
+      o.plain = true;
     } else if (a == "--auto") {
       o.autoFire = true;
     } else if (a == "--script") {

@@ -63,9 +63,13 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
   ASSERT_TRUE(FormPrepareGame->isVisible());
   EXPECT_TRUE(State().MyTurn.load()) << "the player fires first";
   EXPECT_NE(GameSession().ListeningPort(), 38517) << "never the port of the settings file";
-  ASSERT_TRUE(WaitFor([] { return LogLines().size() >= 3; }));
-  EXPECT_EQ(LogLines().mid(0, 3), QStringList({U("С вами готов сыграть игрок..."), U("Компьютер"),
-                                               U("Компьютер: Привет! Удачной охоты.")}));
+  // The computer is a copy of Velmora too: the game is fair, and the log
+  // says so (its greeting may come before the agreement or after it).
+  ASSERT_TRUE(WaitFor([] { return LogLines().size() >= 4; }));
+  EXPECT_EQ(LogLines().mid(0, 2), QStringList({U("С вами готов сыграть игрок..."), U("Компьютер")}));
+  EXPECT_TRUE(LogLines().mid(2, 2).contains(U("Компьютер: Привет! Удачной охоты.")));
+  EXPECT_TRUE(LogLines().mid(2, 2).filter(U("Честная игра")).size() == 1) << LogLines().join('|').toStdString();
+  EXPECT_EQ(GameSession().PlayMode(), TPlayMode::Fair);
 
   QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
   QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
@@ -86,7 +90,8 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
       },
       std::chrono::seconds(60)));
   if (GameSession().GameEnd() == TGameEnd::Won) {
-    EXPECT_TRUE(victory->Done()) << "the winner sees the victory dialog";
+    // The win comes with the computer's answer to the last shot.
+    EXPECT_TRUE(WaitFor([&] { return victory->Done(); })) << "the winner sees the victory dialog";
   } else {
     EXPECT_EQ(GameSession().GameEnd(), TGameEnd::Lost);
   }

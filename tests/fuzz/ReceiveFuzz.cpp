@@ -40,6 +40,7 @@ class TTaker final : public TReceiveSink {
   void Beep() override { ++Beeps; }
   void Wake() override {}
   bool Pause() override { return false; }  // nothing sends here: a fleet on its way never arrives
+  bool Send(const TOutgoing&) override { return true; }  // the session sends through its transport
   std::size_t Lines = 0;
   std::size_t TextBytes = 0;
   std::size_t Beeps = 0;

@@ -46,6 +46,9 @@ std::string Describe(const TGameEvent& e) {
     case TEventKind::OpponentLeft: return "left";
     case TEventKind::ConnectionLost: return "lost connection";
     case TEventKind::Closed: return "closed";
+    case TEventKind::FairPlay: return "fair";
+    case TEventKind::FleetRevealed: return "revealed";
+    case TEventKind::OpponentCheated: return "cheated: " + e.Line;
   }
   return "?";
 }
@@ -60,6 +63,7 @@ class TTaker final : public TReceiveSink {
   void Beep() override {}
   void Wake() override {}
   bool Pause() override { return false; }
+  bool Send(const TOutgoing&) override { return true; }  // the session sends through its transport
   std::vector<std::string> Lines;
 };
 

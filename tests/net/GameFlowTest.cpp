@@ -32,6 +32,7 @@ class TRecorder final : public TReceiveSink {
     ++Pauses;
     return Pauses < 3;  // the fleet never finishes going out here: give up
   }
+  bool Send(const TOutgoing&) override { return true; }  // the described game sends nothing from a step
   std::vector<std::string> Lines;
   int Beeps = 0, Wakes = 0, Pauses = 0;
 };

@@ -138,12 +138,15 @@ inline constexpr std::chrono::milliseconds kTestSendBound{500};
 
 // Every networking test starts from a new session with recorders for its
 // hooks and a timer taking its lines, and ends with the connection closed.
+// Its raw peers speak the described protocol, and so does the session (fair
+// play with another copy of Velmora has tests of its own).
 class NetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TNetBounds bounds;
     bounds.Send = kTestSendBound;
     Session.SetBounds(bounds);
+    Session.SetFairPlay(false);
     Session.SetHooks({[this] { ++Beeps; },
                       [this] {
                         BeepsAtVictory = Beeps.load();

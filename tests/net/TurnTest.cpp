@@ -159,6 +159,7 @@ class TwoCopies : public ::testing::Test {
 
   void SetUp() override {
     for (TCopy* c : {&Host, &Joiner}) {
+      c->Session.SetFairPlay(false);  // the described game: each side resolves shots itself
       c->Session.SetHooks({[c] { ++c->Applied; }, [c] { ++c->Victories; }, nullptr});
       c->Timer.emplace(c->Session);
     }
