@@ -168,7 +168,10 @@ TCommand TWireDecoder::Step(const std::uint8_t* block) {
     Pending_ = TCommand::Unknown;
     return command;  // the block is its payload
   }
-  const TCommand command = Recognise(block, FairWords_);
+  TCommand command = Recognise(block, FairWords_ || OfferWords_);
+  // Without the fair game's words, only the two that carry no payload.
+  if (!FairWords_ && (command == TCommand::Commit || command == TCommand::Answer || command == TCommand::Reveal))
+    command = TCommand::Unknown;
   if (command == TCommand::Exit || command == TCommand::Again || command == TCommand::Fair ||
       command == TCommand::Plain)
     return command;  // no payload

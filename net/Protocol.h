@@ -131,6 +131,9 @@ class TWireDecoder {
   // Changed only between messages.
   void AllowFairWords(bool allow) { FairWords_ = allow; }
   bool FairWordsAllowed() const { return FairWords_; }
+  // FAIR and PLAIN alone (no payload, so nothing else is read otherwise):
+  // a joiner that marked its name hears a late offer.
+  void AllowOfferWords(bool allow) { OfferWords_ = allow; }
   // True between a command block and its payload.
   bool AwaitingPayload() const { return Pending_ != TCommand::Unknown; }
 
@@ -140,6 +143,7 @@ class TWireDecoder {
 
   TPhase Phase_;
   bool FairWords_ = false;
+  bool OfferWords_ = false;
   TCommand Pending_ = TCommand::Unknown;
   TBlock Partial_{};
   std::size_t PartialSize_ = 0;

@@ -504,6 +504,7 @@ void TSession::ServerThread(TConnection& connection) {
 void TSession::ClientThread(TConnection& connection) {
   TWireDecoder decoder;
   decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
+  decoder.AllowOfferWords(Flow_.Mode() != TPlayMode::Plain);  // marked: a late offer is heard
   ReceiveLoop(connection, decoder);
 }
 
