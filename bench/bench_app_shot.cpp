@@ -9,6 +9,9 @@
 // monotonic clock. Path: PaintBox2MouseDown, Fire, the BOMB on the wire, the
 // target's network thread and ReceiveBomb, the wake, Timer1Timer, the paint.
 //
+// The two copies play fair, so the path includes the answer's round trip
+// (ANSWER back to the shooter) before the target's turn comes.
+//
 // Every shot is a miss at water, so the game never ends; the target misses
 // back at once, so the turn is the shooter's again before each click (the
 // reply is not measured). Once the water is used up, each side forgets what
@@ -37,6 +40,7 @@
 #include "Session.h"
 #include "PaintBox.h"
 #include "PrepareGame.h"
+#include "Fleet.h"
 #include "Program.h"
 #include "TestNetwork.h"
 
@@ -59,9 +63,20 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
   return true;
 }
 
+// The two copies play fair, so neither knows the other's fleet: each places
+// the fleet of a seed the other knows too, and fires only at its water.
+constexpr std::uint64_t ShooterSeed = 11, TargetSeed = 12;
+
+TGameMap FleetOf(std::uint64_t seed) {
+  TGameMap fleet{};
+  GenerateFleet(fleet, seed);
+  return fleet;
+}
+
 // The target's reply: a miss at the first water cell of the shooter's fleet
 // not fired at yet, so the turn goes back.
 void MissBack() {
+  static const TGameMap shooter = FleetOf(ShooterSeed);
   int x = 0, y = 0;
   {
     std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
@@ -69,7 +84,7 @@ void MissBack() {
     for (int round = 0; round < 2 && x == 0; ++round) {
       for (int u = 1; u <= 10 && x == 0; ++u)
         for (int v = 1; v <= 10 && x == 0; ++v)
-          if (enemy.Cell(u, v) == sbsNone && !enemy.Opened[u][v]) {
+          if (shooter.Cell(u, v) == sbsNone && !enemy.Opened[u][v]) {
             x = u;
             y = v;
           }
@@ -104,7 +119,8 @@ int RunTarget(std::uint16_t port) {
         },
         Qt::QueuedConnection);
   });
-  FormPrepareGame->BitBtn3->click();
+  GameSession().Generate(TargetSeed);
+  FormPrepareGame->BitBtn2->setEnabled(true);  // as «Сгенерировать» leaves it
   FormPrepareGame->BitBtn2->click();
   QTimer watch;
   bool announced = false;
@@ -153,7 +169,8 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
     state.SkipWithError("cannot start the target");
     return;
   }
-  FormPrepareGame->BitBtn3->click();
+  GameSession().Generate(ShooterSeed);
+  FormPrepareGame->BitBtn2->setEnabled(true);  // as «Сгенерировать» leaves it
   std::string line;
   bool ready = WaitFor([] { return GameSession().OpponentReady(); });
   FormPrepareGame->BitBtn2->click();
@@ -168,12 +185,10 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
 
   // The water cells of the opponent's fleet, fired at over and over.
   std::vector<std::pair<int, int>> water;
-  {
-    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
-    for (int x = 1; x <= 10; ++x)
-      for (int y = 1; y <= 10; ++y)
-        if (GameSession().State.EnemyMap.Cell(x, y) == sbsNone) water.emplace_back(x, y);
-  }
+  const TGameMap targetFleet = FleetOf(TargetSeed);
+  for (int x = 1; x <= 10; ++x)
+    for (int y = 1; y <= 10; ++y)
+      if (targetFleet.Cell(x, y) == sbsNone) water.emplace_back(x, y);
   std::vector<double> samples;
   std::size_t next = 0;
   for (auto _ : state) {

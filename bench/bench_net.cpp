@@ -18,10 +18,13 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "Fleet.h"
 #include "Session.h"
 #include "TestNetwork.h"
 
@@ -70,6 +73,9 @@ void TakeOneLine(TSession& session, TCounter& wakes) {
 class TLoopback {
  public:
   TLoopback() {
+    // The described game: each side resolves its own shots.
+    Host.SetFairPlay(false);
+    Joiner.SetFairPlay(false);
     Host.SetHooks({[this] { HostShotsApplied.Bump(); }, nullptr, [this] { HostWakes.Bump(); }});
     Joiner.SetHooks({[this] { ShotsApplied.Bump(); }, nullptr, [this] { JoinerWakes.Bump(); }});
     Host.State.Port = 0;
@@ -177,6 +183,102 @@ void BM_ShotFireToReceiveBomb(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShotFireToReceiveBomb)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// Two copies of Velmora playing fair: a shot goes out, its defender answers,
+// and the shooter applies the answer. Each side's chat-log lines are taken
+// by a thread of its own, as the window's timer takes them.
+class TFairLoopback {
+ public:
+  TFairLoopback() {
+    for (TSide* side : {&Host, &Joiner}) {
+      side->Session.SetHooks({nullptr, nullptr, [side] { side->Wakes.Bump(); }});
+      side->Session.SetEventListener([side](const TGameEvent& e) {
+        if (e.Kind == TEventKind::OwnShot) side->Answers.Bump();
+      });
+      side->Taker = std::jthread([side](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+          const int seen = side->Wakes.Value.load();
+          if (!side->Session.TakeChatLine([](const std::string&) {})) WaitPast(side->Wakes.Value, seen);
+        }
+      });
+    }
+    Host.Session.State.Port = 0;
+    if (!Host.Session.StartServer()) Fail("cannot host");
+    Joiner.Session.State.PeerAddress = "127.0.0.1";
+    Joiner.Session.State.Port = Host.Session.ListeningPort();
+    if (!Joiner.Session.ConnectToServer()) Fail("cannot join");
+    Host.Session.Generate(1);
+    Joiner.Session.Generate(2);
+    Until([this] { return Joiner.Session.PlayMode() == TPlayMode::Fair && Host.Session.PlayMode() == TPlayMode::Fair; });
+    if (!Host.Session.PressStart().Sent || !Joiner.Session.PressStart().Sent) Fail("cannot start");
+    Until([this] { return Host.Session.MayFire() && Joiner.Session.GameStarted(); });
+  }
+  ~TFairLoopback() {
+    for (TSide* side : {&Host, &Joiner}) {
+      side->Session.CloseConnections();
+      side->Taker.request_stop();
+      side->Wakes.Bump();
+      side->Taker.join();
+    }
+  }
+  // The set-up's own waits (not timed).
+  template <class F>
+  static void Until(F done) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (Clock::now() > end) Fail("the fair game never began");
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  struct TSide {
+    TSession Session;
+    TCounter Wakes, Answers;
+    std::jthread Taker;
+  };
+  TSide Host, Joiner;
+};
+
+// The water of the fleet Generate(seed) places.
+std::vector<std::pair<int, int>> WaterOf(std::uint64_t seed) {
+  TGameMap fleet{};
+  GenerateFleet(fleet, seed);
+  std::vector<std::pair<int, int>> cells;
+  for (int x = 1; x <= 10; ++x)
+    for (int y = 1; y <= 10; ++y)
+      if (fleet.Cell(x, y) == sbsNone) cells.emplace_back(x, y);
+  return cells;
+}
+
+// Fire to the answer applied, every shot a miss as above: the host's shot is
+// timed up to its answer's event; the joiner's reply is not timed.
+void BM_FairShotFireToAnswer(benchmark::State& state) {
+  TSamples samples(state);
+  std::unique_ptr<TFairLoopback> loop;
+  const std::vector<std::pair<int, int>> hostWater = WaterOf(2), joinerWater = WaterOf(1);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (!loop || next == hostWater.size() || next == joinerWater.size()) {
+      loop.reset();
+      loop = std::make_unique<TFairLoopback>();
+      next = 0;
+    }
+    const auto [x, y] = hostWater[next];
+    const int before = loop->Host.Answers.Value.load();
+    const auto t0 = Clock::now();
+    if (loop->Host.Session.Fire(x, y) != TShotOutcome::Awaiting) Fail("Fire failed");
+    WaitPast(loop->Host.Answers.Value, before);
+    samples.Add(Clock::now() - t0);
+
+    const auto [u, v] = joinerWater[next++];
+    TFairLoopback::Until([&] { return loop->Joiner.Session.MayFire(); });
+    const int back = loop->Joiner.Answers.Value.load();
+    if (loop->Joiner.Session.Fire(u, v) != TShotOutcome::Awaiting) Fail("the reply failed");
+    WaitPast(loop->Joiner.Answers.Value, back);
+    TFairLoopback::Until([&] { return loop->Host.Session.MayFire(); });
+  }
+}
+BENCHMARK(BM_FairShotFireToAnswer)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_ChatSendTextToTaken(benchmark::State& state) {
   TLoopback loop;
