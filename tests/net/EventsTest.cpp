@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "Fleet.h"
+#include "NetTestKit.h"
 #include "GameEvents.h"
 #include "Session.h"
 #include "TextBlock.h"
 #include "Texts.h"
 
 namespace {
+
+using nettest::TLineTaker;
 
 // One side's account, one line an event.
 std::string Describe(const TGameEvent& e) {
@@ -53,20 +56,6 @@ std::string Describe(const TGameEvent& e) {
   return "?";
 }
 
-// Takes every chat-log line at once, as a window's step would.
-class TTaker final : public TReceiveSink {
- public:
-  bool Post(const TBlock& line) override {
-    Lines.push_back(BlockToText(line));
-    return true;
-  }
-  void Beep() override {}
-  void Wake() override {}
-  bool Pause() override { return false; }
-  bool Send(const TOutgoing&) override { return true; }  // the session sends through its transport
-  std::vector<std::string> Lines;
-};
-
 // What one side sends: blocks decoded into messages for the other side;
 // the send numbered FailAt fails as Fail says.
 class TWire final : public TTransport {
@@ -87,7 +76,7 @@ class TWire final : public TTransport {
 struct TSide {
   TSession Session;
   TWire Out;
-  TTaker Log;
+  TLineTaker Log;
   std::vector<std::string> Events;
   TSide() {
     Session.SetEventListener([this](const TGameEvent& e) { Events.push_back(Describe(e)); });

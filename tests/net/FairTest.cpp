@@ -41,19 +41,6 @@ class TOutbox final : public TTransport {
   std::deque<TMessage> Messages;
 };
 
-class TTaker final : public TReceiveSink {
- public:
-  bool Post(const TBlock& line) override {
-    Lines.push_back(BlockToText(line));
-    return true;
-  }
-  void Beep() override {}
-  void Wake() override {}
-  bool Pause() override { return false; }
-  bool Send(const TOutgoing&) override { return true; }
-  std::vector<std::string> Lines;
-};
-
 TGameMap FleetOf(std::uint64_t seed) {
   TGameMap map{};
   GenerateFleet(map, seed);
@@ -86,7 +73,7 @@ TMessage Message(TCommand command, const TBlock& payload = {}) {
 struct THandPlayed {
   TSession A;
   TOutbox Out;
-  TTaker Log;
+  TLineTaker Log;
   std::vector<TGameEvent> Events;
   std::vector<TCommand> Sent;  // every command A sent, in order
 

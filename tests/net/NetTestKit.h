@@ -32,6 +32,21 @@ using namespace testsupport;
 // True when the shot went out and was resolved.
 inline bool Fired(TShotOutcome outcome) { return ShotWentOut(outcome); }
 
+// A driven connection's receive sink: takes every chat-log line at once, as
+// a window's step would; the session sends the step's messages itself.
+class TLineTaker final : public TReceiveSink {
+ public:
+  bool Post(const TBlock& line) override {
+    Lines.push_back(BlockToText(line));
+    return true;
+  }
+  void Beep() override {}
+  void Wake() override {}
+  bool Pause() override { return false; }
+  bool Send(const TOutgoing&) override { return true; }
+  std::vector<std::string> Lines;
+};
+
 // A joiner's end, connected to a listening game.
 // Start, for tests that play on a board of their own (all water, a few
 // cells, hits already taken): Start takes only a legal fleet, so a legal
