@@ -188,13 +188,42 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
       Headline_ = QStringLiteral("Оппонент вышел из игры.");
       break;
     case TEventKind::ConnectionLost:
+      Suspended_ = false;
       Stage_ = TStage::Gone;
       Headline_ = QStringLiteral("Связь с оппонентом потеряна.");
       break;
+    case TEventKind::ConnectionBroken:
+      Suspended_ = true;
+      ResumeBy_ = now + std::chrono::seconds(event.Seconds);
+      Headline_ = WaitHeadline(now);
+      break;
+    case TEventKind::ConnectionResumed:
+      Suspended_ = false;
+      Headline_ = QStringLiteral("Связь восстановлена: игра продолжается с того же места.");
+      break;
     case TEventKind::ChatLine:
+      break;
     case TEventKind::Closed:
+      Suspended_ = false;
       break;
   }
+  Compose();
+  return Status_ != before;
+}
+
+QString TGameReport::WaitHeadline(TClock::time_point now) const {
+  const TClock::duration away = std::max(ResumeBy_ - now, TClock::duration::zero());
+  const auto left = std::chrono::ceil<std::chrono::seconds>(away).count();
+  const auto shown = (left + 9) / 10 * 10;  // rounded up to ten seconds
+  return QStringLiteral("Связь с оппонентом прервалась, ждём её восстановления: осталось %1:%2.")
+      .arg(shown / 60)
+      .arg(shown % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool TGameReport::Tick(TClock::time_point now) {
+  if (!Suspended_) return false;
+  const QString before = Status_;
+  Headline_ = WaitHeadline(now);
   Compose();
   return Status_ != before;
 }
@@ -211,6 +240,7 @@ void TGameReport::Summarise(TClock::time_point now) {
 }
 
 QString TGameReport::Todo() const {
+  if (Suspended_) return QStringLiteral("Игра ждёт на том же месте; «Отмена» — выход.");
   const QString waiting = WaitingForJoiner_ ? QStringLiteral("Ждём оппонента. ") : QString();
   switch (Stage_) {
     case TStage::Placing:

@@ -44,6 +44,11 @@ class TGameReport {
 
   // One event of the session's. True when the status line changed.
   bool On(const TGameEvent& event, TClock::time_point now = TClock::now());
+  // While a broken connection is waited for, the time left, in steps of
+  // ten seconds (a screen reader hears each change). True when the status
+  // line changed.
+  bool Tick(TClock::time_point now = TClock::now());
+  bool WaitingForConnection() const { return Suspended_; }
 
   QString Status() const { return Status_; }
   // The part of the status that tells what just happened; empty when it
@@ -72,7 +77,11 @@ class TGameReport {
   void Compose();
   QString Todo() const;
 
+  QString WaitHeadline(TClock::time_point now) const;
+
   TStage Stage_ = TStage::Placing;
+  bool Suspended_ = false;
+  TClock::time_point ResumeBy_{};
   bool WaitingForJoiner_ = false;
   bool OpponentReady_ = false;
   bool OwnTurn_ = false;

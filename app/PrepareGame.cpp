@@ -259,6 +259,10 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   Timer1->setInterval(100);
   Timer1->setSingleShot(true);
   connect(Timer1, &QTimer::timeout, this, &TFormPrepareGame::Timer1Timer);
+  WaitClock_ = new QTimer(this);
+  WaitClock_->setInterval(1000);
+  WaitClock_->setSingleShot(true);
+  connect(WaitClock_, &QTimer::timeout, this, &TFormPrepareGame::Timer1Timer);
 
   // The session's events, from either of its threads, wait in the inbox
   // for this thread's next step, which the post runs; a run still queued
@@ -891,6 +895,9 @@ void TFormPrepareGame::Timer1Timer() {
     ShowReport();
     Session_.ShowVictory();  // modal; the steps queued meanwhile run after it
   }
+  // A broken connection that the game waits for: the time left.
+  Report_.Tick();
+  if (Report_.WaitingForConnection() && !WaitClock_->isActive()) WaitClock_->start();
   ShowTurnCursor();
   ShowReport();
   const bool offer = Session_.MayOfferAgain();

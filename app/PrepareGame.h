@@ -90,6 +90,9 @@ class TFormPrepareGame : public QWidget {
   // Single-shot, 100 ms: one run of Timer1Timer a tick after the window's
   // own events asked for it. Idle otherwise.
   QTimer* Timer1;
+  // While a broken connection is waited for, a run every second, so the
+  // status line counts down.
+  QTimer* WaitClock_ = nullptr;
 
   void setVisible(bool visible) override;
 

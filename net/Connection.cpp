@@ -15,15 +15,17 @@
 #include "ThreadCheck.h"
 
 namespace {
-TGreetingMultiplexer::TOptions GreetingOptions(const TNetBounds& bounds) {
+TGreetingMultiplexer::TOptions GreetingOptions(const TNetBounds& bounds, bool resume = false) {
   TGreetingMultiplexer::TOptions options;
   options.Timeout = bounds.Greeting;
+  options.Resume = resume;
   return options;
 }
 }  // namespace
 
 TConnection::TConnection(TMailbox& mailbox, std::string playerName, TNetBounds bounds)
-    : Mailbox_(mailbox), PlayerName_(std::move(playerName)), Bounds_(bounds), Greetings_(GreetingOptions(Bounds_)) {}
+    : Mailbox_(mailbox), PlayerName_(std::move(playerName)), Bounds_(bounds), Greetings_(GreetingOptions(Bounds_)),
+      Resumes_(GreetingOptions(Bounds_, true)) {}
 
 TConnection::~TConnection() { Close(); }
 
@@ -35,18 +37,24 @@ bool TConnection::Listen(std::uint16_t port) {
   SetReuseAddress(Listen_.Handle());
   if (!BindAnyAddress(Listen_.Handle(), port) || !ListenOn(Listen_.Handle(), ListenBacklog)) return false;
   ListeningPort_ = LocalPort(Listen_.Handle());
+  ListeningAddress_ = 0;
   return true;
 }
 
 void TConnection::AdoptListening(int listenSocket) {
   Listen_ = TSocket(listenSocket);
+  // Its joiner's connection inherits it, so that listening again on the
+  // port while that connection is still closing works.
+  SetReuseAddress(Listen_.Handle());
   ListenSocket_ = Listen_.Handle();
   ListeningPort_ = LocalPort(Listen_.Handle());
+  ListeningAddress_ = LocalAddress(Listen_.Handle());
 }
 
 void TConnection::AdoptConnected(int socket) {
   Game_ = TSocket(socket);
   GameSocket_ = Game_.Handle();
+  if (Game_) WatchSilence(Game_.Handle());  // fails harmlessly for a socket that is not TCP
   ConnectProgress_ = Game_ ? TConnectProgress::Connected : TConnectProgress::Failed;
 }
 
@@ -64,6 +72,7 @@ void TConnection::StartConnect(std::uint32_t address, std::uint16_t port, std::c
   try {
     Connector_ = std::jthread([this, socket, address, port, timeout] {
       const bool connected = ConnectWithTimeout(socket, address, port, timeout) && !Closing_.load();
+      if (connected) WatchSilence(socket);
       ConnectProgress_ = connected ? TConnectProgress::Connected : TConnectProgress::Failed;
     });
   } catch (const std::system_error&) {
@@ -97,10 +106,13 @@ void TConnection::Close() {
     const int listen = ListenSocket_.load();
     if (listen != NoSocket) shutdown(listen, SHUT_RDWR);
     Greetings_.Stop();
+    Resumes_.Stop();
     {
       std::lock_guard<std::mutex> lock(JoinerLock_);
       const int game = GameSocket_.exchange(NoSocket);
       if (game != NoSocket) shutdown(game, SHUT_RDWR);
+      const int candidate = Candidate_.load();
+      if (candidate != NoSocket) shutdown(candidate, SHUT_RDWR);
     }
     Mailbox_.Release();
     { std::lock_guard<std::mutex> lock(PauseLock_); }
@@ -126,6 +138,7 @@ int TConnection::AwaitJoiner(TBlock& name) {
 void TConnection::Adopt(int joiner) {
   std::lock_guard<std::mutex> lock(JoinerLock_);
   Game_ = TSocket(joiner);
+  WatchSilence(joiner);
   if (Closing_.load()) {
     ShutdownSocket(joiner);  // Close has been and gone
     return;
@@ -153,6 +166,78 @@ void TConnection::StopListening() {
   // descriptor itself is closed with the connection.
   const int listen = ListenSocket_.exchange(NoSocket);
   if (listen != NoSocket) shutdown(listen, SHUT_RDWR);
+}
+
+bool TConnection::Relisten() {
+  {
+    // The old listening socket holds the port until it is closed. Only this
+    // thread used it (senders and Close reach it through ListenSocket_,
+    // which no longer names it), so it goes now.
+    std::lock_guard<std::mutex> lock(JoinerLock_);
+    if (ListenSocket_.load() == NoSocket) Listen_ = TSocket();
+  }
+  TSocket listening(OpenTcpSocket());
+  if (!listening) return false;
+  SetReuseAddress(listening.Handle());
+  if (!BindAddress(listening.Handle(), ListeningAddress_, ListeningPort_) ||
+      !ListenOn(listening.Handle(), ListenBacklog))
+    return false;
+  std::lock_guard<std::mutex> lock(JoinerLock_);
+  if (Closing_.load()) return false;
+  Listen_ = std::move(listening);
+  ListenSocket_ = Listen_.Handle();
+  return true;
+}
+
+TConnection::TAwait TConnection::AwaitResumer(TBlock& hello, std::chrono::steady_clock::time_point deadline) {
+  TGreetingMultiplexer::TJoiner joiner;
+  switch (Resumes_.Wait(Listen_.Handle(), joiner, deadline)) {
+    case TGreetingMultiplexer::TResult::Joiner:
+      break;
+    case TGreetingMultiplexer::TResult::TimeUp:
+      return TAwait::TimeUp;
+    default:
+      return TAwait::Closed;
+  }
+  hello = joiner.Name;
+  std::lock_guard<std::mutex> lock(JoinerLock_);
+  CandidateSocket_ = TSocket(joiner.Socket);
+  Candidate_ = joiner.Socket;
+  if (Closing_.load()) ShutdownSocket(joiner.Socket);
+  return TAwait::Found;
+}
+
+bool TConnection::Redial(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout) {
+  TSocket socket(OpenTcpSocket());
+  const int handle = socket.Handle();
+  {
+    std::lock_guard<std::mutex> lock(JoinerLock_);
+    CandidateSocket_ = std::move(socket);
+    Candidate_ = handle;
+    if (Closing_.load()) ShutdownSocket(handle);
+  }
+  if (handle == NoSocket) return false;
+  return ConnectWithTimeout(handle, address, port, timeout) && !Closing_.load();
+}
+
+void TConnection::DropCandidate() {
+  TSocket dropped;
+  std::lock_guard<std::mutex> lock(JoinerLock_);
+  Candidate_ = NoSocket;
+  dropped = std::move(CandidateSocket_);
+}
+
+void TConnection::AdoptCandidate() {
+  std::lock_guard<std::mutex> lock(JoinerLock_);
+  Retired_.push_back(std::move(Game_));
+  Game_ = std::move(CandidateSocket_);
+  Candidate_ = NoSocket;
+  WatchSilence(Game_.Handle());
+  if (Closing_.load()) {
+    ShutdownSocket(Game_.Handle());
+    return;
+  }
+  GameSocket_ = Game_.Handle();
 }
 
 void TConnection::Pause(std::chrono::milliseconds pause) {

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "GameTypes.h"
 #include "GreetingMultiplexer.h"
@@ -43,6 +44,8 @@ struct TNetBounds {
   // A joiner that can play fair waits this long for the host's first word
   // before it plays the described game (a Start pressed meanwhile waits too).
   std::chrono::milliseconds FairOffer = std::chrono::seconds(2);
+  // Between two copies of Velmora a broken game waits this long to resume.
+  std::chrono::milliseconds Resume = std::chrono::minutes(2);
 };
 
 // What became of one block handed to the transport.
@@ -130,6 +133,26 @@ class TConnection {
   // the close) and taken away from the senders. Either thread.
   void EndGame();
 
+  // ---- resuming a broken game, the network thread ----
+
+  // Host: listens again where it listened (the same address and port) for
+  // the joiner coming back. False when that failed or the connection closes.
+  bool Relisten();
+  // Host: the first connection on it whose first message is a RESUME, by
+  // `deadline`: its socket becomes the candidate, `hello` holds the payload.
+  enum class TAwait { Found, TimeUp, Closed };
+  TAwait AwaitResumer(TBlock& hello, std::chrono::steady_clock::time_point deadline);
+  // Joiner: connects again to address:port within `timeout`; the socket
+  // becomes the candidate whatever the outcome. True when it connected.
+  bool Redial(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout);
+  // The candidate: a new connection being checked. Close shuts it down too.
+  int Candidate() const { return Candidate_.load(); }
+  // Closes the candidate.
+  void DropCandidate();
+  // The candidate becomes the game socket; the old one is kept (closed)
+  // until the connection goes.
+  void AdoptCandidate();
+
   // ---- either thread ----
 
   bool Closing() const { return Closing_.load(); }
@@ -154,9 +177,18 @@ class TConnection {
   std::atomic<int> ListenSocket_{NoSocket};
   std::atomic<int> GameSocket_{NoSocket};
   std::uint16_t ListeningPort_ = 0;
+  std::uint32_t ListeningAddress_ = 0;  // host order; 0: every address
+
 
   // The connections waiting to greet; Close stops the wait and shuts them down.
   TGreetingMultiplexer Greetings_;
+  // The wait for a joiner coming back after a break; Close stops it.
+  TGreetingMultiplexer Resumes_;
+  // A resume's new connection, and the sockets the breaks left behind
+  // (closed when the connection goes).
+  TSocket CandidateSocket_;
+  std::atomic<int> Candidate_{NoSocket};
+  std::vector<TSocket> Retired_;
   // Orders the joiner's adoption against Close and EndGame taking the game socket.
   std::mutex JoinerLock_;
 

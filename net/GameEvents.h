@@ -59,6 +59,9 @@ enum class TEventKind : std::uint8_t {
   FairPlay,         // agreed: fleets are committed, shots answered by their defender, revealed at the end
   FleetRevealed,    // the opponent's fleet, revealed at the end, holds up: it stands on its board now
   OpponentCheated,  // Line (Windows-1251): what was false; End Won and Score: the opponent's loss
+  // Between two copies of Velmora a broken connection is waited out.
+  ConnectionBroken,   // the connection broke; the game waits Seconds for it to come back
+  ConnectionResumed,  // it came back: the game goes on where it stood
 };
 
 enum class TShotKind : std::uint8_t { Miss, Hit, Sunk };
@@ -78,6 +81,8 @@ struct TGameEvent {
   std::string Line;
   // OwnShot: resolved by the defender's answer (fair play), after Fire had returned.
   bool Answered = false;
+  // ConnectionBroken: how long the game waits, from now.
+  int Seconds = 0;
 };
 
 // An event of this kind, the rest of it as yet unsaid.

@@ -133,6 +133,7 @@ void TGameFlow::Connect(bool host) {
     StartHeld_ = false;
   }
   ShotInFlight_ = false;
+  Suspended_ = false;
   ClearFairRound();
   S_.MyTurn.store(host);  // the host fires first
   S_.Disconnected.store(false);
@@ -451,7 +452,7 @@ bool TGameFlow::TakeOwnBoardRedraw() { return S_.GameStarted && !S_.OwnBoardDraw
 
 bool TGameFlow::MayFire() const {
   return S_.MyTurn && S_.GameStarted && S_.OpponentReady && !FleetOnItsWay_ && !S_.Disconnected &&
-         End() == TGameEnd::None && !ShotInFlight_;
+         End() == TGameEnd::None && !ShotInFlight_ && !Suspended_;
 }
 
 void TGameFlow::EndAs(TGameEnd end) {
@@ -478,7 +479,7 @@ bool HasWinner(TGameEnd end) { return end == TGameEnd::Won || end == TGameEnd::L
 bool TGameFlow::RevealOut() const { return Mode_ != TPlayMode::Fair || RevealSent_; }
 
 bool TGameFlow::MayOfferAgain() const {
-  return HasWinner(End()) && !S_.Disconnected && Offers_.load().ByPlayer == 0 && RevealOut();
+  return HasWinner(End()) && !S_.Disconnected && Offers_.load().ByPlayer == 0 && RevealOut() && !Suspended_;
 }
 
 bool TGameFlow::OpponentOffersAgain() const {
@@ -515,7 +516,7 @@ TAgainPlan TGameFlow::OfferAgain() {
   // and the mark fails.
   const std::uint32_t round = Offers_.load().Round;
   // In a fair round the own reveal goes first: an offer must never overtake it.
-  if (!HasWinner(End()) || S_.Disconnected || !RevealOut()) return plan;
+  if (!HasWinner(End()) || S_.Disconnected || !RevealOut() || Suspended_) return plan;
   bool theirs = false;
   // Before the mark: a new round begun by the network thread once the mark
   // is seen is told after this offer.
@@ -525,6 +526,7 @@ TAgainPlan TGameFlow::OfferAgain() {
     return plan;
   }
   plan.Go = true;
+  plan.Round = round;
   if (theirs) {
     // Before the offer goes out: the opponent begins its round on receiving
     // it, and its fleet may follow at once.
@@ -534,17 +536,34 @@ TAgainPlan TGameFlow::OfferAgain() {
   return plan;
 }
 
-void TGameFlow::OfferSent(const TAgainPlan& plan, bool sent) {
-  if (!plan.Go) return;
+bool TGameFlow::OfferSent(const TAgainPlan& plan, bool sent) {
+  if (!plan.Go) return true;
   std::vector<TGameEvent> events;
+  bool agreed = true;
   if (sent) {
     TGameEvent offered = EventOf(TEventKind::AgainOffered);
     offered.Own = true;
     events.push_back(offered);
+  } else if (!plan.StartsRound) {
+    // Withdrawn, unless the opponent's offer came meanwhile and the network
+    // thread began the round on the strength of this one.
+    TOffers offers = Offers_.load();
+    TOffers withdrawn{};
+    do {
+      if (offers.Round != plan.Round || offers.ByPlayer == 0) {
+        agreed = false;
+        break;
+      }
+      withdrawn = offers;
+      withdrawn.ByPlayer = 0;
+    } while (!Offers_.compare_exchange_weak(offers, withdrawn));
+  } else {
+    agreed = false;
   }
   // A round begun here has begun, sent or not: the opponent's offer was in.
   if (plan.StartsRound) events.push_back(RoundBegunEvent());
   Events_.Publish(plan.Ticket, std::move(events));
+  return agreed;
 }
 
 TGameEvent TGameFlow::RoundBegunEvent() const {

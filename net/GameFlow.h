@@ -108,6 +108,7 @@ struct TAgainPlan {
   bool Go = false;           // false: no offer now (none may be made, or ours is out already)
   bool StartsRound = false;  // the opponent had offered: the new round has begun
   TEventQueue::TTicket Ticket = 0;
+  std::uint32_t Round = 0;   // the round offered from
 };
 
 // A chat-log line that a step asks to post.
@@ -255,9 +256,12 @@ class TGameFlow {
   // The player's offer is out, waiting for the opponent's.
   bool OfferedAgain() const;
   // The player offers, before the offer goes out; then, once it went out
-  // (or did not), OfferSent.
+  // (or did not), OfferSent. An offer that did not go out is withdrawn (the
+  // player may offer again) and OfferSent is true; false when it cannot
+  // be, because the new round has begun on this side (the opponent had
+  // offered): the two sides no longer agree, and the connection must end.
   TAgainPlan OfferAgain();
-  void OfferSent(const TAgainPlan& plan, bool sent);
+  bool OfferSent(const TAgainPlan& plan, bool sent);
   // Rounds played on this connection, counting the one under way (1 from
   // the connection on); a new round is seen by this number changing.
   int Round() const { return static_cast<int>(Offers_.load().Round); }
@@ -269,6 +273,10 @@ class TGameFlow {
 
   bool MayFire() const;
   TGameEnd End() const { return End_.load(); }
+  // The connection broke and the game waits for it to come back: no shot
+  // and no offer may be made meanwhile (a chat line waits with the rest).
+  void Suspend(bool suspended) { Suspended_ = suspended; }
+  bool Suspended() const { return Suspended_.load(); }
 
   // ---- the network thread ----
 
@@ -356,6 +364,7 @@ class TGameFlow {
   bool StartHeld_ = false;  // under ModeLock_
   // A shot out, its answer awaited (fair); the cell it went to.
   std::atomic<bool> ShotInFlight_{false};
+  std::atomic<bool> Suspended_{false};
   std::atomic<std::uint16_t> InFlightCell_{0};
   // The round's commitments, answers and reveals. The player's side writes
   // the own fleet and salt at Start; the network thread the rest; a new

@@ -60,7 +60,8 @@ std::size_t TGreetingMultiplexer::Waiting() const {
   return Pending_.size();
 }
 
-TGreetingMultiplexer::TResult TGreetingMultiplexer::Wait(int listenSocket, TJoiner& joiner) {
+TGreetingMultiplexer::TResult TGreetingMultiplexer::Wait(int listenSocket, TJoiner& joiner,
+                                                         TClock::time_point deadline) {
   if (listenSocket == NoDescriptor) return TResult::Closed;
   // A connection that vanished between poll and accept must not block the
   // accept, which would stop every greeting with it.
@@ -69,12 +70,13 @@ TGreetingMultiplexer::TResult TGreetingMultiplexer::Wait(int listenSocket, TJoin
   std::vector<pollfd> polled;
   while (!Stopped_.load()) {
     const TClock::time_point now = TClock::now();
+    if (now >= deadline) return TResult::TimeUp;
     // Connections whose time is up go first, so they never count as greeted.
     for (std::size_t i = Pending_.size(); i-- > 0;)
       if (Pending_[i].Deadline <= now) Drop(i);
 
     const bool accepting = now >= pauseUntil;
-    TClock::time_point wakeAt = accepting ? TClock::time_point::max() : pauseUntil;
+    TClock::time_point wakeAt = accepting ? deadline : std::min(deadline, pauseUntil);
     for (const TPending& pending : Pending_) wakeAt = std::min(wakeAt, pending.Deadline);
     // Without a wake pipe, Stop still shuts down the sockets polled here;
     // the short timeout only covers a listening socket that does not wake.
@@ -133,9 +135,20 @@ bool TGreetingMultiplexer::Read(TPending& pending, bool& named) {
       return errno == EAGAIN || errno == EWOULDBLOCK;  // all read for now
     }
     if (n == 0) return false;  // the peer left, maybe in the middle of a block
+    pending.Spoke = true;
     pending.Got += static_cast<std::size_t>(n);
     if (pending.Got < BlockSize) continue;
     pending.Got = 0;
+    if (Options_.Resume) {
+      const TMessage message = pending.Decoder.FeedBlock(pending.Block);
+      if (message.Command == TCommand::Resume) {
+        pending.Block = message.Payload;
+        named = true;
+        return true;
+      }
+      if (message.Command == TCommand::Unknown && pending.Decoder.AwaitingPayload()) continue;
+      return false;  // anything else where RESUME should be
+    }
     switch (pending.Decoder.FeedBlock(pending.Block).Command) {
       case TCommand::Greeting:
         continue;  // the name comes next, into the same block
@@ -178,10 +191,23 @@ void TGreetingMultiplexer::Accept(int listenSocket, bool& closed, TClock::time_p
 }
 
 void TGreetingMultiplexer::Add(TFileDescriptor socket) {
-  // The oldest makes room: a flood of connections costs the bound, never
-  // more, and a real joiner greets long before sixteen newer ones come.
-  while (!Pending_.empty() && Pending_.size() >= Options_.MaxPending) Drop(0);
+  // The oldest silent one makes room: a flood of connections that send
+  // nothing costs the bound, never more, and never pushes out a joiner that
+  // has begun to greet. Only when every one has spoken does the oldest go.
+  while (!Pending_.empty() && Pending_.size() >= Options_.MaxPending) {
+    std::size_t victim = 0;
+    for (std::size_t i = 0; i < Pending_.size(); ++i)
+      if (!Pending_[i].Spoke) {
+        victim = i;
+        break;
+      }
+    Drop(victim);
+  }
   TPending pending;
+  if (Options_.Resume) {
+    pending.Decoder = TWireDecoder(TWireDecoder::TPhase::Messages);
+    pending.Decoder.AllowFairWords(true);
+  }
   pending.Socket = std::move(socket);
   pending.Deadline = TClock::now() + Options_.Timeout;
   std::lock_guard<std::mutex> lock(Lock_);

@@ -9,8 +9,13 @@
 // and a name block within its own time limit. It is closed at once when its
 // first block is not the greeting, when it ends or fails, when its time is
 // up, or when the bound of connections waiting to greet is reached and it is
-// the oldest of them. When a joiner is found every other waiting connection
-// is closed. Nothing is ever sent to any of them.
+// the oldest of the silent ones (or of all, when every one has begun to
+// greet). When a joiner is found every other waiting connection is closed.
+// Nothing is ever sent to any of them.
+//
+// Waiting for a joiner that comes back to a broken game, it takes the first
+// connection whose first message is a RESUME instead (Protocol.h); the
+// caller checks what it proves.
 //
 // Only the bytes of the two handshake blocks are read, so whatever the
 // joiner sends right after its name stays in the socket for the game.
@@ -38,8 +43,12 @@ class TGreetingMultiplexer {
   struct TOptions {
     // Each connection's own time for the greeting and the name.
     std::chrono::milliseconds Timeout = GreetingTimeout;
-    // At most this many connections wait to greet; one more closes the oldest.
+    // At most this many connections wait to greet; one more closes the
+    // oldest that has sent nothing, or else the oldest.
     std::size_t MaxPending = 16;
+    // A joiner coming back: a RESUME message (its payload in TJoiner::Name)
+    // in place of the greeting and the name.
+    bool Resume = false;
   };
 
   // The connection that greeted: its socket (the caller owns it from now on)
@@ -53,6 +62,7 @@ class TGreetingMultiplexer {
     Joiner,   // a connection greeted and named itself
     Closed,   // the listening socket will never accept again
     Stopped,  // Stop was called
+    TimeUp,   // the deadline passed
   };
 
   TGreetingMultiplexer() : TGreetingMultiplexer(TOptions{}) {}
@@ -66,7 +76,8 @@ class TGreetingMultiplexer {
   // and reads the greetings until a joiner is found, the listening socket
   // fails for good, or Stop is called. Out of descriptors, it pauses
   // accepting for a moment while it goes on reading the greetings it has.
-  TResult Wait(int listenSocket, TJoiner& joiner);
+  // With a deadline, it returns TimeUp once that has passed.
+  TResult Wait(int listenSocket, TJoiner& joiner, TClock::time_point deadline = TClock::time_point::max());
 
   // Any thread: Wait returns Stopped at once, now and whenever it is called
   // again. Every waiting connection is shut down; its descriptor is closed
@@ -92,6 +103,7 @@ class TGreetingMultiplexer {
     TWireDecoder Decoder{TWireDecoder::TPhase::Greeting};
     TBlock Block{};           // the handshake block being read
     std::size_t Got = 0;      // bytes of it so far
+    bool Spoke = false;       // a byte has come
   };
 
   // Reads what has arrived on `pending`; false when it must be closed,

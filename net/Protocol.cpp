@@ -71,7 +71,8 @@ static_assert(std::string_view(Texts::Greeting).size() < 8 && std::string_view(T
               std::string_view(Texts::CmdExit).size() < 8 && std::string_view(Texts::CmdAgain).size() < 8 &&
               std::string_view(Texts::CmdFair).size() < 8 && std::string_view(Texts::CmdPlain).size() < 8 &&
               std::string_view(Texts::CmdCommit).size() < 8 && std::string_view(Texts::CmdAnswer).size() < 8 &&
-              std::string_view(Texts::CmdReveal).size() < 8);
+              std::string_view(Texts::CmdReveal).size() < 8 && std::string_view(Texts::CmdLink).size() < 8 &&
+              std::string_view(Texts::CmdResume).size() < 8);
 
 TShortWord ShortWord(std::string_view word) {
   std::uint8_t bytes[8] = {};
@@ -98,11 +99,15 @@ TCommand RecogniseFair(std::uint64_t prefix) {
   static const TShortWord commit = ShortWord(Texts::CmdCommit);
   static const TShortWord answer = ShortWord(Texts::CmdAnswer);
   static const TShortWord reveal = ShortWord(Texts::CmdReveal);
+  static const TShortWord link = ShortWord(Texts::CmdLink);
+  static const TShortWord resume = ShortWord(Texts::CmdResume);
   if (Is(prefix, answer)) return TCommand::Answer;
   if (Is(prefix, fair)) return TCommand::Fair;
   if (Is(prefix, plain)) return TCommand::Plain;
   if (Is(prefix, commit)) return TCommand::Commit;
   if (Is(prefix, reveal)) return TCommand::Reveal;
+  if (Is(prefix, link)) return TCommand::Link;
+  if (Is(prefix, resume)) return TCommand::Resume;
   return TCommand::Unknown;
 }
 
@@ -170,7 +175,8 @@ TCommand TWireDecoder::Step(const std::uint8_t* block) {
   }
   TCommand command = Recognise(block, FairWords_ || OfferWords_);
   // Without the fair game's words, only the two that carry no payload.
-  if (!FairWords_ && (command == TCommand::Commit || command == TCommand::Answer || command == TCommand::Reveal))
+  if (!FairWords_ && (command == TCommand::Commit || command == TCommand::Answer || command == TCommand::Reveal ||
+                      command == TCommand::Link || command == TCommand::Resume))
     command = TCommand::Unknown;
   if (command == TCommand::Exit || command == TCommand::Again || command == TCommand::Fair ||
       command == TCommand::Plain)
@@ -185,7 +191,7 @@ namespace {
 bool CarriesBlock(TCommand command) {
   return command == TCommand::Name || command == TCommand::Text || command == TCommand::Map ||
          command == TCommand::Bomb || command == TCommand::Commit || command == TCommand::Answer ||
-         command == TCommand::Reveal;
+         command == TCommand::Reveal || command == TCommand::Link || command == TCommand::Resume;
 }
 
 }  // namespace

@@ -38,6 +38,25 @@
 //            byte 4 n, bytes 5..(4+2n) the sunk ship's cells as x, y pairs
 //   "REVEAL" bytes 0..99: the sender's fleet as MAP lays it out (0 / 1),
 //            bytes 100..115: the salt of its commitment
+//
+// Resuming a broken game, once fair play is agreed (Session.h):
+//
+//   "LINK"   bytes 0..31: the sender's key-exchange public key (X25519), sent
+//            by each side right after fair play is agreed. The two keys give
+//            each side the same two secret keys, one per direction. Every
+//            message a side sends after its LINK is numbered 1, 2, ...
+//   "RESUME" on a new connection to the host, in place of the greeting:
+//            joiner -> host: bytes 0..15 the joiner's challenge, 16..47 its
+//                            LINK public key
+//            host -> joiner: bytes 0..15 the host's challenge, 16..47 the
+//                            host's proof, 48..51 how many of the joiner's
+//                            numbered messages it has applied (little-endian)
+//            joiner -> host: bytes 0..31 the joiner's proof, 32..35 how many
+//                            of the host's it has applied
+//            A proof is the keyed hash (HMAC-SHA-512-256) with the sender's
+//            direction key over its role, both challenges and its count.
+//            Then each side sends again, in order, every numbered message
+//            past the count it was told, and the game goes on.
 #pragma once
 
 #include <cstddef>
@@ -89,6 +108,8 @@ enum class TCommand {
   Commit,       // payload: the commitment
   Answer,       // payload: the answer
   Reveal,       // payload: fleet and salt
+  Link,         // payload: the key-exchange public key
+  Resume,       // payload: a step of the resume exchange
   Unknown,      // a command block with any other text (never yielded)
 };
 

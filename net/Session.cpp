@@ -4,6 +4,7 @@
 // thread that applies what the opponent sends.
 #include "Session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -108,6 +109,20 @@ void TSession::CloseConnections() {
   if (Connection_) Connection_->Close();
   Connection_.reset();
   Announcer_.Stop();  // after the network thread, which may stop it too, has ended
+  Flow_.Suspend(false);
+  ForgetLink();
+}
+
+void TSession::ForgetLink() {
+  std::lock_guard<std::mutex> lock(SendLock_);
+  LinkSent_ = false;
+  Kept_.clear();
+  FirstKept_ = 1;
+  Numbered_ = 0;
+  Keys_.reset();
+  LinkAgreed_ = false;
+  PeerLinked_ = false;
+  Applied_ = 0;
 }
 
 bool TSession::StartServer() {
@@ -140,6 +155,7 @@ bool TSession::StartServerLocal() {
 }
 
 bool TSession::Serve() {
+  Hosting_ = true;
   Flow_.Connect(true);
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
 }
@@ -179,6 +195,9 @@ bool TSession::FinishConnect() {
   if (!Connection_) return false;
   Connection_->EndConnect();
   if (Connection_->ConnectProgress() != TConnection::TConnectProgress::Connected) return false;
+  Hosting_ = false;
+  // Where to dial again should the connection break.
+  if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
   Flow_.Connect(false);
   // A joiner that can play fair marks its name and awaits the host's word.
   const bool fair = FairPlay_ && fair::Available();
@@ -206,12 +225,44 @@ bool TSession::NetworkThreadRunning() const { return Connection_ && Connection_-
 TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) {
   std::lock_guard<std::mutex> lock(SendLock_);
   if (!Connection_ && Transport_ == nullptr) return TSendResult::NotSent;
+  // A fair game's first message of ours goes after our LINK. Sent with a
+  // message anyway, it never reaches a peer that is leaving where that
+  // peer would not have got something from us anyway.
+  if (!LinkSent_ && Connection_ && Flow_.Mode() == TPlayMode::Fair && !BlockIsWord(command, Texts::CmdExit)) {
+    const TSendResult link = SendLink();
+    if (link != TSendResult::Sent) {
+      if (link == TSendResult::Cut) Connection_->Break();
+      return link;
+    }
+  }
+  if (LinkSent_) {
+    // Numbered and kept: a resumed game sends it again if the peer never
+    // applied it.
+    TKept kept;
+    kept.Command = command;
+    kept.HasPayload = payload != nullptr;
+    if (payload != nullptr) kept.Payload = *payload;
+    Kept_.push_back(kept);
+    ++Numbered_;
+    // The connection is down and the game waits: it goes out on the new one.
+    if (Flow_.Suspended()) return TSendResult::Sent;
+  }
   const auto send = [this] { return Transport_ != nullptr ? Transport_->Send(SendBuffer) : Connection_->Send(SendBuffer); };
   SendBuffer = command;
   TSendResult result = send();
   if (result == TSendResult::Sent && payload != nullptr) {
     SendBuffer = *payload;
     if (send() != TSendResult::Sent) result = TSendResult::Cut;  // the command is out
+  }
+  if (result != TSendResult::Sent && LinkAgreed_.load() && Connection_) {
+    // Kept, so the break is waited out and the message goes out again then.
+    Connection_->Break();
+    return TSendResult::Sent;
+  }
+  if (result == TSendResult::NotSent && LinkSent_) {
+    // Nothing of it left: it takes no number.
+    Kept_.pop_back();
+    --Numbered_;
   }
   if (result == TSendResult::Cut) {
     if (Transport_ != nullptr)
@@ -242,12 +293,15 @@ void TSession::EndDriven(bool broken) {
   Flow_.Tell(EventOf(TEventKind::Closed));
 }
 
-bool TSession::Linked() const { return Transport_ != nullptr || GameSocket() != NoSocket; }
+bool TSession::Linked() const {
+  return Transport_ != nullptr || GameSocket() != NoSocket || (Connection_ && Flow_.Suspended());
+}
 
 void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
   CloseConnections();
   Mailbox.Open();
   Transport_ = &transport;
+  Hosting_ = host;
   Flow_.Connect(host);
   if (!fair || !fair::Available()) return;
   Flow_.AwaitMode();
@@ -387,10 +441,19 @@ TActionOutcome TSession::OfferAgain() {
     outcome.Sent = false;
     return outcome;
   }
-  const bool sent = SendMessage(CommandBlock(Texts::CmdAgain), nullptr) == TSendResult::Sent;
-  Flow_.OfferSent(plan, sent);
+  const TSendResult result = SendMessage(CommandBlock(Texts::CmdAgain), nullptr);
+  const bool sent = result == TSendResult::Sent;
+  // Not sent, the offer is withdrawn: the player may make it again. When the
+  // round has begun here on it, the two sides no longer agree on the round,
+  // and the connection ends as lost.
+  if (!Flow_.OfferSent(plan, sent) && result == TSendResult::NotSent) {
+    std::lock_guard<std::mutex> lock(SendLock_);
+    if (Transport_ != nullptr)
+      EndDriven(true);
+    else if (Connection_)
+      Connection_->Break();
+  }
   if (!sent) {
-    // Nothing went out: the connection has failed, and its end follows.
     outcome.Sent = false;
     outcome.Lines.push_back(Texts::SendFailed());
     Beep();
@@ -510,8 +573,32 @@ void TSession::ClientThread(TConnection& connection) {
 
 void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
   TNetworkSink sink(connection, Hooks_, [this](const TOutgoing& message) { return SendForStep(message); });
-  bool running = true;
   bool broken = false;  // the connection ended without EXIT
+  for (;;) {
+    broken = ReadMessages(connection, decoder, sink) || sink.SendFailed;
+    sink.SendFailed = false;
+    if (!broken || State.Disconnected || connection.Closing() || !LinkAgreed_.load()) break;
+    // Between two copies of Velmora the game waits for the connection to
+    // come back, and goes on where it stood.
+    if (!Resume(connection)) break;
+    // What was cut off on the old connection is sent again whole.
+    TWireDecoder fresh;
+    fresh.AllowFairWords(true);
+    decoder = fresh;
+  }
+  connection.EndGame();
+  if (!connection.Closing()) {  // the local player left: nothing to say
+    // The peer vanished without EXIT (or a message of ours went out in part).
+    if (Flow_.ConnectionEnded(broken) && broken) connection.Post(Texts::ConnectionLost());
+  }
+  Flow_.Tell(EventOf(TEventKind::Closed));
+  // What the end changes (no other round can be offered) is shown at once.
+  if (!connection.Closing()) sink.Wake();
+}
+
+bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TReceiveSink& sink) {
+  bool running = true;
+  bool broken = false;
   while (running && !State.Disconnected && !connection.Closing()) {
     // A joiner awaits the host's first word for a while only; then it
     // plays the described game, and a Start it held goes out.
@@ -532,17 +619,193 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
     const TMessage message = decoder.FeedBlock(block);
     // An unknown command is dropped; a command waits for its payload.
     if (message.Command == TCommand::Unknown) continue;
-    running = DeliverMessage(Flow_, message, connection.PlayerName(), sink);
+    const bool counted = PeerLinked_;
+    if (message.Command == TCommand::Link) {
+      TakeLink(message.Payload);
+    } else if (message.Command != TCommand::Resume) {  // RESUME belongs to a new connection only
+      running = DeliverMessage(Flow_, message, connection.PlayerName(), sink);
+    }
+    if (counted) ++Applied_;
     // The words of fair play are commands only once both sides may send them.
     decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
   }
-  if (sink.SendFailed) broken = true;
-  connection.EndGame();
-  if (!connection.Closing()) {  // the local player left: nothing to say
-    // The peer vanished without EXIT (or a message of ours went out in part).
-    if (Flow_.ConnectionEnded(broken) && broken) connection.Post(Texts::ConnectionLost());
+  return broken;
+}
+
+// ---- resuming a broken game ----------------------------------------------------
+
+TSendResult TSession::SendLink() {
+  if (!Keys_) Keys_ = std::make_unique<resume::TLinkKeys>();
+  SendBuffer = CommandBlock(Texts::CmdLink);
+  TSendResult sent = Connection_->Send(SendBuffer);
+  if (sent == TSendResult::Sent) {
+    SendBuffer = resume::LinkPayload(Keys_->Public());
+    if (Connection_->Send(SendBuffer) != TSendResult::Sent) sent = TSendResult::Cut;
   }
-  Flow_.Tell(EventOf(TEventKind::Closed));
-  // What the end changes (no other round can be offered) is shown at once.
-  if (!connection.Closing()) sink.Wake();
+  if (sent != TSendResult::Sent) return sent;
+  LinkSent_ = true;
+  LinkAgreed_ = PeerLinked_ && ResumeReachable();
+  return sent;
+}
+
+void TSession::TakeLink(const TBlock& payload) {
+  std::lock_guard<std::mutex> lock(SendLock_);
+  if (PeerLinked_) return;  // once: the keys are this game's
+  if (!Keys_) Keys_ = std::make_unique<resume::TLinkKeys>();
+  if (!Keys_->Agree(Hosting_ ? resume::TRole::Host : resume::TRole::Joiner, resume::DecodeLink(payload))) return;
+  PeerLinked_ = true;
+  Applied_ = 0;
+  LinkAgreed_ = LinkSent_ && ResumeReachable();
+}
+
+bool TSession::ResumeReachable() const {
+  // The joiner needs a way back to the host; the host a port to listen on.
+  return Hosting_ ? ListeningPort() != 0 : HostAddress_ != 0;
+}
+
+namespace {
+
+// A RESUME message on a candidate connection, by `deadline`.
+bool ReadResume(int socket, TBlock& payload, std::chrono::steady_clock::time_point deadline) {
+  TBlock command{};
+  return ReceiveBlockBy(socket, command.data(), command.size(), deadline) &&
+         BlockIsWord(command, Texts::CmdResume) &&
+         ReceiveBlockBy(socket, payload.data(), payload.size(), deadline);
+}
+
+bool SendResume(int socket, const TBlock& payload, std::chrono::milliseconds bound) {
+  const TBlock command = CommandBlock(Texts::CmdResume);
+  return SendAll(socket, command.data(), command.size(), bound) &&
+         SendAll(socket, payload.data(), payload.size(), bound);
+}
+
+}  // namespace
+
+bool TSession::Resume(TConnection& connection) {
+  using TClock = std::chrono::steady_clock;
+  {
+    std::lock_guard<std::mutex> lock(SendLock_);
+    Flow_.Suspend(true);
+  }
+  connection.EndGame();
+  const TClock::time_point deadline = TClock::now() + Bounds_.Resume;
+  const int seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(Bounds_.Resume).count());
+  TGameEvent broken = EventOf(TEventKind::ConnectionBroken);
+  broken.Seconds = seconds;
+  Flow_.Tell(std::move(broken));
+  if (Hooks_.Wake) Hooks_.Wake();
+  connection.Post(Texts::ConnectionBroken(seconds));
+
+  bool resumed = false;
+  std::chrono::milliseconds backoff{250};
+  if (!Hosting_ || connection.Relisten()) {
+    while (!resumed && !connection.Closing() && !State.Disconnected && TClock::now() < deadline) {
+      std::uint32_t peerApplied = 0;
+      const TAttempt attempt = Hosting_ ? AwaitJoinerBack(connection, deadline, peerApplied)
+                                        : DialHostBack(connection, deadline, peerApplied);
+      if (attempt == TAttempt::GiveUp) break;
+      if (attempt == TAttempt::Proven) {
+        resumed = Rejoin(connection, peerApplied);
+        if (!resumed) break;  // the peer counts what we never sent: no way to agree
+        continue;
+      }
+      connection.DropCandidate();
+      if (!Hosting_) {
+        // The joiner backs off between attempts, up to a few seconds.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+        connection.Pause(std::min(backoff, left));
+        backoff = std::min(backoff * 2, std::chrono::milliseconds(4000));
+      }
+    }
+  }
+  connection.DropCandidate();
+  if (Hosting_) connection.StopListening();  // this game's joiner only, and only meanwhile
+  if (!resumed) {
+    std::lock_guard<std::mutex> lock(SendLock_);
+    Flow_.Suspend(false);
+    return false;
+  }
+  Flow_.Tell(EventOf(TEventKind::ConnectionResumed));
+  if (Hooks_.Wake) Hooks_.Wake();
+  connection.Post(Texts::ConnectionResumed());
+  return true;
+}
+
+TSession::TAttempt TSession::AwaitJoinerBack(TConnection& connection, std::chrono::steady_clock::time_point deadline,
+                                             std::uint32_t& peerApplied) {
+  TBlock hello{};
+  switch (connection.AwaitResumer(hello, deadline)) {
+    case TConnection::TAwait::Found:
+      break;
+    case TConnection::TAwait::TimeUp:
+      return TAttempt::Failed;
+    case TConnection::TAwait::Closed:
+      return TAttempt::GiveUp;
+  }
+  const int socket = connection.Candidate();
+  const resume::TJoinerHello joiner = resume::DecodeHello(hello);
+  // Only this game's joiner: its key first (cheap), then its proof.
+  if (joiner.Key != Keys_->Peer()) return TAttempt::Failed;
+  resume::THostReply reply;
+  reply.Challenge = resume::NewChallenge();
+  reply.Count = Applied_;
+  reply.Proof = Keys_->Prove(joiner.Challenge, reply.Challenge, reply.Count);
+  if (!SendResume(socket, resume::ReplyPayload(reply), Bounds_.Send)) return TAttempt::Failed;
+  TBlock answer{};
+  if (!ReadResume(socket, answer, std::min(deadline, std::chrono::steady_clock::now() + Bounds_.Send)))
+    return TAttempt::Failed;
+  const resume::TJoinerProof proof = resume::DecodeProof(answer);
+  if (!Keys_->Check(proof.Proof, joiner.Challenge, reply.Challenge, proof.Count)) return TAttempt::Failed;
+  peerApplied = proof.Count;
+  return TAttempt::Proven;
+}
+
+TSession::TAttempt TSession::DialHostBack(TConnection& connection, std::chrono::steady_clock::time_point deadline,
+                                          std::uint32_t& peerApplied) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (!connection.Redial(HostAddress_, HostPort_, std::min(Bounds_.Connect, left))) return TAttempt::Failed;
+  const int socket = connection.Candidate();
+  resume::TJoinerHello hello;
+  hello.Challenge = resume::NewChallenge();
+  hello.Key = Keys_->Public();
+  if (!SendResume(socket, resume::HelloPayload(hello), Bounds_.Send)) return TAttempt::Failed;
+  TBlock answer{};
+  if (!ReadResume(socket, answer, std::min(deadline, std::chrono::steady_clock::now() + Bounds_.Send)))
+    return TAttempt::Failed;
+  const resume::THostReply reply = resume::DecodeReply(answer);
+  // Whoever answers there must prove it is this game's host.
+  if (!Keys_->Check(reply.Proof, hello.Challenge, reply.Challenge, reply.Count)) return TAttempt::Failed;
+  resume::TJoinerProof proof;
+  proof.Count = Applied_;
+  proof.Proof = Keys_->Prove(hello.Challenge, reply.Challenge, proof.Count);
+  if (!SendResume(socket, resume::ProofPayload(proof), Bounds_.Send)) return TAttempt::Failed;
+  peerApplied = reply.Count;
+  return TAttempt::Proven;
+}
+
+bool TSession::Rejoin(TConnection& connection, std::uint32_t peerApplied) {
+  std::lock_guard<std::mutex> lock(SendLock_);
+  // The peer applied messages 1..peerApplied of ours; we keep FirstKept_..Numbered_.
+  if (peerApplied + 1 < FirstKept_ || peerApplied > Numbered_) return false;
+  while (FirstKept_ <= peerApplied) {
+    Kept_.pop_front();
+    ++FirstKept_;
+  }
+  connection.AdoptCandidate();
+  Flow_.Suspend(false);
+  for (const TKept& kept : Kept_) {
+    SendBuffer = kept.Command;
+    bool sent = Connection_->Send(SendBuffer) == TSendResult::Sent;
+    if (sent && kept.HasPayload) {
+      SendBuffer = kept.Payload;
+      sent = Connection_->Send(SendBuffer) == TSendResult::Sent;
+    }
+    if (!sent) {
+      // Broken again at once: the read that follows finds it, and the next
+      // resume sends what is still kept.
+      Connection_->Break();
+      break;
+    }
+  }
+  return true;
 }

@@ -36,10 +36,27 @@
 // past the name's end, and only a host that reads the mark answers with
 // anything new. Both threads then send (the network thread answers shots
 // and reveals), one whole message at a time.
+//
+// Two such copies also outlive a broken connection (ResumeLink.h). Once
+// fair play is agreed each side sends LINK before its next message (its
+// commitment at Start, or a chat line); from then on every message it
+// sends is numbered and kept, and every message it applies of the other's
+// is counted. When the connection breaks (a reset, the kernel's keep-alive
+// or user time-out, a send that failed) the game is kept for Bounds().Resume:
+// the host listens again on its port for this game's joiner only, the
+// joiner dials again, backing off, and the two prove the secret agreed
+// through LINK. Each then tells how many of the other's messages it
+// applied, and sends again, in order, every kept message past that count:
+// nothing is lost or applied twice. Meanwhile the player may chat (the line
+// waits with the rest) and leave, but not fire or offer another round. When
+// the time runs out the connection ends as lost, as any connection ends
+// with a copy that follows the description.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,6 +72,7 @@
 #include "GameTypes.h"
 #include "Mailbox.h"
 #include "Protocol.h"
+#include "ResumeLink.h"
 #include "Socket.h"  // NoSocket
 
 // What a connection driven by its caller sends through (the tests, the fuzz
@@ -195,8 +213,12 @@ class TSession {
   // The opponent's fleet is here.
   bool OpponentReady() const { return State.OpponentReady; }
   // A joiner is accepted (or the host reached) and the connection has not
-  // ended. User-interface side.
+  // ended (a broken one that the game waits for counts). User-interface side.
   bool Connected() const { return !State.Disconnected && Linked(); }
+  // The connection broke and the game waits for it to come back.
+  bool Suspended() const { return Flow_.Suspended(); }
+  // A break now would be waited out: both sides' LINK went through.
+  bool Resumable() const { return LinkAgreed_.load(); }
   // Nothing more can come: no connection is active or being set up, no
   // network thread runs, and every line it posted has been taken (also true
   // before the first set-up). User-interface side.
@@ -284,6 +306,33 @@ class TSession {
   void ServerThread(TConnection& connection);
   void ClientThread(TConnection& connection);
   void ReceiveLoop(TConnection& connection, TWireDecoder& decoder);
+  // Reads and applies messages until the connection ends; true when it
+  // broke (ended without EXIT).
+  bool ReadMessages(TConnection& connection, TWireDecoder& decoder, TReceiveSink& sink);
+
+  // ---- resuming (network thread, but for the sends) ----
+  // Forgets the last connection's link: no LINK, nothing kept or counted.
+  void ForgetLink();
+  // Fair play agreed: our LINK goes out before our next message, and what
+  // follows it is numbered. Under SendLock_.
+  TSendResult SendLink();
+  // The peer's LINK: the secret is agreed, its later messages are counted,
+  // and, once ours is out too, a break can be waited out.
+  void TakeLink(const TBlock& payload);
+  bool ResumeReachable() const;
+  // Keeps the game through a break; true when it goes on on a new
+  // connection, false when the time ran out or the player left.
+  bool Resume(TConnection& connection);
+  // One attempt of each side: the candidate connection proven, and how
+  // many of our messages the peer applied.
+  enum class TAttempt { Proven, Failed, GiveUp };
+  TAttempt AwaitJoinerBack(TConnection& connection, std::chrono::steady_clock::time_point deadline,
+                           std::uint32_t& peerApplied);
+  TAttempt DialHostBack(TConnection& connection, std::chrono::steady_clock::time_point deadline,
+                        std::uint32_t& peerApplied);
+  // The candidate becomes the game socket and gets every kept message past
+  // `peerApplied`; false when the count cannot be (nothing changes then).
+  bool Rejoin(TConnection& connection, std::uint32_t peerApplied);
 
   TSessionHooks Hooks_;
   TNetBounds Bounds_;
@@ -296,6 +345,27 @@ class TSession {
   TGameFlow Flow_{State, Events_};
   std::unique_ptr<TConnection> Connection_;
   TTransport* Transport_ = nullptr;  // a driven connection (DriveOver); then Connection_ is empty
+  bool Hosting_ = false;             // the set-up was a host's
+
+  // The resume link (see the top), all under SendLock_: our LINK is out and
+  // what we send is kept, numbered from FirstKept_; the peer's LINK came
+  // and the network thread counts what it applied of the peer's.
+  struct TKept {
+    TBlock Command{};
+    TBlock Payload{};
+    bool HasPayload = false;
+  };
+  bool LinkSent_ = false;
+  std::deque<TKept> Kept_;
+  std::uint32_t FirstKept_ = 1;
+  std::uint32_t Numbered_ = 0;
+  std::unique_ptr<resume::TLinkKeys> Keys_;
+  bool PeerLinked_ = false;  // the peer's LINK came: its messages are counted
+  std::atomic<bool> LinkAgreed_{false};  // both LINKs: resumable
+  std::uint32_t Applied_ = 0;
+  // The joiner's way back to the host: its address and port.
+  std::uint32_t HostAddress_ = 0;
+  std::uint16_t HostPort_ = 0;
   // Started by StartServer before the network thread and stopped (joined)
   // by CloseConnections; the network thread only asks it to stop
   // (RequestStop) once a joiner is accepted or hosting ends.

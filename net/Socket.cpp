@@ -94,6 +94,45 @@ std::uint16_t LocalPort(int socket) {
   return ntohs(a.sin_port);
 }
 
+std::uint32_t LocalAddress(int socket) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (getsockname(socket, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return 0;
+  return ntohl(a.sin_addr.s_addr);
+}
+
+bool RemoteEndpoint(int socket, std::uint32_t& address, std::uint16_t& port) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (getpeername(socket, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return false;
+  address = ntohl(a.sin_addr.s_addr);
+  port = ntohs(a.sin_port);
+  return true;
+}
+
+bool BindAddress(int socket, std::uint32_t address, std::uint16_t port) {
+  const sockaddr_in a = MakeAddress(address, port);
+  return bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
+bool WatchSilence(int socket) {
+  // Idle for 10 s, then a probe every 5 s; whatever stays unanswered or
+  // unacknowledged for 30 s ends the connection (ETIMEDOUT), which comes
+  // to at most SilenceLimit after the peer was last heard.
+  const int on = 1;
+  const int idle = 10;
+  const int interval = 5;
+  const int count = 4;
+  const unsigned userTimeout = 30'000;
+  static_assert(10 + 5 * 5 <= SilenceLimit.count());
+  bool ok = setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0;
+  ok = setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 && ok;
+  ok = setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 && ok;
+  ok = setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0 && ok;
+  ok = setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) == 0 && ok;
+  return ok;
+}
+
 int AcceptConnection(int listenSocket, TAcceptFailure& failure) {
   const int s = accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
   if (s >= 0) {
@@ -196,6 +235,22 @@ TReadResult ReceiveAll(int socket, std::uint8_t* data, std::size_t size) {
     got += static_cast<std::size_t>(n);
   }
   return TReadResult::Block;
+}
+
+bool ReceiveBlockBy(int socket, std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point deadline) {
+  if (socket == NoSocket) return false;
+  std::size_t got = 0;
+  while (got < size) {
+    if (!WaitReady(socket, POLLIN, deadline)) return false;
+    const ssize_t n = recv(socket, data + got, size - got, MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 bool ParseAddress(std::string_view text, std::uint32_t& address) {

@@ -52,6 +52,25 @@ bool SetBlocking(int socket, bool blocking);
 
 // The port a socket is bound to, in host order; 0 when it is not bound.
 std::uint16_t LocalPort(int socket);
+// The IPv4 address a socket is bound to, in host order (0 for any, or when
+// it is not an IPv4 socket).
+std::uint32_t LocalAddress(int socket);
+// The IPv4 address and port (host order) a connected socket reaches; false
+// when it is not a connected IPv4 socket.
+bool RemoteEndpoint(int socket, std::uint32_t& address, std::uint16_t& port);
+// Binds to the given IPv4 address (host order) and port.
+bool BindAddress(int socket, std::uint32_t address, std::uint16_t port);
+
+// A game connection whose peer vanished, or whose data is never
+// acknowledged, ends within this long, without a byte of the game's own:
+// the kernel probes an idle connection (keep-alive) and gives up on data
+// left unacknowledged (user time-out).
+inline constexpr std::chrono::seconds SilenceLimit{35};
+// Turns both on for a connected socket (false when the system refused).
+bool WatchSilence(int socket);
+// Reads exactly one block from `socket` by `deadline`; false when the
+// time ran out, the peer closed or a read failed.
+bool ReceiveBlockBy(int socket, std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point deadline);
 
 // What a failed accept means for the loop that calls it.
 enum class TAcceptFailure {

@@ -185,6 +185,12 @@ void TPlayerLoop::Handle(const TGameEvent& event) {
     case TEventKind::FairPlay:
       Observer_.OnFairPlay();
       break;
+    case TEventKind::ConnectionBroken:
+      Observer_.OnBroken();
+      break;
+    case TEventKind::ConnectionResumed:
+      Observer_.OnResumed();
+      break;
     case TEventKind::OpponentCheated:
       // The round ends as the opponent's loss (its line tells why).
       Result_ = TPlayerResult::Won;

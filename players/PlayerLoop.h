@@ -70,6 +70,8 @@ class TPlayerObserver {
   virtual void OnLeave() {}                                 // this side left (EXIT)
   virtual void OnBadStep(const std::string& /*line*/) {}    // a script line that is no command, when reached
   virtual void OnFairPlay() {}                              // both sides agreed to play fair
+  virtual void OnBroken() {}    // the connection broke, and the game waits for it to come back
+  virtual void OnResumed() {}   // it came back: the game goes on where it stood
 };
 
 struct TPlayerOptions {

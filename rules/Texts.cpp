@@ -29,6 +29,7 @@ VELMORA_TEXT(OfferAgain, "Предлагаем сыграть ещё раз...")
 VELMORA_TEXT(FairGame,
              "Честная игра: у оппонента тоже Velmora. Флоты не пересылаются, каждый выстрел оценивает "
              "его защитник; в конце флоты открываются и проверяются.")
+VELMORA_TEXT(ConnectionResumed, "Связь восстановлена: игра продолжается с того же места.")
 VELMORA_TEXT(StartRequested, "Отсылаем запрос начать игру...")
 VELMORA_TEXT(AwaitingConsent, "Ожидаем согласия...")
 VELMORA_TEXT(SendFailed, "Ошибка передачи...")
@@ -49,6 +50,12 @@ std::string NewRound(int ownWins, int opponentWins, bool youFireFirst) {
   static const std::string you = Utf8ToCp1251(", вы стреляете первым.");
   static const std::string them = Utf8ToCp1251(", первым стреляет оппонент.");
   return head + std::to_string(ownWins) + ":" + std::to_string(opponentWins) + (youFireFirst ? you : them);
+}
+
+std::string ConnectionBroken(int seconds) {
+  static const std::string head = Utf8ToCp1251("Связь с оппонентом прервалась. Игра ждёт его возвращения ещё ");
+  static const std::string tail = Utf8ToCp1251(" с; «Отмена» — выход.");
+  return head + std::to_string(seconds) + tail;
 }
 
 std::string OpponentCheated(std::string_view what) {

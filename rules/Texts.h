@@ -26,6 +26,8 @@ inline constexpr const char* CmdPlain = "PLAIN";
 inline constexpr const char* CmdCommit = "COMMIT";
 inline constexpr const char* CmdAnswer = "ANSWER";
 inline constexpr const char* CmdReveal = "REVEAL";
+inline constexpr const char* CmdLink = "LINK";
+inline constexpr const char* CmdResume = "RESUME";
 
 // Chat-log lines of the network side (Windows-1251 bytes).
 const std::string& PlayerReady();       // "С вами готов сыграть игрок..."
@@ -39,6 +41,11 @@ const std::string& ConnectionLost();    // the line shown when the peer vanishes
 const std::string& IllegalFleet();      // the opponent's fleet breaks the rules: the game does not start
 const std::string& OpponentOffersAgain();  // "Оппонент предлагает сыграть ещё раз."
 const std::string& FairGame();          // both sides are Velmora: the game is played fair
+// Between two copies of Velmora the game outlives a broken connection for a
+// while: "the connection broke, the game waits <seconds> s", then whether it
+// came back.
+std::string ConnectionBroken(int seconds);
+const std::string& ConnectionResumed();
 // "Оппонент сжульничал: <what>." — the round counts as the opponent's loss.
 std::string OpponentCheated(std::string_view what);
 // What was false, for the line above. `cell` names the cell shot at ("Д5").

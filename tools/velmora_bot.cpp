@@ -10,7 +10,9 @@
 // fresh each run unless --seed gives it, so that any game can be replayed;
 // then LISTENING port or CONNECTED, LINE chat line, FIRE x y MISS|HIT|SUNK|REFUSED
 // and WIN after the winning shot's SUNK, FAIR when the other side is Velmora
-// too and both play fair, which --plain turns off) and at
+// too and both play fair, which --plain turns off; BROKEN when the
+// connection to such a copy broke and the game waits, RESUMED when it goes
+// on) and at
 // the end RESULT WIN|LOST|NONE shots N; --pace is the pause before each shot
 // (default a random 500..1000 ms). With --rounds N it plays N rounds on the
 // one connection, offering each next one once a round has a winner: it
@@ -210,6 +212,8 @@ class TBotOutput : public players::TPlayerObserver {
   }
   void OnRound(int round) override { Print("ROUND " + std::to_string(round)); }
   void OnFairPlay() override { Print("FAIR"); }
+  void OnBroken() override { Print("BROKEN"); }
+  void OnResumed() override { Print("RESUMED"); }
 
  private:
   int Rounds_;

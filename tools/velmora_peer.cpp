@@ -26,6 +26,8 @@
 //   SIGNAL <n>              SIGTERM, SIGHUP or SIGINT came: this side leaves (EXIT)
 //   ROUND <k>               round k (2, 3, ...) of the connection begins (--rounds)
 //   FAIR                    the other side is Velmora too: both play fair (not with --plain)
+//   BROKEN | RESUMED        (between two copies of Velmora) the connection broke and the
+//                           game waits for it | it came back and the game goes on
 //   BOARD own|enemy <100 digits>          the cells at the end, x-major
 //   RESULT WIN|LOST|NONE    at the end; with --rounds N also after each round
 //                           before the last, as it is decided
@@ -107,6 +109,8 @@ class TPeerOutput : public players::TPlayerObserver {
   }
   void OnRound(int round) override { Print("ROUND " + std::to_string(round)); }
   void OnFairPlay() override { Print("FAIR"); }
+  void OnBroken() override { Print("BROKEN"); }
+  void OnResumed() override { Print("RESUMED"); }
   void OnLeave() override { Print("EXIT"); }
   void OnBadStep(const std::string& line) override { Print("BADSCRIPT " + line); }
 

@@ -52,6 +52,8 @@ std::string Describe(const TGameEvent& e) {
     case TEventKind::FairPlay: return "fair";
     case TEventKind::FleetRevealed: return "revealed";
     case TEventKind::OpponentCheated: return "cheated: " + e.Line;
+    case TEventKind::ConnectionBroken: return "broken " + std::to_string(e.Seconds);
+    case TEventKind::ConnectionResumed: return "resumed";
   }
   return "?";
 }
