@@ -99,6 +99,38 @@ TEST(Report, TheStatusLineSaysWhatHappenedAndWhatToDoNow) {
   EXPECT_TRUE(report.Status().startsWith(U("Связь с оппонентом потеряна."))) << report.Status().toStdString();
 }
 
+// A broken connection that the game waits for: the status line says so and
+// counts the time down in steps of ten seconds (each change is spoken);
+// back, the game goes on where it stood; not back in time, it is lost.
+TEST(Report, TheStatusLineCountsDownWhileTheConnectionIsAway) {
+  TGameReport report;
+  report.BeginGame(false);
+  report.On(Turn(TEventKind::GameStarted, true));
+  const TClock::time_point t0 = TClock::now();
+  TGameEvent broken = EventOf(TEventKind::ConnectionBroken);
+  broken.Seconds = 120;
+  EXPECT_TRUE(report.On(broken, t0));
+  EXPECT_TRUE(report.WaitingForConnection());
+  EXPECT_EQ(report.Status(), U("Связь с оппонентом прервалась, ждём её восстановления: осталось 2:00. "
+                               "Игра ждёт на том же месте; «Отмена» — выход."));
+  EXPECT_FALSE(report.Tick(t0 + std::chrono::seconds(5))) << "still 2:00 in steps of ten";
+  EXPECT_TRUE(report.Tick(t0 + std::chrono::seconds(15)));
+  EXPECT_TRUE(report.Status().startsWith(U("Связь с оппонентом прервалась, ждём её восстановления: осталось 1:50.")))
+      << report.Status().toStdString();
+  EXPECT_TRUE(report.Tick(t0 + std::chrono::seconds(115)));
+  EXPECT_TRUE(report.Status().contains(U("осталось 0:10."))) << report.Status().toStdString();
+
+  report.On(EventOf(TEventKind::ConnectionResumed), t0 + std::chrono::seconds(116));
+  EXPECT_FALSE(report.WaitingForConnection());
+  EXPECT_EQ(report.Status(), U("Связь восстановлена: игра продолжается с того же места. Ваш ход: стреляйте по полю противника."));
+  EXPECT_FALSE(report.Tick(t0 + std::chrono::seconds(200))) << "nothing counts down any more";
+
+  report.On(broken, t0 + std::chrono::seconds(300));
+  report.On(EventOf(TEventKind::ConnectionLost), t0 + std::chrono::seconds(420));
+  EXPECT_FALSE(report.WaitingForConnection());
+  EXPECT_TRUE(report.Status().startsWith(U("Связь с оппонентом потеряна."))) << report.Status().toStdString();
+}
+
 // The counts: shots, hits, the ships sunk by size, the own ships hit and
 // afloat; the summary's accuracy and time.
 TEST(Report, TheCountsFollowEveryShot) {

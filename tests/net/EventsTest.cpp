@@ -329,3 +329,54 @@ TEST(Events, TicketsAreToldInTheirOrder) {
 }
 
 }  // namespace
+
+// An offer of another round that did not go out (nothing of it left) is
+// withdrawn: the player may offer again, and the opponent has seen nothing.
+// When the opponent had offered, the round had begun on this side: it
+// cannot begin on one side only, so the connection ends as lost.
+TEST(Events, AnOfferThatDidNotGoOutIsWithdrawn) {
+  for (const bool opponentOffered : {false, true}) {
+    SCOPED_TRACE(opponentOffered ? "the opponent had offered" : "the first offer");
+    TDrivenPair p;
+    const TGameMap fleetA = FleetOf(1), fleetB = FleetOf(2);
+    ASSERT_TRUE(p.A.Session.PlaceFleet(fleetA));
+    ASSERT_TRUE(p.B.Session.PlaceFleet(fleetB));
+    ASSERT_TRUE(p.A.Session.PressStart().Sent);
+    ASSERT_TRUE(p.B.Session.PressStart().Sent);
+    p.Pump();
+    const auto [wx, wy] = Water(fleetB);
+    ASSERT_EQ(p.A.Session.Fire(wx, wy), TShotOutcome::Miss);
+    p.Pump();
+    for (const auto& [x, y] : ShipCells(fleetA)) {
+      p.B.Session.Fire(x, y);
+      p.Pump();
+    }
+    ASSERT_EQ(p.A.Session.GameEnd(), TGameEnd::Lost);
+    if (opponentOffered) {
+      ASSERT_TRUE(p.B.Session.OfferAgain().Sent);
+      p.Pump();
+    }
+    p.A.Told();
+    p.B.Told();
+
+    p.A.Out.FailAt = p.A.Out.Sends;
+    const TActionOutcome failed = p.A.Session.OfferAgain();
+    EXPECT_FALSE(failed.Sent);
+    EXPECT_EQ(failed.Lines, (std::vector<std::string>{Texts::SendFailed()}));
+    p.Pump();
+    EXPECT_EQ(p.B.Told(), (std::vector<std::string>{})) << "nothing reached the opponent";
+    EXPECT_EQ(p.B.Session.Round(), 1);
+    if (!opponentOffered) {
+      EXPECT_EQ(p.A.Told(), (std::vector<std::string>{}));
+      EXPECT_TRUE(p.A.Session.Connected());
+      EXPECT_FALSE(p.A.Session.OfferedAgain()) << "the offer was withdrawn";
+      ASSERT_TRUE(p.A.Session.MayOfferAgain()) << "and may be made again";
+      ASSERT_TRUE(p.A.Session.OfferAgain().Sent);
+      p.Pump();
+      EXPECT_EQ(p.B.Told(), (std::vector<std::string>{"offer: theirs"}));
+    } else {
+      EXPECT_EQ(p.A.Told(), (std::vector<std::string>{"round 2, own turn", "lost connection", "closed"}));
+      EXPECT_FALSE(p.A.Session.Connected()) << "a round begun on one side only ends the connection";
+    }
+  }
+}

@@ -227,6 +227,79 @@ TEST_F(GreetingMultiplexerTest, AtMostSixteenWaitAndTheOldestMakesRoom) {
   for (std::size_t i = 184; i < flood.size(); ++i) EXPECT_TRUE(flood[i].SeesClosed()) << i;
 }
 
+// A flood of connections that send nothing never pushes out a joiner that
+// has begun to greet, however old: the silent ones make room first. Only
+// when every waiting one has spoken does the oldest go.
+TEST_F(GreetingMultiplexerTest, AJoinerMidwayThroughItsGreetingOutlastsAFlood) {
+  Start();
+  TRawPeer real = ConnectTo(Port);
+  ASSERT_TRUE(real.Send("Vlm 1.0"));
+  TRawPeer halfBlock = ConnectTo(Port);
+  ASSERT_TRUE(halfBlock.SendBytes(Block("Vlm 1.0").data(), 100));
+  ASSERT_TRUE(WaitUntil([&] { return Mux->Stats().Accepted == 2; }));
+  // Both have been read before the flood comes.
+  std::vector<TRawPeer> flood;
+  for (int i = 0; i < 200; ++i) flood.push_back(ConnectTo(Port));
+  ASSERT_TRUE(WaitUntil([&] { return Mux->Stats().Accepted == 202; }));
+  EXPECT_EQ(Mux->Waiting(), 16u);
+  EXPECT_TRUE(StillOpen(real)) << "midway through its greeting";
+  EXPECT_TRUE(StillOpen(halfBlock)) << "a part of its greeting is a beginning too";
+  for (std::size_t i = 0; i < 186; ++i) EXPECT_TRUE(flood[i].SeesClosed()) << i;
+  ASSERT_TRUE(real.Send("Real"));
+  EXPECT_TRUE(Named("Real", NamedWithin));
+}
+
+// When every waiting connection has begun to greet, the oldest makes room.
+TEST_F(GreetingMultiplexerTest, WhenAllHaveSpokenTheOldestMakesRoom) {
+  TGreetingMultiplexer::TOptions options;
+  options.MaxPending = 2;
+  Start(options);
+  std::vector<TRawPeer> speaking;
+  for (int i = 0; i < 2; ++i) {
+    speaking.push_back(ConnectTo(Port));
+    ASSERT_TRUE(speaking.back().Send("Vlm 1.0"));
+    ASSERT_TRUE(WaitUntil([&] { return Mux->Stats().Accepted == static_cast<std::uint64_t>(i + 1); }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Mux->Waiting() == 2u; }));
+  TRawPeer third = ConnectTo(Port);
+  EXPECT_TRUE(speaking[0].SeesClosed());
+  EXPECT_TRUE(StillOpen(speaking[1]));
+  ASSERT_TRUE(speaking[1].Send("Second"));
+  EXPECT_TRUE(Named("Second", NamedWithin));
+}
+
+// Waiting for a joiner coming back, only a RESUME message is taken (its
+// payload handed over); a greeting or any other word is closed at once.
+TEST_F(GreetingMultiplexerTest, ComingBackTakesOnlyAResume) {
+  TGreetingMultiplexer::TOptions options;
+  options.Resume = true;
+  Start(options);
+  TRawPeer greeter = ConnectTo(Port);
+  ASSERT_TRUE(greeter.Greet("Stranger"));
+  EXPECT_TRUE(greeter.SeesClosed());
+  TRawPeer chatter = ConnectTo(Port);
+  ASSERT_TRUE(chatter.SendChat("hello"));
+  EXPECT_TRUE(chatter.SeesClosed());
+  TRawPeer back = ConnectTo(Port);
+  TBlock hello{};
+  hello[0] = 7;
+  hello[255] = 9;
+  ASSERT_TRUE(back.Send("RESUME") && back.Send(hello));
+  ASSERT_TRUE(WaitUntil([&] { return Done.load(); }));
+  ASSERT_EQ(Result, TGreetingMultiplexer::TResult::Joiner);
+  EXPECT_EQ(Joiner.Name, hello);
+}
+
+// A wait with a deadline ends at it.
+TEST_F(GreetingMultiplexerTest, AWaitWithADeadlineEndsAtIt) {
+  TGreetingMultiplexer mux;
+  TSocket listening(OpenTcpSocket());
+  ASSERT_TRUE(listening && BindLoopback(listening.Handle(), 0) && ListenOn(listening.Handle(), ListenBacklog));
+  TGreetingMultiplexer::TJoiner joiner;
+  EXPECT_EQ(mux.Wait(listening.Handle(), joiner, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)),
+            TGreetingMultiplexer::TResult::TimeUp);
+}
+
 // Only the two handshake blocks are read: what the joiner sends right after
 // its name, even in the same packet, is left for the game.
 TEST_F(GreetingMultiplexerTest, WhatFollowsTheNameStaysForTheGame) {

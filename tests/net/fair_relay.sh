@@ -13,11 +13,14 @@ peer=${1:?usage: fair_relay.sh <velmora-peer>}
 source "$(dirname "$0")/../support/testlib.sh"
 relay="$(dirname "$0")/relay.py"
 
-# $1: a name; $2: blocks before the cut, or nothing.
+# $1: a name; $2: blocks before the cut, or nothing. Cut, the two wait for
+# the connection to come back (which the relay never lets happen) until
+# their time runs out.
 game() {
-  local name=$1 cut=${2:-}
+  local name=$1 cut=${2:-} limit=60
+  [ -n "$cut" ] && limit=10
   local host=$work/$name-host.out join=$work/$name-join.out relayed=$work/$name-relay.out
-  "$peer" --host --port 0 --name Хозяин --auto --tick 10 --timeout 60 >"$host" 2>&1 &
+  "$peer" --host --port 0 --name Хозяин --auto --tick 10 --timeout "$limit" >"$host" 2>&1 &
   local hostPid=$!
   pids+=("$hostPid")
   wait_for 10 grep -q '^LISTENING ' "$host" || fail "$name: the host never listened"
@@ -29,7 +32,7 @@ game() {
   pids+=("$relayPid")
   wait_for 10 grep -q '^RELAY ' "$relayed" || fail "$name: the relay never listened"
   via=$(awk '/^RELAY /{print $2}' "$relayed")
-  "$peer" --join 127.0.0.1 --port "$via" --name Гость --auto --tick 10 --timeout 60 >"$join" 2>&1 &
+  "$peer" --join 127.0.0.1 --port "$via" --name Гость --auto --tick 10 --timeout "$limit" >"$join" 2>&1 &
   local joinPid=$!
   pids+=("$joinPid")
   wait "$hostPid" || fail "$name: the host exited with $?"

@@ -5,10 +5,12 @@
 # directions of the stream, and may cut the connection after a number of
 # 256-byte blocks (counted over both directions).
 #
-#   relay.py <host port> <record prefix> [cut after N blocks]
+#   relay.py <host port> <record prefix> [cut after N blocks [again]]
 #
 # Prints "RELAY <port>" once it listens; writes <prefix>.up (joiner to host)
-# and <prefix>.down (host to joiner).
+# and <prefix>.down (host to joiner). With "again", it goes on after the cut:
+# every later connection to it is relayed whole to a new connection to the
+# host (recorded after the first), until none comes for 60 s.
 import selectors
 import socket
 import sys
@@ -16,45 +18,73 @@ import sys
 host_port = int(sys.argv[1])
 prefix = sys.argv[2]
 cut = int(sys.argv[3]) if len(sys.argv) > 3 else None
+again = len(sys.argv) > 4 and sys.argv[4] == "again"
 
 listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 listener.bind(("127.0.0.1", 0))
-listener.listen(1)
+listener.listen(8)
 print(f"RELAY {listener.getsockname()[1]}", flush=True)
 listener.settimeout(60)
-joiner, _ = listener.accept()
-host = socket.create_connection(("127.0.0.1", host_port), timeout=10)
-files = {joiner: open(prefix + ".up", "wb"), host: open(prefix + ".down", "wb")}
-other = {joiner: host, host: joiner}
-sent = 0  # bytes relayed, both ways
-sel = selectors.DefaultSelector()
-for s in (joiner, host):
-    s.setblocking(True)
-    sel.register(s, selectors.EVENT_READ)
-open_ends = 2
-while open_ends > 0:
-    for key, _ in sel.select(timeout=60):
-        s = key.fileobj
-        data = s.recv(4096)
-        if not data:
-            sel.unregister(s)
-            open_ends -= 1
+
+
+def reset(end):
+    end.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+    end.close()
+
+
+def relay(joiner, cut, mode):
+    try:
+        host = socket.create_connection(("127.0.0.1", host_port), timeout=10)
+    except OSError:
+        reset(joiner)  # the host is not there (yet): the joiner sees a refusal
+        return
+    files = {joiner: open(prefix + ".up", mode), host: open(prefix + ".down", mode)}
+    other = {joiner: host, host: joiner}
+    sent = 0  # bytes relayed, both ways
+    sel = selectors.DefaultSelector()
+    for s in (joiner, host):
+        s.setblocking(True)
+        sel.register(s, selectors.EVENT_READ)
+    open_ends = 2
+    while open_ends > 0:
+        for key, _ in sel.select(timeout=60):
+            s = key.fileobj
             try:
-                other[s].shutdown(socket.SHUT_WR)
+                data = s.recv(4096)
+            except OSError:
+                data = b""
+            if not data:
+                sel.unregister(s)
+                open_ends -= 1
+                try:
+                    other[s].shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+                continue
+            if cut is not None:
+                data = data[: max(0, cut * 256 - sent)]
+            files[s].write(data)
+            try:
+                other[s].sendall(data)
             except OSError:
                 pass
-            continue
-        if cut is not None:
-            data = data[: max(0, cut * 256 - sent)]
-        files[s].write(data)
-        other[s].sendall(data)
-        sent += len(data)
-        if cut is not None and sent >= cut * 256:
-            # The cut: both ends see the connection reset.
-            for end in (joiner, host):
-                end.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
-                end.close()
-            open_ends = 0
-            break
-for f in files.values():
-    f.close()
+            sent += len(data)
+            if cut is not None and sent >= cut * 256:
+                # The cut: both ends see the connection reset.
+                reset(joiner)
+                reset(host)
+                open_ends = 0
+                break
+    for f in files.values():
+        f.close()
+
+
+joiner, _ = listener.accept()
+relay(joiner, cut, "wb")
+while again:
+    try:
+        joiner, _ = listener.accept()
+    except socket.timeout:
+        break
+    relay(joiner, None, "ab")

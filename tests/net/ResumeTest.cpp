@@ -1,0 +1,239 @@
+// SPDX-FileCopyrightText: 2026 The Velmora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A broken connection between two copies of Velmora, over real sockets on
+// loopback. Broken again and again while both play, the game goes on where
+// it stood each time, every shot and chat line applied exactly once, to one
+// winner and one loser. Only this game's joiner can come back to the host,
+// only this game's host can take the joiner back, and the wait ends at its
+// bound as a lost connection ends.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NetTestKit.h"
+#include "Protocol.h"
+#include "ResumeLink.h"
+#include "Socket.h"
+#include "Texts.h"
+
+namespace {
+
+using namespace nettest;
+
+bool HasWinner(TGameEnd end) { return end == TGameEnd::Won || end == TGameEnd::Lost; }
+
+struct TCopy {
+  TSession Session;
+  std::optional<TTimer> Timer;
+  std::atomic<int> Broken{0}, Resumed{0}, Lost{0}, OwnShots{0}, OpponentShots{0}, Fired{0};
+
+  explicit TCopy(const char* name) {
+    Session.State.PlayerName = name;
+    Session.SetEventListener([this](const TGameEvent& e) {
+      switch (e.Kind) {
+        case TEventKind::ConnectionBroken:
+          EXPECT_EQ(e.Seconds, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(Session.Bounds().Resume).count()));
+          ++Broken;
+          break;
+        case TEventKind::ConnectionResumed:
+          ++Resumed;
+          break;
+        case TEventKind::ConnectionLost:
+          ++Lost;
+          break;
+        case TEventKind::OwnShot:
+          ++OwnShots;
+          break;
+        case TEventKind::OpponentShot:
+          ++OpponentShots;
+          break;
+        default:
+          break;
+      }
+    });
+    Timer.emplace(Session);
+  }
+  ~TCopy() {
+    Session.CloseConnections();
+    Timer.reset();
+  }
+  std::size_t LinesEqualTo(const std::string& line) const {
+    const std::vector<std::string> lines = Timer->Lines();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+  }
+};
+
+// A connection to `port` once something listens there (the host listens
+// again a moment after it saw the break).
+TRawPeer Dial(std::uint16_t port) {
+  TRawPeer peer;
+  EXPECT_TRUE(WaitUntil([&] { return peer.Connect(port); }));
+  return peer;
+}
+
+// Host and joiner of one fair game, with `resume` as the bound of the wait.
+void Connect(TCopy& host, TCopy& joiner, std::chrono::milliseconds resume) {
+  for (TCopy* c : {&host, &joiner}) {
+    TNetBounds bounds;
+    bounds.Send = kTestSendBound;
+    bounds.Resume = resume;
+    c->Session.SetBounds(bounds);
+  }
+  ASSERT_TRUE(host.Session.StartServerLocal());
+  joiner.Session.State.PeerAddress = "127.0.0.1";
+  joiner.Session.State.Port = host.Session.ListeningPort();
+  ASSERT_TRUE(joiner.Session.ConnectToServer());
+  ASSERT_TRUE(WaitUntil([&] {
+    return host.Session.PlayMode() == TPlayMode::Fair && joiner.Session.PlayMode() == TPlayMode::Fair;
+  }));
+  // Each side's LINK goes out before its first message.
+  EXPECT_FALSE(host.Session.Resumable());
+  ASSERT_TRUE(host.Session.SendChat("hello").Sent);
+  ASSERT_TRUE(joiner.Session.SendChat("hello").Sent);
+  ASSERT_TRUE(WaitUntil([&] { return host.Session.Resumable() && joiner.Session.Resumable(); }));
+}
+
+// Fires whenever it may, at `seed`'s order of the cells, a moment apart,
+// until the game has a winner.
+void Play(TCopy& c, std::uint64_t seed) {
+  std::vector<std::pair<int, int>> cells;
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y) cells.emplace_back(x, y);
+  std::shuffle(cells.begin(), cells.end(), std::mt19937_64(seed));
+  std::size_t next = 0;
+  const auto end = Clock::now() + kDeadline;
+  while (c.Session.GameEnd() == TGameEnd::None && Clock::now() < end && next < cells.size()) {
+    if (!c.Session.MayFire()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      continue;
+    }
+    const auto [x, y] = cells[next++];
+    const TShotOutcome outcome = c.Session.Fire(x, y);
+    if (outcome == TShotOutcome::Refused) continue;  // opened around a sunk ship
+    EXPECT_EQ(outcome, TShotOutcome::Awaiting) << "a fair shot waits for its answer, kept through any break";
+    ++c.Fired;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+TEST(Resume, AGameBrokenAgainAndAgainGoesOnWhereItStood) {
+  TCopy host("Host"), joiner("Guest");
+  Connect(host, joiner, std::chrono::minutes(2));
+  ASSERT_TRUE(host.Session.Generate(21));
+  ASSERT_TRUE(joiner.Session.Generate(22));
+  ASSERT_TRUE(host.Session.PressStart().Sent);
+  ASSERT_TRUE(joiner.Session.PressStart().Sent);
+  ASSERT_TRUE(WaitUntil([&] { return host.Session.GameStarted() && joiner.Session.GameStarted(); }));
+
+  std::thread hostPlays([&] { Play(host, 1); });
+  std::thread joinerPlays([&] { Play(joiner, 2); });
+  constexpr int Breaks = 3;
+  for (int k = 0; k < Breaks; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(WaitUntil([&] { return host.OwnShots + joiner.OwnShots >= 12 * (k + 1); }));
+    // A reset as both sides see it: the host's end of the stream goes.
+    shutdown(host.Session.GameSocket(), SHUT_RDWR);
+    ASSERT_TRUE(WaitUntil([&] { return host.Broken == k + 1 && joiner.Broken == k + 1; }));
+    // The players chat meanwhile; the lines wait with the rest.
+    EXPECT_TRUE(host.Session.SendChat("away " + std::to_string(k)).Sent);
+    EXPECT_TRUE(joiner.Session.SendChat("back " + std::to_string(k)).Sent);
+    ASSERT_TRUE(WaitUntil([&] { return host.Resumed == k + 1 && joiner.Resumed == k + 1; }));
+  }
+  hostPlays.join();
+  joinerPlays.join();
+
+  ASSERT_TRUE(WaitUntil([&] {
+    return HasWinner(host.Session.GameEnd()) && HasWinner(joiner.Session.GameEnd());
+  }));
+  EXPECT_NE(host.Session.GameEnd(), joiner.Session.GameEnd()) << "one winner, one loser";
+  // Every shot went out once, was answered once and applied once.
+  ASSERT_TRUE(WaitUntil([&] { return host.OwnShots == host.Fired && joiner.OwnShots == joiner.Fired; }));
+  EXPECT_EQ(host.OwnShots, joiner.OpponentShots);
+  EXPECT_EQ(joiner.OwnShots, host.OpponentShots);
+  for (int k = 0; k < Breaks; ++k) {
+    EXPECT_TRUE(WaitUntil([&] { return joiner.LinesEqualTo("Host: away " + std::to_string(k)) == 1; })) << k;
+    EXPECT_TRUE(WaitUntil([&] { return host.LinesEqualTo("Guest: back " + std::to_string(k)) == 1; })) << k;
+  }
+  for (TCopy* c : {&host, &joiner}) {
+    EXPECT_EQ(c->LinesEqualTo(Texts::ConnectionBroken(120)), static_cast<std::size_t>(Breaks));
+    EXPECT_EQ(c->LinesEqualTo(Texts::ConnectionResumed()), static_cast<std::size_t>(Breaks));
+    EXPECT_EQ(c->Lost, 0);
+    EXPECT_TRUE(c->Session.Connected());
+  }
+}
+
+// The host waits alone: strangers that come meanwhile, with a greeting or a
+// RESUME that is not this game's joiner's, are closed without a byte, and
+// the wait ends at its bound with the described line.
+TEST(Resume, OnlyThisGamesJoinerMayComeBack) {
+  TCopy host("Host"), joiner("Guest");
+  Connect(host, joiner, std::chrono::milliseconds(2500));
+  const std::uint16_t port = host.Session.ListeningPort();
+  joiner.Session.CloseConnections();  // gone without a word
+  ASSERT_TRUE(WaitUntil([&] { return host.Broken == 1; }));
+  EXPECT_TRUE(host.Session.Suspended());
+  EXPECT_TRUE(host.Session.Connected()) << "the game is kept";
+  EXPECT_FALSE(host.Session.MayFire());
+
+  TRawPeer greeter = Dial(port);
+  ASSERT_TRUE(greeter.Greet("Stranger"));
+  EXPECT_TRUE(greeter.SeesClosed());
+  TRawPeer wrongKey = Dial(port);
+  resume::TJoinerHello hello;
+  hello.Challenge = resume::NewChallenge();
+  hello.Key[0] = 1;
+  ASSERT_TRUE(wrongKey.Send("RESUME") && wrongKey.Send(resume::HelloPayload(hello)));
+  EXPECT_TRUE(wrongKey.SeesClosed()) << "no reply, not even the host's challenge";
+  EXPECT_EQ(host.Session.GameSocket(), NoSocket) << "nobody took the joiner's place";
+  EXPECT_EQ(host.Resumed, 0);
+
+  ASSERT_TRUE(WaitUntil([&] { return host.Lost == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return host.LinesEqualTo(Texts::ConnectionLost()) == 1; }));
+  EXPECT_FALSE(host.Session.Connected());
+  TRawPeer late;
+  EXPECT_FALSE(late.Connect(port)) << "the port listens no more";
+}
+
+// The joiner dials back where the host was; whoever answers there must
+// prove it is this game's host, or it is dropped unanswered. The player may
+// leave at any moment of the wait.
+TEST(Resume, OnlyThisGamesHostMayTakeTheJoinerBack) {
+  TCopy host("Host"), joiner("Guest");
+  Connect(host, joiner, std::chrono::minutes(2));
+  const std::uint16_t port = host.Session.ListeningPort();
+  host.Session.CloseConnections();
+  ASSERT_TRUE(WaitUntil([&] { return joiner.Broken == 1; }));
+
+  // An impostor takes the host's port and answers the joiner's RESUME.
+  TSocket listening(OpenTcpSocket());
+  ASSERT_TRUE(listening && SetReuseAddress(listening.Handle()) && BindLoopback(listening.Handle(), port) &&
+              ListenOn(listening.Handle(), 4));
+  pollfd wait{listening.Handle(), POLLIN, 0};
+  ASSERT_EQ(poll(&wait, 1, static_cast<int>(kDeadline.count())), 1);
+  TRawPeer impostor(accept4(listening.Handle(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_EQ(impostor.ReadText(), "RESUME");
+  const auto hello = impostor.Read();
+  ASSERT_TRUE(hello);
+  resume::THostReply reply;
+  reply.Challenge = resume::NewChallenge();
+  reply.Count = 0;
+  ASSERT_TRUE(impostor.Send("RESUME") && impostor.Send(resume::ReplyPayload(reply)));
+  EXPECT_TRUE(impostor.SeesClosed()) << "no proof of its own, no count: dropped";
+  EXPECT_EQ(joiner.Resumed, 0);
+  EXPECT_TRUE(joiner.Session.Suspended());
+
+  joiner.Session.Leave();  // «Отмена» during the wait
+  EXPECT_FALSE(joiner.Session.NetworkThreadRunning());
+  EXPECT_FALSE(joiner.Session.Connected());
+}
+
+}  // namespace
