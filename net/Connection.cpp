@@ -245,6 +245,12 @@ void TConnection::Pause(std::chrono::milliseconds pause) {
   PauseWake_.wait_for(lock, pause, [this] { return Closing_.load(); });
 }
 
+void TConnection::Break() {
+  std::lock_guard<std::mutex> lock(JoinerLock_);
+  const int game = GameSocket_.load();
+  if (game != NoSocket) shutdown(game, SHUT_RDWR);
+}
+
 void TConnection::EndGame() {
   std::lock_guard<std::mutex> lock(JoinerLock_);
   const int game = GameSocket_.exchange(NoSocket);

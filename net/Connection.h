@@ -97,11 +97,13 @@ class TConnection {
   // is no game socket (not yet accepted, or the connection ended) or the
   // transport took nothing.
   TSendResult Send(const TBlock& block) const;
-  // A message went out in part: the receiver would read a later block in
-  // its place, so the connection ends here. The game socket is shut down
-  // (the peer sees the connection end, as after a reset) and taken away from
-  // the senders; the network thread reads the end and reports the loss.
-  void Break() { EndGame(); }
+  // A message went out in part (or, between two copies that resume, did not
+  // go out): the receiver would read a later block in its place, so the
+  // connection ends here. The game socket is shut down both ways (the peer
+  // sees the connection end, as after a reset), so every later send fails;
+  // the network thread still reads what had arrived before (the peer's EXIT
+  // among it), then the end, and reports it.
+  void Break();
 
   // ---- the network thread ----
 
