@@ -244,6 +244,13 @@ TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) 
     if (payload != nullptr) kept.Payload = *payload;
     Kept_.push_back(kept);
     ++Numbered_;
+    // Only the last messages can still be on their way at a break: the
+    // oldest beyond the bound are let go (a resume that needs one of them
+    // fails, and the game ends as lost).
+    if (Kept_.size() > MaxKept) {
+      Kept_.pop_front();
+      ++FirstKept_;
+    }
     // The connection is down and the game waits: it goes out on the new one.
     if (Flow_.Suspended()) return TSendResult::Sent;
   }

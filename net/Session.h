@@ -55,6 +55,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -355,6 +356,7 @@ class TSession {
     TBlock Payload{};
     bool HasPayload = false;
   };
+  static constexpr std::size_t MaxKept = 4096;  // 2 MiB
   bool LinkSent_ = false;
   std::deque<TKept> Kept_;
   std::uint32_t FirstKept_ = 1;
