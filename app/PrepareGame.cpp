@@ -356,7 +356,9 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
 }
 
 void TFormPrepareGame::ShowTurnCursor(bool shotOnItsWay) {
-  PaintBox2->setCursor(OwnTurn_ && !shotOnItsWay ? Qt::CrossCursor : Qt::WaitCursor);
+  // While a broken connection is waited for, nobody fires.
+  const bool mayAim = OwnTurn_ && !shotOnItsWay && !Session_.Suspended();
+  PaintBox2->setCursor(mayAim ? Qt::CrossCursor : Qt::WaitCursor);
 }
 
 void TFormPrepareGame::ShowReport() {

@@ -342,7 +342,18 @@ int main(int argc, char** argv) {
   TSession second;
   ok &= OpenAGame(second);
   ok &= Shoot(FormPrepareGame, "new-game-after-left.png");
-  second.Leave();
+
+  // Between two copies of the game a connection that goes without a word
+  // is waited for: the status line counts down and «Отмена» still leaves.
+  GameSession().Generate(7);
+  ok &= PressStart(second);
+  ok &= Settle(second, [] { return GameSession().Resumable(); });
+  second.CloseConnections();
+  ok &= Settle(second, [] {
+    return FormPrepareGame->StatusLine->text().startsWith(QStringLiteral("Связь с оппонентом прервалась"));
+  });
+  ok &= Shoot(FormPrepareGame, "status-connection-away.png");
+  GameSession().Leave();  // «Отмена» would ask first: the game is on
   FormPrepareGame->hide();
   TheProgram = nullptr;
   return ok ? 0 : 1;
