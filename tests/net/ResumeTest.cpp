@@ -171,6 +171,27 @@ TEST(Resume, AGameBrokenAgainAndAgainGoesOnWhereItStood) {
   }
 }
 
+// The opponent leaves (EXIT, then its end closes) while this side's
+// network thread is busy; this side's sends then fail against the closed
+// end. What had arrived is still read: the opponent left, and the game is
+// not kept waiting for a resume.
+TEST(Resume, AnExitThatCameBeforeAFailedSendIsStillRead) {
+  TCopy host("Host"), joiner("Guest");
+  Connect(host, joiner, std::chrono::minutes(2));
+  ASSERT_TRUE(WaitUntil([&] { return host.LinesEqualTo("Guest: hello") == 1; }));
+  host.Timer->Pause(true);  // the next line waits in the mailbox, and so does the network thread
+  ASSERT_TRUE(joiner.Session.SendChat("bye").Sent);
+  joiner.Session.Leave();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(host.Session.SendChat("still there?").Sent) << "kept for a resume";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  host.Timer->Pause(false);
+  ASSERT_TRUE(WaitUntil([&] { return host.LinesEqualTo(Texts::OpponentLeft()) == 1; }));
+  EXPECT_EQ(host.Broken, 0);
+  EXPECT_EQ(host.LinesEqualTo("Guest: bye"), 1u);
+}
+
 // The host waits alone: strangers that come meanwhile, with a greeting or a
 // RESUME that is not this game's joiner's, are closed without a byte, and
 // the wait ends at its bound with the described line.
