@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "FleetEdit.h"
+#include "Protocol.h"
 #include "Shots.h"
 
 namespace fair {
@@ -98,17 +99,9 @@ TVerdict CheckReveal(const TCommitment& commitment, const TGameMap& revealed, co
   return verdict;
 }
 
-TBlock CommitPayload(const TCommitment& commitment) {
-  TBlock block{};
-  std::memcpy(block.data(), commitment.data(), commitment.size());
-  return block;
-}
+TBlock CommitPayload(const TCommitment& commitment) { return LeadingBytesPayload(commitment); }
 
-TCommitment DecodeCommit(const TBlock& payload) {
-  TCommitment commitment{};
-  std::memcpy(commitment.data(), payload.data(), commitment.size());
-  return commitment;
-}
+TCommitment DecodeCommit(const TBlock& payload) { return LeadingBytes<CommitmentBytes>(payload); }
 
 namespace {
 constexpr std::size_t CellsAt = 5;  // the sunk ship's cells start here

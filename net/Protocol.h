@@ -59,8 +59,10 @@
 //            past the count it was told, and the game goes on.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +81,23 @@ TBlock NameBlock(std::string_view playerName);  // the joiner's name
 TBlock TextPayload(std::string_view line);     // cut to 256 bytes
 TBlock MapPayload(const TShipBlokState (&cells)[BoardSize][BoardSize]);
 TBlock BombPayload(std::uint8_t x, std::uint8_t y);
+
+// A payload that carries `bytes` at its start, the rest zero (a commitment,
+// a public key); and those bytes read back.
+template <std::size_t N>
+TBlock LeadingBytesPayload(const std::array<std::uint8_t, N>& bytes) {
+  static_assert(N <= BlockSize);
+  TBlock block{};
+  std::memcpy(block.data(), bytes.data(), N);
+  return block;
+}
+template <std::size_t N>
+std::array<std::uint8_t, N> LeadingBytes(const TBlock& payload) {
+  static_assert(N <= BlockSize);
+  std::array<std::uint8_t, N> bytes{};
+  std::memcpy(bytes.data(), payload.data(), N);
+  return bytes;
+}
 
 // The joiner's name block with the mark of a copy that can play fair. A name
 // too long to leave room for the mark goes out unmarked.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FairPlay.h"  // fair::Available: the library's start
+#include "Protocol.h"
 
 namespace resume {
 
@@ -90,17 +91,9 @@ TChallenge NewChallenge() {
   return challenge;
 }
 
-TBlock LinkPayload(const TPublicKey& key) {
-  TBlock block{};
-  std::memcpy(block.data(), key.data(), key.size());
-  return block;
-}
+TBlock LinkPayload(const TPublicKey& key) { return LeadingBytesPayload(key); }
 
-TPublicKey DecodeLink(const TBlock& payload) {
-  TPublicKey key{};
-  std::memcpy(key.data(), payload.data(), key.size());
-  return key;
-}
+TPublicKey DecodeLink(const TBlock& payload) { return LeadingBytes<std::tuple_size_v<TPublicKey>>(payload); }
 
 TBlock HelloPayload(const TJoinerHello& hello) {
   TBlock block{};

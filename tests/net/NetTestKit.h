@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -70,6 +72,15 @@ inline TActionOutcome PressStartOnBoard(TSession& session) {
   std::lock_guard<std::mutex> lock(s.MapLock);
   std::memcpy(s.OwnMap.Cells, board.Cells, sizeof board.Cells);
   return outcome;
+}
+
+// Every cell of a board, in `seed`'s order: where a test player fires.
+inline std::vector<std::pair<int, int>> ShuffledCells(std::uint64_t seed) {
+  std::vector<std::pair<int, int>> cells;
+  for (int x = 1; x <= BoardSize; ++x)
+    for (int y = 1; y <= BoardSize; ++y) cells.emplace_back(x, y);
+  std::shuffle(cells.begin(), cells.end(), std::mt19937_64(seed));
+  return cells;
 }
 
 inline TRawPeer ConnectTo(std::uint16_t port) {

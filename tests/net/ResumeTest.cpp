@@ -14,7 +14,6 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,10 +104,7 @@ void Connect(TCopy& host, TCopy& joiner, std::chrono::milliseconds resume) {
 // Fires whenever it may, at `seed`'s order of the cells, a moment apart,
 // until the game has a winner.
 void Play(TCopy& c, std::uint64_t seed) {
-  std::vector<std::pair<int, int>> cells;
-  for (int x = 1; x <= BoardSize; ++x)
-    for (int y = 1; y <= BoardSize; ++y) cells.emplace_back(x, y);
-  std::shuffle(cells.begin(), cells.end(), std::mt19937_64(seed));
+  const std::vector<std::pair<int, int>> cells = ShuffledCells(seed);
   std::size_t next = 0;
   const auto end = Clock::now() + kDeadline;
   while (c.Session.GameEnd() == TGameEnd::None && Clock::now() < end && next < cells.size()) {

@@ -178,10 +178,7 @@ class TwoCopies : public ::testing::Test {
     while (turn.load() != mine) std::this_thread::sleep_for(std::chrono::microseconds(50));
     EXPECT_TRUE(PressStartOnBoard(c.Session).Sent);
     ++turn;
-    std::vector<std::pair<int, int>> cells;
-    for (int x = 1; x <= BoardSize; ++x)
-      for (int y = 1; y <= BoardSize; ++y) cells.emplace_back(x, y);
-    std::shuffle(cells.begin(), cells.end(), std::mt19937_64(seed));
+    const std::vector<std::pair<int, int>> cells = ShuffledCells(seed);
     std::size_t next = 0;
     const auto end = Clock::now() + kDeadline;
     while (c.Session.GameEnd() == TGameEnd::None && Clock::now() < end) {
