@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
