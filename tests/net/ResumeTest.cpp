@@ -165,6 +165,27 @@ TEST(Resume, AGameBrokenAgainAndAgainGoesOnWhereItStood) {
     EXPECT_EQ(c->Lost, 0);
     EXPECT_TRUE(c->Session.Connected());
   }
+
+  // Across rounds: the next one begins, breaks, and goes on with its number
+  // and the score; the loser of the last one fires first.
+  ASSERT_TRUE(WaitUntil([&] { return host.Session.MayOfferAgain() && joiner.Session.MayOfferAgain(); }));
+  ASSERT_TRUE(host.Session.OfferAgain().Sent);
+  ASSERT_TRUE(joiner.Session.OfferAgain().Sent);
+  ASSERT_TRUE(WaitUntil([&] { return host.Session.Round() == 2 && joiner.Session.Round() == 2; }));
+  const TScore score = host.Session.Score();
+  ASSERT_TRUE(host.Session.Generate(23));
+  ASSERT_TRUE(host.Session.PressStart().Sent);
+  shutdown(joiner.Session.GameSocket(), SHUT_RDWR);
+  ASSERT_TRUE(WaitUntil([&] { return host.Resumed == Breaks + 1 && joiner.Resumed == Breaks + 1; }));
+  ASSERT_TRUE(joiner.Session.Generate(24));
+  ASSERT_TRUE(joiner.Session.PressStart().Sent);
+  ASSERT_TRUE(WaitUntil([&] { return host.Session.GameStarted() && joiner.Session.GameStarted(); }));
+  EXPECT_EQ(host.Session.Round(), 2);
+  EXPECT_EQ(joiner.Session.Round(), 2);
+  EXPECT_EQ(host.Session.Score().Own, score.Own);
+  EXPECT_EQ(joiner.Session.Score().Opponent, score.Own);
+  EXPECT_NE(host.Session.MayFire(), joiner.Session.MayFire()) << "one side's turn";
+  EXPECT_EQ(joiner.Session.MayFire(), score.Own == 1) << "the last round's loser fires first";
 }
 
 // The opponent leaves (EXIT, then its end closes) while this side's
