@@ -21,6 +21,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,8 @@
 #include "PrepareGame.h"
 #include "Program.h"
 #include "Session.h"
+#include "Texts.h"
+#include "UiText.h"
 #include "WinFormUnit.h"
 
 namespace {
@@ -677,6 +680,78 @@ TEST_F(GameWindow, NoAnotherRoundOnceTheOpponentIsGone) {
   EXPECT_EQ(GameSession().Round(), 1);
   EXPECT_TRUE(State().MyTurn.load());
   EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible());
+}
+
+// ---- a broken connection between two copies of the game ---------------------------
+
+// The opponent is another copy of the game (fair play, so a break is waited
+// out) and vanishes without a word: the chat log and the status line say
+// the game waits and how long, nobody may aim, and once the wait is over
+// the game ends as a lost connection.
+TEST_F(GameWindow, AVanishedOpponentOfTheSameProgramIsWaitedForThenLost) {
+  const TNetBounds saved = GameSession().Bounds();
+  TNetBounds shortWait = saved;
+  shortWait.Resume = std::chrono::milliseconds(1500);
+  GameSession().SetBounds(shortWait);
+  struct TRestore {
+    TNetBounds Bounds;
+    ~TRestore() { GameSession().SetBounds(Bounds); }
+  } restore{saved};
+
+  WriteFile("ini.txt", W((std::string("//\r\nПетя\r\n\r\n") + std::to_string(FreePort()) + "\r\n").c_str()));
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput(U("Петя")));
+    QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(script.Done());
+  }
+  TSession opponent;
+  std::atomic<bool> stop{false};
+  std::thread taker([&] {  // the opponent's chat log, taken as its window would
+    while (!stop) {
+      opponent.TakeChatLine([](const std::string&) {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  struct TJoin {
+    std::atomic<bool>& Stop;
+    std::thread& Thread;
+    TSession& Opponent;
+    ~TJoin() {
+      Opponent.CloseConnections();
+      Stop = true;
+      Thread.join();
+    }
+  } join{stop, taker, opponent};
+  opponent.State.PlayerName = W("Ёж");
+  opponent.State.PeerAddress = "127.0.0.1";
+  opponent.State.Port = GameSession().ListeningPort();
+  ASSERT_TRUE(opponent.ConnectToServer());
+  ASSERT_TRUE(WaitFor([&] { return GameSession().PlayMode() == TPlayMode::Fair; }));
+  QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
+  QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
+  ASSERT_TRUE(opponent.Generate(5));
+  ASSERT_TRUE(opponent.PressStart().Sent);
+  ASSERT_TRUE(WaitFor([&] { return State().GameStarted.load() && GameSession().Resumable(); }));
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }))
+      << "the host fires first";
+
+  opponent.CloseConnections();
+  ASSERT_TRUE(WaitFor([&] {
+    return FormPrepareGame->StatusLine->text() ==
+           U("Связь с оппонентом прервалась, ждём её восстановления: осталось 0:10. Игра ждёт на том же месте; "
+             "«Отмена» — выход.");
+  })) << FormPrepareGame->StatusLine->text().toStdString();
+  EXPECT_TRUE(LogLines().contains(ToUi(Texts::ConnectionBroken(2))));
+  EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::WaitCursor) << "nobody fires meanwhile";
+  EXPECT_FALSE(GameSession().MayFire());
+
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->StatusLine->text().startsWith(U("Связь с оппонентом потеряна.")); }))
+      << FormPrepareGame->StatusLine->text().toStdString();
+  EXPECT_TRUE(LogLines().contains(U("Связь с оппонентом потеряна.")));
+  TDialogScript none;
+  QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
+  EXPECT_TRUE(none.Seen().empty()) << "nothing at stake any more: Cancel leaves at once";
 }
 
 }  // namespace
