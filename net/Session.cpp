@@ -254,13 +254,7 @@ TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) 
     // The connection is down and the game waits: it goes out on the new one.
     if (Flow_.Suspended()) return TSendResult::Sent;
   }
-  const auto send = [this] { return Transport_ != nullptr ? Transport_->Send(SendBuffer) : Connection_->Send(SendBuffer); };
-  SendBuffer = command;
-  TSendResult result = send();
-  if (result == TSendResult::Sent && payload != nullptr) {
-    SendBuffer = *payload;
-    if (send() != TSendResult::Sent) result = TSendResult::Cut;  // the command is out
-  }
+  const TSendResult result = WriteMessage(command, payload);
   if (result != TSendResult::Sent && LinkAgreed_.load() && Connection_) {
     // Kept, so the break is waited out and the message goes out again then.
     Connection_->Break();
@@ -271,13 +265,26 @@ TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) 
     Kept_.pop_back();
     --Numbered_;
   }
-  if (result == TSendResult::Cut) {
-    if (Transport_ != nullptr)
-      EndDriven(true);  // no network thread reads the end here
-    else
-      Connection_->Break();
+  if (result == TSendResult::Cut) EndAsLost();
+  return result;
+}
+
+TSendResult TSession::WriteMessage(const TBlock& command, const TBlock* payload) {
+  const auto send = [this] { return Transport_ != nullptr ? Transport_->Send(SendBuffer) : Connection_->Send(SendBuffer); };
+  SendBuffer = command;
+  TSendResult result = send();
+  if (result == TSendResult::Sent && payload != nullptr) {
+    SendBuffer = *payload;
+    if (send() != TSendResult::Sent) result = TSendResult::Cut;  // the command is out
   }
   return result;
+}
+
+void TSession::EndAsLost() {
+  if (Transport_ != nullptr)
+    EndDriven(true);  // no network thread reads the end here
+  else if (Connection_)
+    Connection_->Break();
 }
 
 bool TSession::SendForStep(const TOutgoing& message) {
@@ -286,10 +293,8 @@ bool TSession::SendForStep(const TOutgoing& message) {
   // The peer waits for this message (an answer, a fleet, a reveal): without
   // it the game cannot go on, so the connection ends as lost.
   if (sent == TSendResult::NotSent) {
-    if (Transport_ != nullptr)
-      EndDriven(true);
-    else if (Connection_)
-      Connection_->Break();
+    std::lock_guard<std::mutex> lock(SendLock_);
+    EndAsLost();
   }
   return false;
 }
@@ -455,10 +460,7 @@ TActionOutcome TSession::OfferAgain() {
   // and the connection ends as lost.
   if (!Flow_.OfferSent(plan, sent) && result == TSendResult::NotSent) {
     std::lock_guard<std::mutex> lock(SendLock_);
-    if (Transport_ != nullptr)
-      EndDriven(true);
-    else if (Connection_)
-      Connection_->Break();
+    EndAsLost();
   }
   if (!sent) {
     outcome.Sent = false;
@@ -542,10 +544,7 @@ void TSession::ServerThread(TConnection& connection) {
       {
         std::lock_guard<std::mutex> lock(SendLock_);
         connection.Adopt(joiner);
-        if (offer) {
-          SendBuffer = CommandBlock(Texts::CmdFair);
-          if (connection.Send(SendBuffer) != TSendResult::Sent) connection.Break();
-        }
+        if (offer && WriteMessage(CommandBlock(Texts::CmdFair), nullptr) != TSendResult::Sent) connection.Break();
       }
       connection.StopListening();  // one joiner per game: a later one is refused at once
       Announcer_.RequestStop();    // the game is no longer on offer
@@ -643,12 +642,8 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
 
 TSendResult TSession::SendLink() {
   if (!Keys_) Keys_ = std::make_unique<resume::TLinkKeys>();
-  SendBuffer = CommandBlock(Texts::CmdLink);
-  TSendResult sent = Connection_->Send(SendBuffer);
-  if (sent == TSendResult::Sent) {
-    SendBuffer = resume::LinkPayload(Keys_->Public());
-    if (Connection_->Send(SendBuffer) != TSendResult::Sent) sent = TSendResult::Cut;
-  }
+  const TBlock payload = resume::LinkPayload(Keys_->Public());
+  const TSendResult sent = WriteMessage(CommandBlock(Texts::CmdLink), &payload);
   if (sent != TSendResult::Sent) return sent;
   LinkSent_ = true;
   LinkAgreed_ = PeerLinked_ && ResumeReachable();
@@ -661,7 +656,6 @@ void TSession::TakeLink(const TBlock& payload) {
   if (!Keys_) Keys_ = std::make_unique<resume::TLinkKeys>();
   if (!Keys_->Agree(Hosting_ ? resume::TRole::Host : resume::TRole::Joiner, resume::DecodeLink(payload))) return;
   PeerLinked_ = true;
-  Applied_ = 0;
   LinkAgreed_ = LinkSent_ && ResumeReachable();
 }
 
@@ -672,8 +666,10 @@ bool TSession::ResumeReachable() const {
 
 namespace {
 
-// A RESUME message on a candidate connection, by `deadline`.
-bool ReadResume(int socket, TBlock& payload, std::chrono::steady_clock::time_point deadline) {
+// A RESUME message on a candidate connection, within `bound` and by `deadline`.
+bool ReadResume(int socket, TBlock& payload, std::chrono::milliseconds bound,
+                std::chrono::steady_clock::time_point deadline) {
+  deadline = std::min(deadline, std::chrono::steady_clock::now() + bound);
   TBlock command{};
   return ReceiveBlockBy(socket, command.data(), command.size(), deadline) &&
          BlockIsWord(command, Texts::CmdResume) &&
@@ -700,8 +696,7 @@ bool TSession::Resume(TConnection& connection) {
   TGameEvent broken = EventOf(TEventKind::ConnectionBroken);
   broken.Seconds = seconds;
   Flow_.Tell(std::move(broken));
-  if (Hooks_.Wake) Hooks_.Wake();
-  connection.Post(Texts::ConnectionBroken(seconds));
+  connection.Post(Texts::ConnectionBroken(seconds));  // the post wakes the user interface
 
   bool resumed = false;
   std::chrono::milliseconds backoff{250};
@@ -733,7 +728,6 @@ bool TSession::Resume(TConnection& connection) {
     return false;
   }
   Flow_.Tell(EventOf(TEventKind::ConnectionResumed));
-  if (Hooks_.Wake) Hooks_.Wake();
   connection.Post(Texts::ConnectionResumed());
   return true;
 }
@@ -759,8 +753,7 @@ TSession::TAttempt TSession::AwaitJoinerBack(TConnection& connection, std::chron
   reply.Proof = Keys_->Prove(joiner.Challenge, reply.Challenge, reply.Count);
   if (!SendResume(socket, resume::ReplyPayload(reply), Bounds_.Send)) return TAttempt::Failed;
   TBlock answer{};
-  if (!ReadResume(socket, answer, std::min(deadline, std::chrono::steady_clock::now() + Bounds_.Send)))
-    return TAttempt::Failed;
+  if (!ReadResume(socket, answer, Bounds_.Send, deadline)) return TAttempt::Failed;
   const resume::TJoinerProof proof = resume::DecodeProof(answer);
   if (!Keys_->Check(proof.Proof, joiner.Challenge, reply.Challenge, proof.Count)) return TAttempt::Failed;
   peerApplied = proof.Count;
@@ -777,8 +770,7 @@ TSession::TAttempt TSession::DialHostBack(TConnection& connection, std::chrono::
   hello.Key = Keys_->Public();
   if (!SendResume(socket, resume::HelloPayload(hello), Bounds_.Send)) return TAttempt::Failed;
   TBlock answer{};
-  if (!ReadResume(socket, answer, std::min(deadline, std::chrono::steady_clock::now() + Bounds_.Send)))
-    return TAttempt::Failed;
+  if (!ReadResume(socket, answer, Bounds_.Send, deadline)) return TAttempt::Failed;
   const resume::THostReply reply = resume::DecodeReply(answer);
   // Whoever answers there must prove it is this game's host.
   if (!Keys_->Check(reply.Proof, hello.Challenge, reply.Challenge, reply.Count)) return TAttempt::Failed;
@@ -801,13 +793,7 @@ bool TSession::Rejoin(TConnection& connection, std::uint32_t peerApplied) {
   connection.AdoptCandidate();
   Flow_.Suspend(false);
   for (const TKept& kept : Kept_) {
-    SendBuffer = kept.Command;
-    bool sent = Connection_->Send(SendBuffer) == TSendResult::Sent;
-    if (sent && kept.HasPayload) {
-      SendBuffer = kept.Payload;
-      sent = Connection_->Send(SendBuffer) == TSendResult::Sent;
-    }
-    if (!sent) {
+    if (WriteMessage(kept.Command, kept.HasPayload ? &kept.Payload : nullptr) != TSendResult::Sent) {
       // Broken again at once: the read that follows finds it, and the next
       // resume sends what is still kept.
       Connection_->Break();

@@ -294,6 +294,12 @@ class TSession {
   // One message: the command block, then its payload if any. Cut ends the
   // connection as lost.
   TSendResult SendMessage(const TBlock& command, const TBlock* payload);
+  // The bare write of one message on the transport, under SendLock_: no
+  // numbering, nothing ended.
+  TSendResult WriteMessage(const TBlock& command, const TBlock* payload);
+  // The connection ends as lost (a driven one at once; a socket's end is
+  // read by the network thread). Under SendLock_.
+  void EndAsLost();
   // The network thread's message for a step: false (and the connection
   // ends as lost) when it did not go out whole.
   bool SendForStep(const TOutgoing& message);

@@ -25,6 +25,13 @@ sockaddr_in MakeAddress(std::uint32_t address, std::uint16_t port) {
   return a;
 }
 
+// The IPv4 address and port `socket` is bound to; false when it is not an
+// IPv4 socket.
+bool BoundTo(int socket, sockaddr_in& a) {
+  socklen_t len = sizeof a;
+  return getsockname(socket, reinterpret_cast<sockaddr*>(&a), &len) == 0 && a.sin_family == AF_INET;
+}
+
 // Waits until a non-blocking connect has finished or `timeout` has passed;
 // true when it connected.
 bool FinishConnect(int socket, std::chrono::milliseconds timeout) {
@@ -89,16 +96,12 @@ bool ListenOn(int socket, int backlog) { return listen(socket, backlog) == 0; }
 
 std::uint16_t LocalPort(int socket) {
   sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (getsockname(socket, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return 0;
-  return ntohs(a.sin_port);
+  return BoundTo(socket, a) ? ntohs(a.sin_port) : 0;
 }
 
 std::uint32_t LocalAddress(int socket) {
   sockaddr_in a{};
-  socklen_t len = sizeof a;
-  if (getsockname(socket, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return 0;
-  return ntohl(a.sin_addr.s_addr);
+  return BoundTo(socket, a) ? ntohl(a.sin_addr.s_addr) : 0;
 }
 
 bool RemoteEndpoint(int socket, std::uint32_t& address, std::uint16_t& port) {
@@ -119,12 +122,12 @@ bool WatchSilence(int socket) {
   // Idle for 10 s, then a probe every 5 s; whatever stays unanswered or
   // unacknowledged for 30 s ends the connection (ETIMEDOUT), which comes
   // to at most SilenceLimit after the peer was last heard.
-  const int on = 1;
-  const int idle = 10;
-  const int interval = 5;
-  const int count = 4;
-  const unsigned userTimeout = 30'000;
-  static_assert(10 + 5 * 5 <= SilenceLimit.count());
+  constexpr int on = 1;
+  constexpr int idle = 10;
+  constexpr int interval = 5;
+  constexpr int count = 4;
+  constexpr unsigned userTimeout = 30'000;
+  static_assert(idle + interval * (count + 1) <= SilenceLimit.count() && userTimeout / 1000 <= SilenceLimit.count());
   bool ok = setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0;
   ok = setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 && ok;
   ok = setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 && ok;

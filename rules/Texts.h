@@ -20,7 +20,8 @@ inline constexpr const char* CmdExit = "EXIT";
 // Another round on the same connection, offered and agreed with the same
 // word. A copy that does not know it drops it as an unknown command.
 inline constexpr const char* CmdAgain = "AGAIN";
-// Fair play between two copies of Velmora; never sent to any other copy.
+// Between two copies of Velmora only (fair play, and resuming a broken
+// game); never sent to any other copy.
 inline constexpr const char* CmdFair = "FAIR";
 inline constexpr const char* CmdPlain = "PLAIN";
 inline constexpr const char* CmdCommit = "COMMIT";
