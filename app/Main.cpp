@@ -163,17 +163,17 @@ bool TFormMain::AskPlayerName() {
                     Session_.State.PlayerName);
 }
 
-// Keeps the program alive while the connect is under way: events go on, and
-// a connect that takes longer than a moment shows where it connects to and
-// lets the player give up (the connection is then closed). False when the
-// player gave up.
-bool TFormMain::AwaitConnect(const std::string& address) {
+// Starts the connect and keeps the program alive while it is under way:
+// events go on, the connect's end quits the wait (no polling), and a
+// connect that takes longer than a moment shows where it connects to and
+// lets the player give up (the connection is then closed). `started` tells
+// whether a connect could begin at all; false when the player gave up.
+bool TFormMain::AwaitConnect(const std::string& address, bool& started) {
   QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(20);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (!Session_.ConnectPending()) loop.quit();
-  });
+  // Runs on the connecting thread, which the session joins before this
+  // wait's loop can go (the connect ends, or CloseConnections below).
+  started = Session_.BeginConnect([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+  if (!started) return true;
   std::unique_ptr<TConnectingDialog> dialog;
   bool gaveUp = false;
   QTimer::singleShot(250, &loop, [&] {
@@ -188,8 +188,7 @@ bool TFormMain::AwaitConnect(const std::string& address) {
   // Until the dialog shows, nothing in the window may start a second action.
   setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  poll.start();
-  loop.exec();
+  if (Session_.ConnectPending()) loop.exec();
   QApplication::restoreOverrideCursor();
   setEnabled(true);
   dialog.reset();
@@ -250,8 +249,8 @@ void TFormMain::BitBtn2Click() {
   state.PeerAddress = address;
   if (!AskPlayerName()) return;
   Session_.BeginGame();
-  const bool started = Session_.BeginConnect();
-  if (started && !AwaitConnect(address)) return;  // the player gave up
+  bool started = false;
+  if (!AwaitConnect(address, started)) return;  // the player gave up
   if (!started || !Session_.FinishConnect()) {
     Session_.CloseConnections();  // no socket, and no thread on a half-made connection, stays behind
     ShowMessage(this, CannotJoinMessage());

@@ -78,7 +78,7 @@ class TFormMain : public QWidget {
   enum class TSetUp { Host, Join, Computer };
   bool LoadGameSettings(TSetUp setUp, std::string& address, std::uint32_t& port);
   bool AskPlayerName();
-  bool AwaitConnect(const std::string& address);
+  bool AwaitConnect(const std::string& address, bool& started);
 
   TSession& Session_;
   TBoardBitmapOwner& BoardBitmap_;

@@ -58,25 +58,29 @@ void TConnection::AdoptConnected(int socket) {
   ConnectProgress_ = Game_ ? TConnectProgress::Connected : TConnectProgress::Failed;
 }
 
-void TConnection::StartConnect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout) {
+void TConnection::StartConnect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout,
+                               std::function<void()> done) {
   // The socket is made here, so that Close can reach it (a shutdown ends a
   // connect under way); a failed connect leaves it until the connection goes.
   Game_ = TSocket(OpenTcpSocket());
   GameSocket_ = Game_.Handle();
   if (!Game_) {
     ConnectProgress_ = TConnectProgress::Failed;
+    if (done) done();
     return;
   }
   const int socket = Game_.Handle();
   ExpectNoThread(Connector_, "TConnection::StartConnect");
   try {
-    Connector_ = std::jthread([this, socket, address, port, timeout] {
+    Connector_ = std::jthread([this, socket, address, port, timeout, done] {
       const bool connected = ConnectWithTimeout(socket, address, port, timeout) && !Closing_.load();
       if (connected) WatchSilence(socket);
       ConnectProgress_ = connected ? TConnectProgress::Connected : TConnectProgress::Failed;
+      if (done) done();
     });
   } catch (const std::system_error&) {
     ConnectProgress_ = TConnectProgress::Failed;
+    if (done) done();
   }
 }
 

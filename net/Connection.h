@@ -26,6 +26,7 @@
 #include "GameTypes.h"
 #include "GreetingMultiplexer.h"
 #include "Mailbox.h"
+#include "Protocol.h"  // TSendResult
 #include "Socket.h"
 
 // A block the transport has not taken within this long fails like any
@@ -48,13 +49,6 @@ struct TNetBounds {
   std::chrono::milliseconds Resume = std::chrono::minutes(2);
 };
 
-// What became of one block handed to the transport.
-enum class TSendResult {
-  Sent,     // every byte went out
-  NotSent,  // not one byte went out: the stream is as it was
-  Cut,      // some bytes went out, not all: the stream cannot be trusted any more
-};
-
 class TConnection {
  public:
   TConnection(TMailbox& mailbox, std::string playerName, TNetBounds bounds = {});
@@ -75,9 +69,12 @@ class TConnection {
   void AdoptConnected(int socket);
   // Joiner: starts connecting to address:port (host order) on the
   // connection's thread, which gives up after `timeout`; Close gives up at
-  // once. The user interface stays free meanwhile and polls the progress.
+  // once. The user interface stays free meanwhile; `done` runs (on the
+  // connecting thread, or here when no connect could start) once the
+  // progress is no longer Pending.
   enum class TConnectProgress { Pending, Connected, Failed };
-  void StartConnect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout);
+  void StartConnect(std::uint32_t address, std::uint16_t port, std::chrono::milliseconds timeout,
+                    std::function<void()> done = {});
   TConnectProgress ConnectProgress() const { return ConnectProgress_.load(); }
   // Waits for the connecting thread to end (at once when the progress is no
   // longer Pending); Start may follow.

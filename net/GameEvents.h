@@ -1,24 +1,19 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What happened in a game, as typed events, and the queue that hands them to
+// What happened in a game, as typed events, and the log that hands them to
 // one listener in the order they happened.
 //
-// The session's two threads (the player's side and the network thread) both
-// change the game. Each change takes a ticket from the queue at the very
-// moment it is decided (the same moment that lets the other thread act on
-// it), and publishes its events under that ticket once it is complete; the
-// listener hears the tickets in their order, one call at a time, never two
-// at once. So the player's shot that passed the turn is always told before
-// the opponent's shot that the passing allowed, although the latter may be
-// applied while the former is still on the wire.
+// Only the game's decider makes events, one input at a time; the session
+// delivers each input's events once the input is decided and its state
+// published, so a listener that asks the session about the game finds it
+// as the events left it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameTypes.h"  // TBoardCell
@@ -94,26 +89,21 @@ inline TGameEvent EventOf(TEventKind kind) {
 
 using TGameEventListener = std::function<void(const TGameEvent&)>;
 
-class TEventQueue {
+class TEventLog {
  public:
-  using TTicket = std::uint64_t;
-
-  // The listener, called on the thread that completes a run of tickets;
-  // set only while no thread can publish (no connection open).
-  void SetListener(TGameEventListener listener);
-
-  // A place in the order, taken where the change is decided. Every ticket
-  // must be published (perhaps with no events): a ticket left open holds
-  // back every later one.
-  TTicket Reserve();
-  void Publish(TTicket ticket, std::vector<TGameEvent> events);
-  void Emit(TGameEvent event);
+  // The listener; set while no input is being decided.
+  void SetListener(TGameEventListener listener) { Listener_ = std::move(listener); }
+  void Emit(TGameEvent event) { Pending_.push_back(std::move(event)); }
+  // Hands every event emitted since the last call to the listener, in order.
+  void Deliver() {
+    if (Pending_.empty()) return;
+    std::vector<TGameEvent> events;
+    events.swap(Pending_);
+    if (Listener_)
+      for (const TGameEvent& event : events) Listener_(event);
+  }
 
  private:
-  std::mutex Lock_;
-  TTicket Next_ = 0;       // the next ticket handed out
-  TTicket Delivered_ = 0;  // the next ticket the listener hears
-  bool Delivering_ = false;
-  std::map<TTicket, std::vector<TGameEvent>> Ready_;
+  std::vector<TGameEvent> Pending_;
   TGameEventListener Listener_;
 };

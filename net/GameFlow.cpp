@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game's rules as changes of one game state, and the receive step.
+// The game's decider: the player's actions, the receive steps, and the
+// driver that runs a message through them on the caller's thread.
 #include "GameFlow.h"
 
 #include <algorithm>
@@ -15,37 +16,11 @@
 
 namespace {
 
-TStepOutcome Lines(std::initializer_list<TStepLine> lines) {
-  TStepOutcome outcome;
-  for (const TStepLine line : lines) outcome.Lines[outcome.LineCount++] = line;
-  return outcome;
-}
-
-// The fixed lines as blocks, made once.
-const TBlock& FixedLine(TStepLine line) {
-  static const TBlock left = TextToBlock(Texts::OpponentLeft());
-  static const TBlock offers = TextToBlock(Texts::OpponentOffers());
-  static const TBlock begun = TextToBlock(Texts::GameBegun());
-  static const TBlock lost = TextToBlock(Texts::YouLost());
-  static const TBlock again = TextToBlock(Texts::OpponentOffersAgain());
-  static const TBlock illegal = TextToBlock(Texts::IllegalFleet());
-  static const TBlock fairGame = TextToBlock(Texts::FairGame());
-  switch (line) {
-    case TStepLine::FairGame:
-      return fairGame;
-    case TStepLine::IllegalFleet:
-      return illegal;
-    case TStepLine::OpponentLeft:
-      return left;
-    case TStepLine::OpponentOffers:
-      return offers;
-    case TStepLine::GameBegun:
-      return begun;
-    case TStepLine::OffersAgain:
-      return again;
-    default:
-      return lost;
-  }
+// A fixed line as a block, made once.
+template <const std::string& (*Text)()>
+const TBlock& Line() {
+  static const TBlock block = TextToBlock(Text());
+  return block;
 }
 
 TGameEvent TurnEvent(bool ownTurn) {
@@ -54,12 +29,17 @@ TGameEvent TurnEvent(bool ownTurn) {
   return event;
 }
 
-// A shot's event: the cell, what it did, and a sunk ship's cells as the
-// board holds them after the shot.
-TGameEvent ShotEvent(TEventKind kind, const TGameMap& board, int x, int y, TShotKind shot) {
+TGameEvent CellEvent(TEventKind kind, int x, int y) {
   TGameEvent event = EventOf(kind);
   event.X = static_cast<std::uint8_t>(x);
   event.Y = static_cast<std::uint8_t>(y);
+  return event;
+}
+
+// A shot's event: the cell, what it did, and a sunk ship's cells as the
+// board holds them after the shot.
+TGameEvent ShotEvent(TEventKind kind, const TGameMap& board, int x, int y, TShotKind shot) {
+  TGameEvent event = CellEvent(kind, x, y);
   event.Shot = shot;
   if (shot == TShotKind::Sunk) event.SunkCount = static_cast<std::uint8_t>(ShipCellsThrough(board, x, y, event.SunkCells));
   return event;
@@ -72,19 +52,35 @@ TOutgoing Word(const char* word, TOutKind kind = TOutKind::Other) {
   return message;
 }
 
-TOutgoing WithPayload(const char* word, const TBlock& payload, TOutKind kind) {
+TOutgoing WithPayload(const char* word, const TBlock& payload, TOutKind kind = TOutKind::Other) {
   TOutgoing message = Word(word, kind);
   message.Payload = payload;
   message.HasPayload = true;
   return message;
 }
 
-void Push(TStepOutcome& outcome, const TOutgoing& message) { outcome.Sends[outcome.SendCount++] = message; }
-
 TShotKind KindOf(fair::TAnswerKind kind) {
   return kind == fair::TAnswerKind::Miss ? TShotKind::Miss
          : kind == fair::TAnswerKind::Hit ? TShotKind::Hit
                                           : TShotKind::Sunk;
+}
+
+TShotKind KindOf(TShotResult result) {
+  return result == TShotResult::Miss ? TShotKind::Miss : result == TShotResult::Hit ? TShotKind::Hit : TShotKind::Sunk;
+}
+
+TShotOutcome OutcomeOf(TShotResult result) {
+  switch (result) {
+    case TShotResult::Miss:
+      return TShotOutcome::Miss;
+    case TShotResult::Hit:
+      return TShotOutcome::Hit;
+    case TShotResult::Sunk:
+      return TShotOutcome::Sunk;
+    case TShotResult::Won:
+      return TShotOutcome::Won;
+  }
+  return TShotOutcome::Refused;
 }
 
 // The ships a fleet of the rules has of each size (1..4).
@@ -109,18 +105,31 @@ bool DeadCellsFitAFleet(const TGameMap& map) {
   return DeadCells(map) <= FleetCells;
 }
 
+bool HasWinner(TGameEnd end) { return end == TGameEnd::Won || end == TGameEnd::Lost; }
+
+// Appends what `next` asks to `outcome`, after what it asked already.
+void Append(TStepOutcome& outcome, TStepOutcome next) {
+  outcome.WakeFirst = outcome.WakeFirst || next.WakeFirst;
+  for (TBlock& line : next.Lines) outcome.Lines.push_back(line);
+  outcome.Beep = outcome.Beep || next.Beep;
+  outcome.Wake = outcome.Wake || next.Wake;
+  outcome.Then = next.Then;
+}
+
 }  // namespace
 
 // ---- the connection -------------------------------------------------------------
 
-void TGameFlow::Connect(bool host) {
-  S_.OpponentReady.store(false);
-  S_.MapSent.store(false);
-  S_.GameStarted.store(false);
-  FleetOnItsWay_ = false;
-  Pending_ = TPending::Nothing;  // the network thread has not started
+void TGameFlow::Connect(bool host, std::string playerName) {
+  PlayerName_ = std::move(playerName);
+  S_.OpponentReady = false;
+  S_.MapSent = false;
+  S_.GameStarted = false;
+  Pending_ = TPending::Nothing;
   End_ = TGameEnd::None;
-  Offers_ = FirstRound;
+  Round_ = 1;
+  OfferedByPlayer_ = false;
+  OfferedByOpponent_ = false;
   OwnWins_ = 0;
   OpponentWins_ = 0;
   FiresFirst_ = host;
@@ -128,28 +137,53 @@ void TGameFlow::Connect(bool host) {
   Host_ = host;
   Marked_ = false;
   Declined_ = false;
-  {
-    std::lock_guard<std::mutex> lock(ModeLock_);
-    StartHeld_ = false;
-  }
+  StartHeld_ = false;
   ShotInFlight_ = false;
   Suspended_ = false;
   ClearFairRound();
-  S_.MyTurn.store(host);  // the host fires first
-  S_.Disconnected.store(false);
+  S_.MyTurn = host;  // the host fires first
+  S_.Disconnected = false;
 }
 
 void TGameFlow::ClearFairRound() {
-  {
-    std::lock_guard<std::mutex> lock(FairLock_);
-    OwnFleet_ = TGameMap{};
-    OwnSalt_ = fair::TSalt{};
-    TheirCommitment_ = fair::TCommitment{};
-    TheirAnswers_.clear();
-    SunkBySize_ = {};
-  }
+  OwnFleet_ = TGameMap{};
+  OwnSalt_ = fair::TSalt{};
+  TheirCommitment_ = fair::TCommitment{};
+  TheirAnswers_.clear();
+  SunkBySize_ = {};
+  GameOverOnReveal_ = false;
   RevealSent_ = false;
   RevealChecked_ = false;
+}
+
+bool TGameFlow::Disconnect() {
+  const bool was = !S_.Disconnected;
+  S_.Disconnected = true;
+  return was;
+}
+
+bool TGameFlow::ConnectionEnded(bool broken) {
+  const bool was = Disconnect();
+  if (broken && was) {
+    LossUnconfirmed(TGameEnd::ConnectionLost);
+    EndAs(TGameEnd::ConnectionLost);
+    Events_.Emit(EventOf(TEventKind::ConnectionLost));
+  }
+  return was;
+}
+
+void TGameFlow::BeginGame() {
+  if (!S_.Disconnected) return;
+  // A new game: nothing of an earlier one stays on either board. No
+  // connection is open, so no fleet of the new opponent can be here to lose.
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    S_.OwnMap = TGameMap{};
+    S_.EnemyMap = TGameMap{};
+  }
+  S_.OpponentReady = false;
+  S_.MapSent = false;
+  S_.GameStarted = false;
 }
 
 // ---- the mode -----------------------------------------------------------------------
@@ -163,26 +197,26 @@ TStepOutcome TGameFlow::Decide(const TMessage& message) {
   TStepOutcome outcome;
   const TCommand command = message.Command;
   if (Mode_ != TPlayMode::Undecided) {
-    // An offer that came after this joiner had begun the described game:
-    // the host is a copy of Velmora and waits for a word, so it gets one.
+    // An offer that came after this joiner had begun the plain game: the
+    // host is a copy of Velmora and waits for a word, so it gets one.
     if (!Host_ && Marked_ && command == TCommand::Fair && Mode_ == TPlayMode::Plain && !Declined_) {
       Declined_ = true;
-      Push(outcome, Word(Texts::CmdPlain));
+      SendForStep(Word(Texts::CmdPlain), outcome);
     }
     return outcome;
   }
   if (Host_) {
     // The joiner's answer: its acceptance, its refusal, or its fleet (it
-    // began the described game before the offer came).
+    // began the plain game before the offer came).
     if (command == TCommand::Fair) Settle(TPlayMode::Fair, outcome);
     if (command == TCommand::Plain || command == TCommand::Map) Settle(TPlayMode::Plain, outcome);
     return outcome;
   }
-  // The host's first message is its word: an offer, or the described game.
-  // An offer is accepted, and the game is fair once the acceptance is out
-  // (Sent): a commitment of the player's side must never overtake it.
+  // The host's first message is its word: an offer, accepted, and the game
+  // is fair once the acceptance is out (a commitment must never overtake
+  // it); anything else, and the game is plain.
   if (command == TCommand::Fair) {
-    Push(outcome, Word(Texts::CmdFair, TOutKind::Accept));
+    if (SendForStep(Word(Texts::CmdFair, TOutKind::Accept), outcome)) Settle(TPlayMode::Fair, outcome);
   } else {
     Settle(TPlayMode::Plain, outcome);
   }
@@ -196,21 +230,18 @@ TStepOutcome TGameFlow::DecidePlain() {
 }
 
 void TGameFlow::Settle(TPlayMode mode, TStepOutcome& outcome) {
-  bool held = false;
-  {
-    std::lock_guard<std::mutex> lock(ModeLock_);
-    Mode_ = mode;
-    held = StartHeld_;
+  Mode_ = mode;
+  if (StartHeld_) {
     StartHeld_ = false;
-  }
-  if (held) {
     TOutgoing fleet = FleetMessageFor(mode);
     fleet.Kind = TOutKind::HeldStart;
-    Push(outcome, fleet);
+    // The opponent's fleet cannot have come while the mode was open, so the
+    // game starts once it does.
+    if (!SendForStep(fleet, outcome)) return;
   }
   if (mode == TPlayMode::Fair) {
     Events_.Emit(EventOf(TEventKind::FairPlay));
-    outcome.Lines[outcome.LineCount++] = TStepLine::FairGame;
+    outcome.Lines.push_back(Line<Texts::FairGame>());
   }
 }
 
@@ -220,42 +251,28 @@ TOutgoing TGameFlow::FleetMessageFor(TPlayMode mode) {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     std::memcpy(fleet.Cells, S_.OwnMap.Cells, sizeof fleet.Cells);
   }
-  if (mode != TPlayMode::Fair) return WithPayload(Texts::CmdMap, MapPayload(fleet.Cells), TOutKind::Other);
+  if (mode != TPlayMode::Fair) return WithPayload(Texts::CmdMap, MapPayload(fleet.Cells));
   // A fresh salt every round: the same fleet never gives the same commitment.
-  const fair::TSalt salt = fair::NewSalt();
-  const fair::TCommitment commitment = fair::Commit(fleet, salt);
-  {
-    std::lock_guard<std::mutex> lock(FairLock_);
-    OwnFleet_ = fleet;
-    OwnSalt_ = salt;
-  }
-  return WithPayload(Texts::CmdCommit, fair::CommitPayload(commitment), TOutKind::Other);
+  // Kept at once: a fleet that did not go out is committed afresh by the next Start.
+  OwnFleet_ = fleet;
+  OwnSalt_ = fair::NewSalt();
+  return WithPayload(Texts::CmdCommit, fair::CommitPayload(fair::Commit(OwnFleet_, OwnSalt_)));
 }
 
-TOutgoing TGameFlow::RevealMessage() {
-  std::lock_guard<std::mutex> lock(FairLock_);
+TOutgoing TGameFlow::RevealMessage() const {
   return WithPayload(Texts::CmdReveal, fair::RevealPayload(OwnFleet_, OwnSalt_), TOutKind::Reveal);
 }
 
-TStepOutcome TGameFlow::Sent(TOutKind kind) {
-  TStepOutcome next;
-  switch (kind) {
-    case TOutKind::Accept:
-      Settle(TPlayMode::Fair, next);
-      break;
+bool TGameFlow::SendForStep(const TOutgoing& message, TStepOutcome& outcome) {
+  if (Out_.Send(message) != TSendResult::Sent) {
+    // The peer waits for this message (an answer, a fleet, a reveal, a word
+    // of the mode): without it the game cannot go on.
+    outcome.Then = TStepThen::Lost;
+    return false;
+  }
+  switch (message.Kind) {
     case TOutKind::HeldStart:
-      // The opponent's fleet cannot have come while the mode was open, so
-      // the game starts once it does (CheckStart).
-      S_.MapSent.store(true);
-      FleetOnItsWay_ = false;
-      break;
-    case TOutKind::Answer:
-      // The turn comes only now: a shot of the player's must follow the answer.
-      if (AnswerPassesTurn_) {
-        AnswerPassesTurn_ = false;
-        S_.MyTurn.store(true);
-        Events_.Emit(TurnEvent(true));
-      }
+      S_.MapSent = true;
       break;
     case TOutKind::Reveal:
       RevealSent_ = true;
@@ -263,352 +280,209 @@ TStepOutcome TGameFlow::Sent(TOutKind kind) {
         GameOverOnReveal_ = false;
         Events_.Emit(GameOverEvent());
       }
-      next.Wake = true;  // another round may be offered now
+      outcome.Wake = true;  // another round may be offered now
       break;
+    case TOutKind::Accept:
+    case TOutKind::Answer:
     case TOutKind::Other:
       break;
   }
-  return next;
-}
-
-bool TGameFlow::Disconnect() { return !S_.Disconnected.exchange(true); }
-
-void TGameFlow::BeginGame() {
-  if (!S_.Disconnected) return;
-  // A new game: nothing of an earlier one stays on either board. No
-  // connection is open, so no fleet of the new opponent can be here to lose.
-  {
-    std::lock_guard<std::mutex> lock(S_.MapLock);
-    S_.OwnMap = TGameMap{};
-    S_.EnemyMap = TGameMap{};
-  }
-  S_.OpponentReady.store(false);
-  S_.MapSent.store(false);
-  S_.GameStarted.store(false);
-}
-
-// ---- Start --------------------------------------------------------------------------
-
-bool TGameFlow::MayPlaceFleet() const { return !S_.MapSent && !FleetOnItsWay_; }
-
-TStartPlan TGameFlow::StartSending(bool fleetLegal) {
-  TStartPlan plan;
-  // Only the player's side starts, so nothing else raises these meanwhile.
-  if (!MayPlaceFleet()) {
-    plan.Refusal = TStartRefusal::AlreadyStarted;
-    return plan;
-  }
-  if (!fleetLegal) {
-    plan.Refusal = TStartRefusal::IllegalFleet;
-    return plan;
-  }
-  plan.Go = true;
-  // Before the mark: the network thread's start, which the mark may let
-  // through, is told after this one.
-  plan.Ticket = Events_.Reserve();
-  // First the mark, then the look at the opponent's fleet; the network
-  // thread raises OpponentReady first and looks at the mark afterwards
-  // (Resume, CheckStart). Whatever the interleaving, one of the two sees
-  // the other, so the game starts on this side.
-  FleetOnItsWay_ = true;
-  if (S_.OpponentReady && !S_.GameStarted.exchange(true)) plan.StartsGame = true;
-  return plan;
-}
-
-bool TGameFlow::FleetMessage(const TStartPlan& plan, TOutgoing& message) {
-  TPlayMode mode = TPlayMode::Plain;
-  {
-    std::lock_guard<std::mutex> lock(ModeLock_);
-    mode = Mode_;
-    if (mode == TPlayMode::Undecided) StartHeld_ = true;
-  }
-  if (mode == TPlayMode::Undecided) {
-    // Held: the opponent's fleet cannot be here before the mode is agreed,
-    // so this press started nothing.
-    if (plan.StartsGame) S_.GameStarted.store(false);
-    Events_.Publish(plan.Ticket, {});
-    return false;
-  }
-  message = FleetMessageFor(mode);
   return true;
 }
 
-void TGameFlow::StartSent(const TStartPlan& plan) {
-  S_.MapSent.store(true);  // before the mark goes: CheckStart reads the mark first
-  FleetOnItsWay_ = false;
-  std::vector<TGameEvent> events;
-  if (plan.StartsGame) {
+// ---- the player's actions ---------------------------------------------------------
+
+TStartResult TGameFlow::Start(bool fleetLegal) {
+  TStartResult result;
+  if (!MayPlaceFleet()) {
+    result.Refusal = TStartRefusal::AlreadyStarted;
+    return result;
+  }
+  if (!fleetLegal) {
+    result.Refusal = TStartRefusal::IllegalFleet;
+    return result;
+  }
+  if (S_.Disconnected) return result;  // NotSent: nothing to send it on
+  if (Mode_ == TPlayMode::Undecided) {
+    // Held until the two sides know how they play; it goes out with the
+    // decision, and the opponent's fleet cannot come before that.
+    StartHeld_ = true;
+    result.Held = true;
+    result.Sent = TSendResult::Sent;
+    return result;
+  }
+  result.Sent = Out_.Send(FleetMessageFor(Mode_));
+  if (result.Sent != TSendResult::Sent) return result;  // as if Start had not been pressed
+  S_.MapSent = true;
+  if (S_.OpponentReady && !S_.GameStarted) {
+    S_.GameStarted = true;
+    result.StartsGame = true;
     TGameEvent started = EventOf(TEventKind::GameStarted);
     started.OwnTurn = S_.MyTurn;
-    events.push_back(started);
+    Events_.Emit(std::move(started));
   }
-  Events_.Publish(plan.Ticket, std::move(events));
-}
-
-void TGameFlow::StartNotSent(const TStartPlan& plan) {
-  // The opponent never got the fleet, so it cannot have fired yet.
-  if (plan.StartsGame) S_.GameStarted.store(false);
-  FleetOnItsWay_ = false;
-  Events_.Publish(plan.Ticket, {});
-}
-
-// ---- the player's shot --------------------------------------------------------------
-
-TShotPlan TGameFlow::PlanShot(int x, int y) {
-  TShotPlan plan;
-  plan.X = x;
-  plan.Y = y;
-  // Not while the own fleet is still going out: the shot would overtake it.
-  if (!S_.GameStarted || !S_.OpponentReady || FleetOnItsWay_) return plan;  // Ignored
-  if (!S_.MyTurn) {
-    plan.Refusal = TShotOutcome::NotYourTurn;
-    return plan;
-  }
-  plan.Refusal = TShotOutcome::Refused;
-  if (!OnBoard(x, y)) return plan;
-  if (Mode_ == TPlayMode::Fair) {
-    // The defender resolves it; until its answer has come no other shot goes.
-    if (End() != TGameEnd::None || ShotInFlight_) return plan;
-    {
-      std::lock_guard<std::mutex> lock(S_.MapLock);
-      if (S_.EnemyMap.Opened[x][y]) return plan;
-    }
-    InFlightCell_ = static_cast<std::uint16_t>(x * 16 + y);
-    ShotInFlight_ = true;
-    plan.Fair = true;
-    plan.Go = true;
-    return plan;
-  }
-  {
-    std::lock_guard<std::mutex> lock(S_.MapLock);
-    if (S_.EnemyMap.Opened[x][y]) return plan;
-    plan.ExpectMiss = S_.EnemyMap.Cell(x, y) != sbsYes;
-    // This cell is the last intact one.
-    if (!plan.ExpectMiss) plan.ExpectWin = DeadCells(S_.EnemyMap) == FleetCells - 1;
-  }
-  // Before the turn passes: the opponent's shot that the passing lets
-  // through is told after this one.
-  plan.Ticket = Events_.Reserve();
-  // A miss passes the turn before the shot goes out: the opponent may fire
-  // back the moment it arrives, and its shot must find the turn passed, not
-  // have it taken away again afterwards. So the turn is decided here, from
-  // the cell as it is now.
-  plan.TurnBefore = plan.ExpectMiss ? S_.MyTurn.exchange(false) : S_.MyTurn.load();
-  // Likewise the winning shot ends the game before it goes out: the
-  // opponent may offer another round the moment it arrives, and the offer
-  // must find the game over, not be dropped as one made during the game.
-  if (plan.ExpectWin) EndAs(TGameEnd::Won);
-  plan.Go = true;
-  return plan;
-}
-
-void TGameFlow::ShotNotSent(const TShotPlan& plan) {
-  if (plan.Fair) {
-    ShotInFlight_ = false;
-    TGameEvent event = EventOf(TEventKind::ShotNotSent);
-    event.X = static_cast<std::uint8_t>(plan.X);
-    event.Y = static_cast<std::uint8_t>(plan.Y);
-    Events_.Emit(std::move(event));
-    return;
-  }
-  if (plan.ExpectMiss) S_.MyTurn.store(plan.TurnBefore);
-  if (plan.ExpectWin) UndoEnd(TGameEnd::Won);
-  TGameEvent event = EventOf(TEventKind::ShotNotSent);
-  event.X = static_cast<std::uint8_t>(plan.X);
-  event.Y = static_cast<std::uint8_t>(plan.Y);
-  Events_.Publish(plan.Ticket, {event});
-}
-
-TShotResult TGameFlow::ResolveShot(const TShotPlan& plan) {
-  TShotResult result = TShotResult::Miss;
-  std::vector<TGameEvent> events;
-  events.reserve(2);
-  {
-    std::lock_guard<std::mutex> lock(S_.MapLock);
-    result = ::ResolveShot(S_.EnemyMap, plan.X, plan.Y);
-    const TShotKind kind = result == TShotResult::Miss  ? TShotKind::Miss
-                           : result == TShotResult::Hit ? TShotKind::Hit
-                                                        : TShotKind::Sunk;
-    events.push_back(ShotEvent(TEventKind::OwnShot, S_.EnemyMap, plan.X, plan.Y, kind));
-  }
-  // A fleet that arrived again while the shot was on its way may have changed
-  // the cell: the turn then follows the shot as it was resolved.
-  const bool hit = result != TShotResult::Miss;
-  if (hit == plan.ExpectMiss) S_.MyTurn.store(hit ? plan.TurnBefore : false);
-  if (result == TShotResult::Won) {
-    S_.MyTurn.store(false);
-    EndAs(TGameEnd::Won);
-    events.front().End = TGameEnd::Won;
-    events.push_back(GameOverEvent());
-  } else {
-    if (plan.ExpectWin) UndoEnd(TGameEnd::Won);
-    if (result == TShotResult::Miss) events.push_back(TurnEvent(false));
-  }
-  Events_.Publish(plan.Ticket, std::move(events));
   return result;
+}
+
+TShotOutcome TGameFlow::Fire(int x, int y) {
+  if (!S_.GameStarted || !S_.OpponentReady || S_.Disconnected) return TShotOutcome::Ignored;
+  if (!S_.MyTurn) return TShotOutcome::NotYourTurn;
+  if (!OnBoard(x, y)) return TShotOutcome::Refused;
+  const bool fair = Mode_ == TPlayMode::Fair;
+  // In a fair game the defender resolves the shot; until its answer has
+  // come no other shot goes.
+  if (fair && (End_ != TGameEnd::None || ShotInFlight_)) return TShotOutcome::Refused;
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    if (S_.EnemyMap.Opened[x][y]) return TShotOutcome::Refused;
+  }
+  // Sent before the cell is marked: a shot that does not go out was never fired.
+  const TSendResult sent =
+      Out_.Send(WithPayload(Texts::CmdBomb, BombPayload(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y))));
+  if (sent != TSendResult::Sent) {
+    Events_.Emit(CellEvent(TEventKind::ShotNotSent, x, y));
+    return sent == TSendResult::Cut ? TShotOutcome::Cut : TShotOutcome::NotSent;
+  }
+  if (fair) {
+    ShotInFlight_ = true;
+    InFlightX_ = x;
+    InFlightY_ = y;
+    return TShotOutcome::Awaiting;
+  }
+  TShotResult result = TShotResult::Miss;
+  TGameEvent shot;
+  {
+    std::lock_guard<std::mutex> lock(S_.MapLock);
+    result = ::ResolveShot(S_.EnemyMap, x, y);
+    shot = ShotEvent(TEventKind::OwnShot, S_.EnemyMap, x, y, KindOf(result));
+  }
+  if (result == TShotResult::Miss || result == TShotResult::Won) S_.MyTurn = false;
+  if (result == TShotResult::Won) {
+    EndAs(TGameEnd::Won);
+    shot.End = TGameEnd::Won;
+  }
+  shot.OwnTurn = S_.MyTurn;
+  Events_.Emit(std::move(shot));
+  if (result == TShotResult::Won) Events_.Emit(GameOverEvent());
+  if (result == TShotResult::Miss) Events_.Emit(TurnEvent(false));
+  return OutcomeOf(result);
 }
 
 bool TGameFlow::TakeOwnBoardRedraw() { return S_.GameStarted && !S_.OwnBoardDrawn.exchange(true); }
 
 bool TGameFlow::MayFire() const {
-  return S_.MyTurn && S_.GameStarted && S_.OpponentReady && !FleetOnItsWay_ && !S_.Disconnected &&
-         End() == TGameEnd::None && !ShotInFlight_ && !Suspended_;
+  return S_.MyTurn && S_.GameStarted && S_.OpponentReady && !S_.Disconnected && End_ == TGameEnd::None &&
+         !ShotInFlight_ && !Suspended_;
 }
 
 void TGameFlow::EndAs(TGameEnd end) {
-  // The score counts before anyone can see the end (and offer another
-  // round, whose first line tells the score); taken back if the game had
-  // ended otherwise meanwhile.
-  std::atomic<int>* wins = end == TGameEnd::Won ? &OwnWins_ : end == TGameEnd::Lost ? &OpponentWins_ : nullptr;
-  if (wins != nullptr) ++*wins;
-  TGameEnd none = TGameEnd::None;
-  if (!End_.compare_exchange_strong(none, end) && wins != nullptr) --*wins;
+  if (End_ != TGameEnd::None) return;  // the first end stays
+  End_ = end;
+  if (end == TGameEnd::Won) ++OwnWins_;
+  if (end == TGameEnd::Lost) ++OpponentWins_;
 }
 
-void TGameFlow::UndoEnd(TGameEnd end) {
-  if (!End_.compare_exchange_strong(end, TGameEnd::None)) return;
-  if (end == TGameEnd::Won) --OwnWins_;
+TFlowStatus TGameFlow::Status() const {
+  TFlowStatus status;
+  status.Disconnected = S_.Disconnected;
+  status.MayFire = MayFire();
+  status.MayPlaceFleet = MayPlaceFleet();
+  status.GameStarted = S_.GameStarted;
+  status.OpponentReady = S_.OpponentReady;
+  status.MapSent = S_.MapSent;
+  status.MyTurn = S_.MyTurn;
+  status.Suspended = Suspended_;
+  status.MayOfferAgain = MayOfferAgain();
+  status.OpponentOffersAgain = OpponentOffersAgain();
+  status.OfferedAgain = OfferedAgain();
+  status.FiredFirst = FiresFirst_;
+  status.End = End_;
+  status.Mode = Mode_;
+  status.Round = Round();
+  status.Score = Score();
+  return status;
 }
 
 // ---- another round ------------------------------------------------------------------
 
-namespace {
-bool HasWinner(TGameEnd end) { return end == TGameEnd::Won || end == TGameEnd::Lost; }
-}  // namespace
-
 bool TGameFlow::RevealOut() const { return Mode_ != TPlayMode::Fair || RevealSent_; }
 
 bool TGameFlow::MayOfferAgain() const {
-  return HasWinner(End()) && !S_.Disconnected && Offers_.load().ByPlayer == 0 && RevealOut() && !Suspended_;
-}
-
-bool TGameFlow::OpponentOffersAgain() const {
-  const TOffers offers = Offers_.load();
-  return HasWinner(End()) && offers.ByOpponent != 0 && offers.ByPlayer == 0;
-}
-
-bool TGameFlow::OfferedAgain() const {
-  const TOffers offers = Offers_.load();
-  return HasWinner(End()) && offers.ByPlayer != 0 && offers.ByOpponent == 0;
-}
-
-bool TGameFlow::MarkOffer(TSide side, std::uint32_t round, bool& other) {
-  TOffers offers = Offers_.load();
-  TOffers marked{};
-  do {
-    // The round is over (begun anew by the other thread), or this side's
-    // offer is there already: nothing to mark.
-    const std::uint32_t mine = side == TSide::Player ? offers.ByPlayer : offers.ByOpponent;
-    if (offers.Round != round || mine != 0) return false;
-    marked = offers;
-    if (side == TSide::Player)
-      marked.ByPlayer = 1;
-    else
-      marked.ByOpponent = 1;
-  } while (!Offers_.compare_exchange_weak(offers, marked));
-  other = (side == TSide::Player ? offers.ByOpponent : offers.ByPlayer) != 0;
-  return true;
-}
-
-TAgainPlan TGameFlow::OfferAgain() {
-  TAgainPlan plan;
-  // The round first, then the end: a round begun in between has moved on,
-  // and the mark fails.
-  const std::uint32_t round = Offers_.load().Round;
   // In a fair round the own reveal goes first: an offer must never overtake it.
-  if (!HasWinner(End()) || S_.Disconnected || !RevealOut() || Suspended_) return plan;
-  bool theirs = false;
-  // Before the mark: a new round begun by the network thread once the mark
-  // is seen is told after this offer.
-  plan.Ticket = Events_.Reserve();
-  if (!MarkOffer(TSide::Player, round, theirs)) {
-    Events_.Publish(plan.Ticket, {});
-    return plan;
-  }
-  plan.Go = true;
-  plan.Round = round;
-  if (theirs) {
-    // Before the offer goes out: the opponent begins its round on receiving
-    // it, and its fleet may follow at once.
-    BeginRound();
-    plan.StartsRound = true;
-  }
-  return plan;
+  return HasWinner(End_) && !S_.Disconnected && !OfferedByPlayer_ && RevealOut() && !Suspended_;
 }
 
-bool TGameFlow::OfferSent(const TAgainPlan& plan, bool sent) {
-  if (!plan.Go) return true;
-  std::vector<TGameEvent> events;
-  bool agreed = true;
-  if (sent) {
-    TGameEvent offered = EventOf(TEventKind::AgainOffered);
-    offered.Own = true;
-    events.push_back(offered);
-  } else if (!plan.StartsRound) {
-    // Withdrawn, unless the opponent's offer came meanwhile and the network
-    // thread began the round on the strength of this one.
-    TOffers offers = Offers_.load();
-    TOffers withdrawn{};
-    do {
-      if (offers.Round != plan.Round || offers.ByPlayer == 0) {
-        agreed = false;
-        break;
-      }
-      withdrawn = offers;
-      withdrawn.ByPlayer = 0;
-    } while (!Offers_.compare_exchange_weak(offers, withdrawn));
-  } else {
-    agreed = false;
+bool TGameFlow::OpponentOffersAgain() const { return HasWinner(End_) && OfferedByOpponent_ && !OfferedByPlayer_; }
+
+bool TGameFlow::OfferedAgain() const { return HasWinner(End_) && OfferedByPlayer_ && !OfferedByOpponent_; }
+
+TAgainResult TGameFlow::OfferAgain() {
+  TAgainResult result;
+  if (!MayOfferAgain()) return result;
+  result.Go = true;
+  result.Sent = Out_.Send(Word(Texts::CmdAgain));
+  if (result.Sent != TSendResult::Sent) return result;  // not made: the player may offer again
+  OfferedByPlayer_ = true;
+  TGameEvent offered = EventOf(TEventKind::AgainOffered);
+  offered.Own = true;
+  Events_.Emit(offered);
+  if (OfferedByOpponent_) {
+    BeginRound();
+    result.StartsRound = true;
+    Events_.Emit(RoundBegunEvent());
   }
-  // A round begun here has begun, sent or not: the opponent's offer was in.
-  if (plan.StartsRound) events.push_back(RoundBegunEvent());
-  Events_.Publish(plan.Ticket, std::move(events));
-  return agreed;
+  return result;
 }
 
 TGameEvent TGameFlow::RoundBegunEvent() const {
   TGameEvent event = EventOf(TEventKind::RoundBegun);
   event.Round = Round();
-  event.OwnTurn = FiredFirst();
+  event.OwnTurn = FiresFirst_;
   event.Score = Score();
   return event;
 }
 
 TGameEvent TGameFlow::GameOverEvent() const {
   TGameEvent event = EventOf(TEventKind::GameOver);
-  event.End = End();
+  event.End = End_;
   event.Score = Score();
   return event;
 }
 
 void TGameFlow::BeginRound() {
-  const bool loserFirst = End() == TGameEnd::Lost;
-  // First what stops the old game from going on (no shot, no start), then
-  // the boards, then the new turn, and the round number last: whoever sees
-  // the new number sees the new round whole.
-  S_.GameStarted.store(false);
-  S_.OpponentReady.store(false);
-  S_.MapSent.store(false);
-  FleetOnItsWay_ = false;
+  const bool loserFirst = End_ == TGameEnd::Lost;
+  S_.GameStarted = false;
+  S_.OpponentReady = false;
+  S_.MapSent = false;
+  StartHeld_ = false;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     S_.OwnMap = TGameMap{};
     S_.EnemyMap = TGameMap{};
   }
-  S_.MyTurn.store(loserFirst);  // the loser of the last round fires first
+  S_.MyTurn = loserFirst;  // the loser of the last round fires first
   FiresFirst_ = loserFirst;
   S_.OwnBoardDrawn.store(false);
+  Pending_ = TPending::Nothing;
   ShotInFlight_ = false;
   ClearFairRound();
   End_ = TGameEnd::None;
-  // Both offers are marked, so no other mark can change the word meanwhile.
-  TOffers next{};
+  OfferedByPlayer_ = false;
+  OfferedByOpponent_ = false;
   // A round a second for 30 years would not reach the top bit; should it, the count wraps.
-  next.Round = (Offers_.load().Round + 1u) & 0x3FFFFFFFu;
-  Offers_ = next;
+  Round_ = (Round_ + 1u) & 0x3FFFFFFFu;
 }
 
 // ---- the receive step -----------------------------------------------------------------
+
+TStepOutcome TGameFlow::Apply(const TMessage& message) {
+  // A message that arrives after the local player left belongs to no game.
+  if (S_.Disconnected) return {};
+  TStepOutcome outcome = Decide(message);
+  if (outcome.Then == TStepThen::Lost) return outcome;
+  Append(outcome, Receive(message));
+  return outcome;
+}
 
 TStepOutcome TGameFlow::Receive(const TMessage& message) {
   switch (message.Command) {
@@ -616,13 +490,16 @@ TStepOutcome TGameFlow::Receive(const TMessage& message) {
       TGameEvent line = EventOf(TEventKind::ChatLine);
       line.Line = BlockToText(message.Payload);
       Events_.Emit(std::move(line));
-      return Lines({TStepLine::Payload});
+      TStepOutcome outcome;
+      outcome.Lines.push_back(message.Payload);  // exactly as it arrived
+      return outcome;
     }
     case TCommand::Exit: {
       LossUnconfirmed(TGameEnd::OpponentLeft);
       EndAs(TGameEnd::OpponentLeft);
       Events_.Emit(EventOf(TEventKind::OpponentLeft));
-      TStepOutcome outcome = Lines({TStepLine::OpponentLeft});
+      TStepOutcome outcome;
+      outcome.Lines.push_back(Line<Texts::OpponentLeft>());
       outcome.Then = TStepThen::Stop;
       return outcome;
     }
@@ -655,89 +532,82 @@ TStepOutcome TGameFlow::ReceiveMap(const TBlock& payload) {
   const bool plain = std::all_of(payload.begin(), payload.begin() + MapPayloadCells,
                                  [](std::uint8_t cell) { return cell == sbsNone || cell == sbsYes; });
   if (!plain || !IsFleetLegal(fleet)) {
-    if (S_.Disconnected) return {};
     Events_.Emit(EventOf(TEventKind::OpponentFleetRefused));
-    return Lines({TStepLine::IllegalFleet});
+    TStepOutcome outcome;
+    outcome.Lines.push_back(Line<Texts::IllegalFleet>());
+    return outcome;
   }
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
-    if (S_.Disconnected) return {};
     std::memcpy(S_.EnemyMap.Cells, fleet.Cells, sizeof fleet.Cells);
-    S_.OpponentReady.store(true);  // after the board, which it announces
   }
+  S_.OpponentReady = true;  // after the board, which it announces
   return OpponentFleetHere();
 }
 
 TStepOutcome TGameFlow::ReceiveCommit(const TBlock& payload) {
   // One commitment a round: a second one could be chosen after seeing shots.
   if (Mode_ != TPlayMode::Fair || S_.OpponentReady) return {};
-  {
-    std::lock_guard<std::mutex> lock(FairLock_);
-    TheirCommitment_ = fair::DecodeCommit(payload);
-  }
-  {
-    std::lock_guard<std::mutex> lock(S_.MapLock);
-    if (S_.Disconnected) return {};
-    S_.OpponentReady.store(true);
-  }
+  TheirCommitment_ = fair::DecodeCommit(payload);
+  S_.OpponentReady = true;
   return OpponentFleetHere();
 }
 
 TStepOutcome TGameFlow::OpponentFleetHere() {
   Events_.Emit(EventOf(TEventKind::OpponentFleet));
-  // Whether the own fleet went out is asked only once this line has been
-  // taken: a Start pressed meanwhile has finished by then, or is on its way.
+  // Whether the own fleet went out is asked once this line has been taken,
+  // in the order the game has always had.
   Pending_ = TPending::CheckStart;
-  TStepOutcome outcome = Lines({TStepLine::OpponentOffers});
+  TStepOutcome outcome;
   outcome.WakeFirst = true;
+  outcome.Lines.push_back(Line<Texts::OpponentOffers>());
   outcome.Then = TStepThen::Resume;
   return outcome;
+}
+
+TBlock TGameFlow::LoserLine() const {
+  std::string text = Texts::LoserPrefix();
+  text += PlayerName_;
+  text += Texts::LoserSuffix();
+  return TextToBlock(text);
 }
 
 TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
   // A shot counts only in a game that has started on this side, in the
   // opponent's turn, before the game ended; anything else is dropped like a
-  // shot off the board. A shot that arrives after the local player left
-  // belongs to no game either (asked again under the lock: leaving raises
-  // Disconnected first, then waits for this thread).
-  const auto counts = [this] {
-    return !S_.Disconnected && S_.GameStarted && !S_.MyTurn && End() == TGameEnd::None;
-  };
-  if (!counts()) return {};
+  // shot off the board.
+  if (!S_.GameStarted || S_.MyTurn || End_ != TGameEnd::None) return {};
+  const int x = payload[0], y = payload[1];
   TIncomingResult result = TIncomingResult::Ignored;
-  std::vector<TGameEvent> events;
-  events.reserve(2);
-  TEventQueue::TTicket ticket = 0;
+  TGameEvent shot;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
-    if (!counts()) return {};
-    const int x = payload[0], y = payload[1];
     result = ApplyIncomingShot(S_.OwnMap, x, y);
     if (result == TIncomingResult::Ignored) return {};
     const TShotKind kind = result == TIncomingResult::Miss ? TShotKind::Miss
                            : IsShipSunk(S_.OwnMap, x, y)   ? TShotKind::Sunk
                                                            : TShotKind::Hit;
-    events.push_back(ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, kind));
-    // Before the turn comes: the player's shot that it lets through is told after this.
-    ticket = Events_.Reserve();
-    if (result == TIncomingResult::Miss) S_.MyTurn.store(true);  // after the board change
-    if (result == TIncomingResult::Lost) EndAs(TGameEnd::Lost);
+    shot = ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, kind);
   }
-  if (result == TIncomingResult::Miss) events.push_back(TurnEvent(true));
+  if (result == TIncomingResult::Miss) S_.MyTurn = true;  // after the board change
   if (result == TIncomingResult::Lost) {
-    events.front().End = TGameEnd::Lost;
-    events.push_back(GameOverEvent());
+    EndAs(TGameEnd::Lost);
+    shot.End = TGameEnd::Lost;
   }
-  Events_.Publish(ticket, std::move(events));
+  shot.OwnTurn = S_.MyTurn;
+  Events_.Emit(std::move(shot));
+  if (result == TIncomingResult::Miss) Events_.Emit(TurnEvent(true));
+  TStepOutcome outcome;
   if (result == TIncomingResult::Lost) {
+    Events_.Emit(GameOverEvent());
     // The beep and the redraw come once both lines have been taken.
     Pending_ = TPending::ShotLanded;
-    TStepOutcome outcome = Lines({TStepLine::YouLost, TStepLine::LoserLine});
+    outcome.Lines.push_back(Line<Texts::YouLost>());
+    outcome.Lines.push_back(LoserLine());
     outcome.Then = TStepThen::Resume;
     return outcome;
   }
   S_.OwnBoardDrawn.store(false);
-  TStepOutcome outcome;
   outcome.Beep = true;
   outcome.Wake = true;
   return outcome;
@@ -746,40 +616,40 @@ TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
 // ---- fair play: the defender's side ---------------------------------------------------
 
 TStepOutcome TGameFlow::ReceiveFairBomb(const TBlock& payload) {
-  // As in the described game, a shot counts only in the opponent's turn of
-  // a game under way; then it is answered, and a miss passes the turn once
+  // As in the plain game, a shot counts only in the opponent's turn of a
+  // game under way; then it is answered, and a miss passes the turn once
   // the answer is out.
-  const auto counts = [this] {
-    return !S_.Disconnected && S_.GameStarted && !S_.MyTurn && End() == TGameEnd::None;
-  };
   int x = 0, y = 0;
-  if (!counts() || !DecodeBombPayload(payload, x, y)) return {};
+  if (!S_.GameStarted || S_.MyTurn || End_ != TGameEnd::None || !DecodeBombPayload(payload, x, y)) return {};
   fair::TAnswer answer;
   TGameEvent shot;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
-    if (!counts()) return {};
     answer = fair::AnswerShot(S_.OwnMap, x, y);
     S_.OwnMap.Opened[x][y] = true;
     shot = ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, KindOf(answer.Kind));
-    if (answer.Last) EndAs(TGameEnd::Lost);
   }
+  if (answer.Last) EndAs(TGameEnd::Lost);
   TStepOutcome outcome;
-  Push(outcome, WithPayload(Texts::CmdAnswer, fair::AnswerPayload(answer), TOutKind::Answer));
-  AnswerPassesTurn_ = answer.Kind == fair::TAnswerKind::Miss;
+  if (!SendForStep(WithPayload(Texts::CmdAnswer, fair::AnswerPayload(answer), TOutKind::Answer), outcome))
+    return outcome;
+  // The turn comes only now: a shot of the player's must follow the answer.
+  if (answer.Kind == fair::TAnswerKind::Miss) S_.MyTurn = true;
+  shot.OwnTurn = S_.MyTurn;
   if (answer.Last) {
     shot.End = TGameEnd::Lost;
     Events_.Emit(std::move(shot));
     // The round is over once the own fleet is shown: told when it is out.
     GameOverOnReveal_ = true;
-    Push(outcome, RevealMessage());
+    if (!SendForStep(RevealMessage(), outcome)) return outcome;
     Pending_ = TPending::ShotLanded;
-    outcome.Lines[outcome.LineCount++] = TStepLine::YouLost;
-    outcome.Lines[outcome.LineCount++] = TStepLine::LoserLine;
+    outcome.Lines.push_back(Line<Texts::YouLost>());
+    outcome.Lines.push_back(LoserLine());
     outcome.Then = TStepThen::Resume;
     return outcome;
   }
   Events_.Emit(std::move(shot));
+  if (answer.Kind == fair::TAnswerKind::Miss) Events_.Emit(TurnEvent(true));
   S_.OwnBoardDrawn.store(false);
   outcome.Beep = true;
   outcome.Wake = true;
@@ -812,52 +682,43 @@ bool TGameFlow::ApplyAnswer(const fair::TAnswer& answer) {
   expected.SunkCount = static_cast<std::uint8_t>(length);
   expected.SunkCells = run;
   if (!(expected == answer)) return false;
-  {
-    std::lock_guard<std::mutex> lock(FairLock_);
-    if (++SunkBySize_[static_cast<std::size_t>(length)] > FleetShips[static_cast<std::size_t>(length)]) return false;
-  }
+  if (++SunkBySize_[static_cast<std::size_t>(length)] > FleetShips[static_cast<std::size_t>(length)]) return false;
   if (answer.Last != (DeadCells(map) == FleetCells)) return false;
   MarkAroundSunkShip(map, x, y);
   return true;
 }
 
 TStepOutcome TGameFlow::ReceiveAnswer(const TBlock& payload) {
-  if (Mode_ != TPlayMode::Fair || !ShotInFlight_ || S_.Disconnected) return {};
-  const int x = InFlightCell_ / 16, y = InFlightCell_ % 16;
+  if (Mode_ != TPlayMode::Fair || !ShotInFlight_) return {};
+  const int x = InFlightX_, y = InFlightY_;
   fair::TAnswer answer;
   bool possible = fair::DecodeAnswer(payload, answer) && answer.X == x && answer.Y == y;
-  TGameEvent shot = EventOf(TEventKind::OwnShot);
   if (possible) {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     possible = ApplyAnswer(answer);
   }
   if (!possible) return Cheated(Texts::LieImpossibleAnswer(Texts::CellName(x, y)));
-  {
-    std::lock_guard<std::mutex> lock(FairLock_);
-    TheirAnswers_.push_back(answer);
-  }
-  shot.X = answer.X;
-  shot.Y = answer.Y;
+  TheirAnswers_.push_back(answer);
+  ShotInFlight_ = false;
+  TGameEvent shot = CellEvent(TEventKind::OwnShot, answer.X, answer.Y);
   shot.Shot = KindOf(answer.Kind);
   shot.SunkCells = answer.SunkCells;
   shot.SunkCount = answer.SunkCount;
   shot.Answered = true;
-  std::vector<TGameEvent> events;
-  if (answer.Kind == fair::TAnswerKind::Miss) S_.MyTurn.store(false);
+  if (answer.Kind == fair::TAnswerKind::Miss || answer.Last) S_.MyTurn = false;
   if (answer.Last) {
-    S_.MyTurn.store(false);
     EndAs(TGameEnd::Won);
     shot.End = TGameEnd::Won;
   }
-  ShotInFlight_ = false;  // after the turn: whoever sees it cleared sees the turn as it is now
+  shot.OwnTurn = S_.MyTurn;
   Events_.Emit(std::move(shot));
   if (answer.Kind == fair::TAnswerKind::Miss) Events_.Emit(TurnEvent(false));
   TStepOutcome outcome;
   outcome.Wake = true;
   if (answer.Last) {
     GameOverOnReveal_ = true;
-    Push(outcome, RevealMessage());
-    outcome.Beep = true;  // the winning shot's beep, as the described game gives it
+    if (!SendForStep(RevealMessage(), outcome)) return outcome;
+    outcome.Beep = true;  // the winning shot's beep, as the plain game gives it
   }
   return outcome;
 }
@@ -866,18 +727,12 @@ TStepOutcome TGameFlow::ReceiveAnswer(const TBlock& payload) {
 
 TStepOutcome TGameFlow::ReceiveReveal(const TBlock& payload) {
   // Once a round, after it has a winner.
-  if (Mode_ != TPlayMode::Fair || S_.Disconnected || !HasWinner(End()) || RevealChecked_) return {};
+  if (Mode_ != TPlayMode::Fair || !HasWinner(End_) || RevealChecked_) return {};
   RevealChecked_ = true;
   TGameMap fleet{};
   fair::TSalt salt{};
   if (!fair::DecodeReveal(payload, fleet, salt)) return Cheated(Texts::LieIllegalFleet());
-  fair::TVerdict verdict;
-  fair::TAnswer given;
-  {
-    std::lock_guard<std::mutex> lock(FairLock_);
-    verdict = fair::CheckReveal(TheirCommitment_, fleet, salt, TheirAnswers_);
-    if (verdict.Lie == fair::TLie::Answer) given = TheirAnswers_[verdict.Index];
-  }
+  const fair::TVerdict verdict = fair::CheckReveal(TheirCommitment_, fleet, salt, TheirAnswers_);
   switch (verdict.Lie) {
     case fair::TLie::None:
       break;
@@ -886,6 +741,7 @@ TStepOutcome TGameFlow::ReceiveReveal(const TBlock& payload) {
     case fair::TLie::IllegalFleet:
       return Cheated(Texts::LieIllegalFleet());
     case fair::TLie::Answer: {
+      const fair::TAnswer& given = TheirAnswers_[verdict.Index];
       const std::string cell = Texts::CellName(given.X, given.Y);
       if (given.Kind == verdict.Owed.Kind) return Cheated(Texts::LieMismatch(cell));
       return Cheated(Texts::LieAnswer(cell, Texts::ShotWord(static_cast<int>(given.Kind)),
@@ -893,7 +749,7 @@ TStepOutcome TGameFlow::ReceiveReveal(const TBlock& payload) {
     }
   }
   // It holds up: the ships not sunk stand on the opponent's board, as the
-  // described game shows them at the end.
+  // plain game shows them at the end.
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     for (int x = 1; x <= BoardSize; ++x)
@@ -906,27 +762,28 @@ TStepOutcome TGameFlow::ReceiveReveal(const TBlock& payload) {
   return outcome;
 }
 
-TStepOutcome TGameFlow::Cheated(std::string what) {
-  // The round ends as the opponent's loss, whatever it stood at.
+TStepOutcome TGameFlow::Cheated(const std::string& what) {
+  // A game that ended without a winner (the opponent left, the connection
+  // was lost) stays ended so; any other ends as the opponent's loss,
+  // whatever it stood at.
+  if (End_ != TGameEnd::None && !HasWinner(End_)) return {};
   ShotInFlight_ = false;
-  S_.MyTurn.store(false);
-  TGameEnd before = End_.load();
-  if (before != TGameEnd::None && !HasWinner(before)) return {};  // the connection is over
-  while (!End_.compare_exchange_weak(before, TGameEnd::Won)) {
-  }
-  if (before == TGameEnd::Lost) --OpponentWins_;
-  if (before != TGameEnd::Won) ++OwnWins_;
-  CheatLine_ = Texts::OpponentCheated(what);
+  S_.MyTurn = false;
+  if (End_ == TGameEnd::Lost) --OpponentWins_;
+  if (End_ != TGameEnd::Won) ++OwnWins_;
+  End_ = TGameEnd::Won;
+  const std::string line = Texts::OpponentCheated(what);
   TGameEvent event = EventOf(TEventKind::OpponentCheated);
-  event.Line = CheatLine_;
+  event.Line = line;
   event.End = TGameEnd::Won;
   event.Score = Score();
   Events_.Emit(std::move(event));
   TStepOutcome outcome;
   // The own fleet is shown too, when it has not been (the round is over).
-  if (!RevealSent_) Push(outcome, RevealMessage());
+  GameOverOnReveal_ = false;
+  if (!RevealSent_ && !SendForStep(RevealMessage(), outcome)) return outcome;
   outcome.WakeFirst = true;
-  outcome.Lines[outcome.LineCount++] = TStepLine::Cheated;
+  outcome.Lines.push_back(TextToBlock(line));
   outcome.Beep = true;
   return outcome;
 }
@@ -934,31 +791,23 @@ TStepOutcome TGameFlow::Cheated(std::string what) {
 void TGameFlow::LossUnconfirmed(TGameEnd end) {
   // A fair round lost, and the winner goes without showing its fleet: the
   // win cannot be checked, so the round counts as left, not lost.
-  if (Mode_ != TPlayMode::Fair || RevealChecked_) return;
-  TGameEnd lost = TGameEnd::Lost;
-  if (End_.compare_exchange_strong(lost, end)) --OpponentWins_;
+  if (Mode_ != TPlayMode::Fair || RevealChecked_ || End_ != TGameEnd::Lost) return;
+  End_ = end;
+  --OpponentWins_;
 }
 
 TStepOutcome TGameFlow::ReceiveAgain() {
-  // Only after a game with a winner, on a connection that is up; otherwise
-  // dropped like any unknown command. A repeated offer changes nothing.
-  const std::uint32_t round = Offers_.load().Round;
-  if (!HasWinner(End()) || S_.Disconnected) return {};
-  bool ours = false;
-  const TEventQueue::TTicket ticket = Events_.Reserve();
-  if (!MarkOffer(TSide::Opponent, round, ours)) {
-    Events_.Publish(ticket, {});
-    return {};
-  }
-  std::vector<TGameEvent> events{EventOf(TEventKind::AgainOffered)};
-  if (!ours) {
-    Events_.Publish(ticket, std::move(events));
-    return Lines({TStepLine::OffersAgain});
-  }
+  // Only after a game with a winner; otherwise dropped like any unknown
+  // command. A repeated offer changes nothing.
+  if (!HasWinner(End_) || OfferedByOpponent_) return {};
+  OfferedByOpponent_ = true;
+  Events_.Emit(EventOf(TEventKind::AgainOffered));
+  TStepOutcome outcome;
+  outcome.Lines.push_back(Line<Texts::OpponentOffersAgain>());
+  if (!OfferedByPlayer_) return outcome;
   BeginRound();
-  events.push_back(RoundBegunEvent());
-  Events_.Publish(ticket, std::move(events));
-  TStepOutcome outcome = Lines({TStepLine::OffersAgain, TStepLine::NewRound});
+  Events_.Emit(RoundBegunEvent());
+  outcome.Lines.push_back(TextToBlock(Texts::NewRound(OwnWins_, OpponentWins_, FiresFirst_)));
   outcome.WakeFirst = true;  // the window shows the new round before its lines
   return outcome;
 }
@@ -967,31 +816,26 @@ TStepOutcome TGameFlow::Resume() {
   const TPending pending = Pending_;
   Pending_ = TPending::Nothing;
   TStepOutcome outcome;
+  if (S_.Disconnected) return outcome;
   switch (pending) {
     case TPending::CheckStart:
-      // The mark first, then the result: StartSent sets MapSent before it
-      // drops the mark.
-      if (FleetOnItsWay_) {
-        Pending_ = TPending::CheckStart;
-        outcome.Then = TStepThen::Wait;
-        return outcome;
-      }
+      // Also when a Start pressed since the fleet came started the game: the
+      // line says it on this path too, as it always has.
       if (!S_.MapSent) return outcome;
       Pending_ = TPending::StartGame;
-      outcome = Lines({TStepLine::GameBegun});
+      outcome.Lines.push_back(Line<Texts::GameBegun>());
       outcome.Then = TStepThen::Resume;
       return outcome;
-    case TPending::StartGame: {
-      // Only once "Игра начата..." has been taken; told once, whichever
-      // side of the race started it.
-      if (!S_.GameStarted.exchange(true)) {
+    case TPending::StartGame:
+      // Only once "Игра начата..." has been taken.
+      if (!S_.GameStarted) {
+        S_.GameStarted = true;
         TGameEvent started = EventOf(TEventKind::GameStarted);
         started.OwnTurn = S_.MyTurn;
         Events_.Emit(std::move(started));
       }
       outcome.Wake = true;
       return outcome;
-    }
     case TPending::ShotLanded:
       S_.OwnBoardDrawn.store(false);
       outcome.Beep = true;
@@ -1003,66 +847,27 @@ TStepOutcome TGameFlow::Resume() {
   return outcome;
 }
 
-bool TGameFlow::ConnectionEnded(bool broken) {
-  const bool wasConnected = !S_.Disconnected.exchange(true);
-  if (broken && wasConnected) {
-    LossUnconfirmed(TGameEnd::ConnectionLost);
-    EndAs(TGameEnd::ConnectionLost);
-    Events_.Emit(EventOf(TEventKind::ConnectionLost));
-  }
-  return wasConnected;
-}
-
 // ---- the driver ---------------------------------------------------------------------
 
-bool DeliverMessage(TGameFlow& flow, const TMessage& message, std::string_view playerName, TReceiveSink& sink) {
-  // The mode first: a held Start goes out before the message is applied.
-  if (!CarryOut(flow, flow.Decide(message), message, playerName, sink)) return false;
-  return CarryOut(flow, flow.Receive(message), message, playerName, sink);
+bool PostStep(const TStepOutcome& step, TReceiveSink& sink) {
+  if (step.WakeFirst) sink.Wake();
+  for (const TBlock& line : step.Lines)
+    if (!sink.Post(line)) return false;
+  if (step.Beep) sink.Beep();
+  if (step.Wake) sink.Wake();
+  return true;
 }
 
-bool CarryOut(TGameFlow& flow, TStepOutcome step, const TMessage& message, std::string_view playerName,
-              TReceiveSink& sink) {
+bool DeliverMessage(TGameFlow& flow, const TMessage& message, TReceiveSink& sink) {
+  TStepOutcome step = flow.Apply(message);
   for (;;) {
-    for (std::uint8_t i = 0; i < step.SendCount; ++i) {
-      if (!sink.Send(step.Sends[i])) return false;
-      // What its going out completes may send in turn (an acceptance lets
-      // a held Start go).
-      const TStepOutcome next = flow.Sent(step.Sends[i].Kind);
-      if ((next.SendCount + next.LineCount > 0 || next.Wake) && !CarryOut(flow, next, message, playerName, sink))
-        return false;
-    }
-    if (step.WakeFirst) sink.Wake();
-    for (std::uint8_t i = 0; i < step.LineCount; ++i) {
-      const TStepLine line = step.Lines[i];
-      bool taken = false;
-      if (line == TStepLine::Payload) {
-        taken = sink.Post(message.Payload);
-      } else if (line == TStepLine::NewRound) {
-        const TScore score = flow.Score();
-        taken = sink.Post(TextToBlock(Texts::NewRound(score.Own, score.Opponent, flow.FiredFirst())));
-      } else if (line == TStepLine::Cheated) {
-        taken = sink.Post(TextToBlock(flow.CheatLine()));
-      } else if (line == TStepLine::LoserLine) {
-        std::string text = Texts::LoserPrefix();
-        text += playerName;
-        text += Texts::LoserSuffix();
-        taken = sink.Post(TextToBlock(text));
-      } else {
-        taken = sink.Post(FixedLine(line));
-      }
-      if (!taken) return false;
-    }
-    if (step.Beep) sink.Beep();
-    if (step.Wake) sink.Wake();
+    if (!PostStep(step, sink)) return false;
     switch (step.Then) {
       case TStepThen::Done:
         return true;
       case TStepThen::Stop:
+      case TStepThen::Lost:
         return false;
-      case TStepThen::Wait:
-        if (!sink.Pause()) return false;
-        break;
       case TStepThen::Resume:
         break;
     }

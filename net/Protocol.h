@@ -135,6 +135,13 @@ enum class TCommand {
 // Which command a block in command position holds (Text, Map, Bomb, Exit, Again or Unknown).
 TCommand RecogniseCommand(const TBlock& block);
 
+// What became of one block (or one message) handed to the transport.
+enum class TSendResult {
+  Sent,     // every byte went out
+  NotSent,  // not one byte went out: the stream is as it was
+  Cut,      // some bytes went out, not all: the stream cannot be trusted any more
+};
+
 // One whole message, as the receiver acts on it.
 struct TMessage {
   TCommand Command = TCommand::Unknown;

@@ -20,26 +20,11 @@
 
 namespace {
 
-TShotOutcome ShotOutcome(TShotResult result) {
-  switch (result) {
-    case TShotResult::Miss:
-      return TShotOutcome::Miss;
-    case TShotResult::Hit:
-      return TShotOutcome::Hit;
-    case TShotResult::Sunk:
-      return TShotOutcome::Sunk;
-    case TShotResult::Won:
-      return TShotOutcome::Won;
-  }
-  return TShotOutcome::Refused;
-}
-
-// The network thread's hands for the receive step: lines go through the
+// The network thread's hands for a step's lines: they go through the
 // connection's mailbox wait, which a closing connection releases.
 class TNetworkSink final : public TReceiveSink {
  public:
-  TNetworkSink(TConnection& connection, const TSessionHooks& hooks, std::function<bool(const TOutgoing&)> send)
-      : Connection_(connection), Hooks_(hooks), Send_(std::move(send)) {}
+  TNetworkSink(TConnection& connection, const TSessionHooks& hooks) : Connection_(connection), Hooks_(hooks) {}
   bool Post(const TBlock& line) override { return Connection_.Post(line); }
   void Beep() override {
     if (Hooks_.Beep) Hooks_.Beep();
@@ -47,37 +32,10 @@ class TNetworkSink final : public TReceiveSink {
   void Wake() override {
     if (Hooks_.Wake) Hooks_.Wake();
   }
-  bool Pause() override {
-    Connection_.Pause(std::chrono::milliseconds(2));
-    return !Connection_.Closing();
-  }
-  bool Send(const TOutgoing& message) override {
-    if (Send_(message)) return true;
-    SendFailed = true;
-    return false;
-  }
-  bool SendFailed = false;  // a message of a step did not go out: the connection is lost
 
  private:
   TConnection& Connection_;
   const TSessionHooks& Hooks_;
-  std::function<bool(const TOutgoing&)> Send_;
-};
-
-// A driven connection's sink: the caller's, but the step's messages go out
-// through the session's transport.
-class TDrivenSink final : public TReceiveSink {
- public:
-  TDrivenSink(TReceiveSink& sink, std::function<bool(const TOutgoing&)> send) : Sink_(sink), Send_(std::move(send)) {}
-  bool Post(const TBlock& line) override { return Sink_.Post(line); }
-  void Beep() override { Sink_.Beep(); }
-  void Wake() override { Sink_.Wake(); }
-  bool Pause() override { return Sink_.Pause(); }
-  bool Send(const TOutgoing& message) override { return Send_(message); }
-
- private:
-  TReceiveSink& Sink_;
-  std::function<bool(const TOutgoing&)> Send_;
 };
 
 }  // namespace
@@ -91,7 +49,10 @@ void TSession::SetHooks(TSessionHooks hooks) {
   Mailbox.OnPosted = Hooks_.Wake;
 }
 
-void TSession::SetEventListener(TGameEventListener listener) { Events_.SetListener(std::move(listener)); }
+void TSession::SetEventListener(TGameEventListener listener) {
+  std::lock_guard<std::mutex> lock(Decide_);
+  Events_.SetListener(std::move(listener));
+}
 
 std::unique_ptr<TConnection> TSession::NewConnection() {
   return std::make_unique<TConnection>(Mailbox, State.PlayerName, Bounds_);
@@ -101,20 +62,54 @@ void TSession::Beep() const {
   if (Hooks_.Beep) Hooks_.Beep();
 }
 
+TFlowStatus TSession::Status() const {
+  std::lock_guard<std::mutex> lock(StatusLock_);
+  return Published_;
+}
+
+bool TSession::Resumable() const {
+  std::lock_guard<std::mutex> lock(StatusLock_);
+  return PublishedResumable_;
+}
+
+void TSession::Finish() {
+  if (DrivenLost_) {
+    DrivenLost_ = false;
+    EndDriven(true);
+  }
+  {
+    std::lock_guard<std::mutex> lock(StatusLock_);
+    Published_ = Flow_.Status();
+    PublishedResumable_ = LinkAgreed_;
+  }
+  Events_.Deliver();
+}
+
+TSendResult TSession::TFlowOut::Send(const TOutgoing& message) {
+  return Session_.SendMessage(message.Command, message.HasPayload ? &message.Payload : nullptr);
+}
+
 // ---- connection set-up ---------------------------------------------------
 
 void TSession::CloseConnections() {
-  Flow_.Disconnect();  // first, so a thread woken by the close finds it raised
-  Transport_ = nullptr;
+  // The network thread ends first (closing wakes whatever it waits on, and
+  // it applies nothing once the connection is closing); the decision lock
+  // is never held while it is joined, since it may be waiting for it.
   if (Connection_) Connection_->Close();
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    Flow_.Disconnect();
+    Transport_ = nullptr;
+    DrivenLost_ = false;
+    Flow_.Suspend(false);
+    ForgetLink();
+    Finish();
+  }
   Connection_.reset();
   Announcer_.Stop();  // after the network thread, which may stop it too, has ended
-  Flow_.Suspend(false);
-  ForgetLink();
 }
 
 void TSession::ForgetLink() {
-  std::lock_guard<std::mutex> lock(SendLock_);
   LinkSent_ = false;
   Kept_.clear();
   FirstKept_ = 1;
@@ -155,8 +150,12 @@ bool TSession::StartServerLocal() {
 }
 
 bool TSession::Serve() {
-  Hosting_ = true;
-  Flow_.Connect(true);
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    Hosting_ = true;
+    Flow_.Connect(true, State.PlayerName);
+    Finish();
+  }
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
 }
 
@@ -175,7 +174,7 @@ bool TSession::JoinOverSocket(int connectedSocket) {
   return FinishConnect();
 }
 
-bool TSession::BeginConnect() {
+bool TSession::BeginConnect(std::function<void()> done) {
   CloseConnections();
   Mailbox.Open();
   Connection_ = NewConnection();
@@ -183,7 +182,8 @@ bool TSession::BeginConnect() {
   // systems: it is never connected to.
   std::uint32_t address = 0;
   if (!ParseAddress(State.PeerAddress, address) || address == 0) return false;
-  Connection_->StartConnect(address, static_cast<std::uint16_t>(State.Port & 0xFFFFu), Bounds_.Connect);
+  Connection_->StartConnect(address, static_cast<std::uint16_t>(State.Port & 0xFFFFu), Bounds_.Connect,
+                            std::move(done));
   return true;
 }
 
@@ -195,19 +195,24 @@ bool TSession::FinishConnect() {
   if (!Connection_) return false;
   Connection_->EndConnect();
   if (Connection_->ConnectProgress() != TConnection::TConnectProgress::Connected) return false;
-  Hosting_ = false;
-  // Where to dial again should the connection break.
-  if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
-  Flow_.Connect(false);
-  // A joiner that can play fair marks its name and awaits the host's word.
-  const bool fair = FairPlay_ && fair::Available();
-  if (fair) {
-    Flow_.AwaitMode();
-    ModeDeadline_ = std::chrono::steady_clock::now() + Bounds_.FairOffer;
+  bool sent = false;
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    Hosting_ = false;
+    // Where to dial again should the connection break.
+    if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
+    Flow_.Connect(false, State.PlayerName);
+    // A joiner that can play fair marks its name and awaits the host's word.
+    const bool fair = FairPlay_ && fair::Available();
+    if (fair) {
+      Flow_.AwaitMode();
+      ModeDeadline_ = std::chrono::steady_clock::now() + Bounds_.FairOffer;
+    }
+    SendMessage(GreetingBlock(), nullptr);  // not examined: the name block decides
+    const TBlock name = fair ? MarkedNameBlock(State.PlayerName) : NameBlock(State.PlayerName);
+    sent = SendMessage(name, nullptr) == TSendResult::Sent;
+    Finish();
   }
-  SendMessage(GreetingBlock(), nullptr);  // not examined: the name block decides
-  const TBlock name = fair ? MarkedNameBlock(State.PlayerName) : NameBlock(State.PlayerName);
-  const bool sent = SendMessage(name, nullptr) == TSendResult::Sent;
   if (!Connection_->Start([this](TConnection& connection) { ClientThread(connection); })) return false;
   return sent;
 }
@@ -223,7 +228,6 @@ bool TSession::NetworkThreadRunning() const { return Connection_ && Connection_-
 // ---- senders ----------------------------------------------------------------
 
 TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) {
-  std::lock_guard<std::mutex> lock(SendLock_);
   if (!Connection_ && Transport_ == nullptr) return TSendResult::NotSent;
   // A fair game's first message of ours goes after our LINK. Sent with a
   // message anyway, it never reaches a peer that is leaving where that
@@ -255,7 +259,7 @@ TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) 
     if (Flow_.Suspended()) return TSendResult::Sent;
   }
   const TSendResult result = WriteMessage(command, payload);
-  if (result != TSendResult::Sent && LinkAgreed_.load() && Connection_) {
+  if (result != TSendResult::Sent && LinkAgreed_ && Connection_) {
     // Kept, so the break is waited out and the message goes out again then.
     Connection_->Break();
     return TSendResult::Sent;
@@ -270,6 +274,7 @@ TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) 
 }
 
 TSendResult TSession::WriteMessage(const TBlock& command, const TBlock* payload) {
+  if (!Connection_ && Transport_ == nullptr) return TSendResult::NotSent;
   const auto send = [this] { return Transport_ != nullptr ? Transport_->Send(SendBuffer) : Connection_->Send(SendBuffer); };
   SendBuffer = command;
   TSendResult result = send();
@@ -281,22 +286,14 @@ TSendResult TSession::WriteMessage(const TBlock& command, const TBlock* payload)
 }
 
 void TSession::EndAsLost() {
-  if (Transport_ != nullptr)
-    EndDriven(true);  // no network thread reads the end here
-  else if (Connection_)
+  if (Transport_ != nullptr) {
+    // No network thread reads the end here: the input ends it (Finish),
+    // and nothing more goes out meanwhile.
+    Transport_ = nullptr;
+    DrivenLost_ = true;
+  } else if (Connection_) {
     Connection_->Break();
-}
-
-bool TSession::SendForStep(const TOutgoing& message) {
-  const TSendResult sent = SendMessage(message.Command, message.HasPayload ? &message.Payload : nullptr);
-  if (sent == TSendResult::Sent) return true;
-  // The peer waits for this message (an answer, a fleet, a reveal): without
-  // it the game cannot go on, so the connection ends as lost.
-  if (sent == TSendResult::NotSent) {
-    std::lock_guard<std::mutex> lock(SendLock_);
-    EndAsLost();
   }
-  return false;
 }
 
 void TSession::EndDriven(bool broken) {
@@ -306,60 +303,95 @@ void TSession::EndDriven(bool broken) {
 }
 
 bool TSession::Linked() const {
-  return Transport_ != nullptr || GameSocket() != NoSocket || (Connection_ && Flow_.Suspended());
+  return Transport_ != nullptr || GameSocket() != NoSocket || (Connection_ && Status().Suspended);
 }
 
 void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
   CloseConnections();
   Mailbox.Open();
+  std::lock_guard<std::mutex> lock(Decide_);
   Transport_ = &transport;
   Hosting_ = host;
-  Flow_.Connect(host);
-  if (!fair || !fair::Available()) return;
-  Flow_.AwaitMode();
-  if (host) SendMessage(CommandBlock(Texts::CmdFair), nullptr);
+  Flow_.Connect(host, State.PlayerName);
+  if (fair && fair::Available()) {
+    Flow_.AwaitMode();
+    if (host) SendMessage(CommandBlock(Texts::CmdFair), nullptr);
+  }
+  Finish();
 }
 
 bool TSession::Deliver(const TMessage& message, TReceiveSink& sink) {
-  if (Transport_ == nullptr) return false;
-  TDrivenSink driven(sink, [this](const TOutgoing& out) { return SendForStep(out); });
-  const bool running = DeliverMessage(Flow_, message, State.PlayerName, driven);
-  if (!running && Transport_ != nullptr) EndDriven(false);  // a failed send has ended it already
-  return running;
+  TStepOutcome step;
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    if (Transport_ == nullptr) return false;
+    step = Flow_.Apply(message);
+    if (step.Then == TStepThen::Lost) EndAsLost();
+    Finish();
+  }
+  for (;;) {
+    bool running = PostStep(step, sink);
+    if (running && step.Then == TStepThen::Resume) {
+      std::lock_guard<std::mutex> lock(Decide_);
+      step = Flow_.Resume();
+      Finish();
+      continue;
+    }
+    running = running && step.Then == TStepThen::Done;
+    if (!running) {
+      std::lock_guard<std::mutex> lock(Decide_);
+      if (Transport_ != nullptr) EndDriven(false);  // a failed send has ended it already
+      Finish();
+    }
+    return running;
+  }
 }
 
 bool TSession::SendText(std::string_view line) {
+  std::lock_guard<std::mutex> lock(Decide_);
   if (!Linked()) return false;
   const TBlock payload = TextPayload(line);
-  return SendMessage(CommandBlock(Texts::CmdText), &payload) == TSendResult::Sent;
+  const bool sent = SendMessage(CommandBlock(Texts::CmdText), &payload) == TSendResult::Sent;
+  Finish();
+  return sent;
 }
 
-void TSession::SendExit() { SendMessage(CommandBlock(Texts::CmdExit), nullptr); }
+void TSession::SendExit() {
+  std::lock_guard<std::mutex> lock(Decide_);
+  SendMessage(CommandBlock(Texts::CmdExit), nullptr);
+  Finish();
+}
 
 // ---- the game flow ------------------------------------------------------------
 
-void TSession::BeginGame() { Flow_.BeginGame(); }
+void TSession::BeginGame() {
+  std::lock_guard<std::mutex> lock(Decide_);
+  Flow_.BeginGame();
+  Finish();
+}
 
 bool TSession::Generate() {
-  // Only the player's side starts, so the answer holds until the board is done.
+  std::lock_guard<std::mutex> lock(Decide_);
   if (!Flow_.MayPlaceFleet()) return false;
-  std::lock_guard<std::mutex> lock(State.MapLock);
+  std::lock_guard<std::mutex> boards(State.MapLock);
   ClearMaps(State.OwnMap, State.EnemyMap);
   GenerateFleet(State.OwnMap);
   return true;
 }
 
 bool TSession::Generate(std::uint64_t seed) {
+  std::lock_guard<std::mutex> lock(Decide_);
   if (!Flow_.MayPlaceFleet()) return false;
-  std::lock_guard<std::mutex> lock(State.MapLock);
+  std::lock_guard<std::mutex> boards(State.MapLock);
   ClearMaps(State.OwnMap, State.EnemyMap);
   GenerateFleet(State.OwnMap, seed);
   return true;
 }
 
 bool TSession::PlaceFleet(const TGameMap& fleet) {
+  std::lock_guard<std::mutex> lock(Decide_);
   if (!Flow_.MayPlaceFleet() || !IsFleetLegal(fleet)) return false;
-  std::lock_guard<std::mutex> lock(State.MapLock);
+  std::lock_guard<std::mutex> boards(State.MapLock);
   // A fleet already hit is never replaced: the hit would vanish.
   for (const auto& column : State.OwnMap.Cells)
     for (const TShipBlokState cell : column)
@@ -370,50 +402,48 @@ bool TSession::PlaceFleet(const TGameMap& fleet) {
 }
 
 bool TSession::FleetEditable() const {
-  if (!Flow_.MayPlaceFleet()) return false;
+  if (!Status().MayPlaceFleet) return false;
   std::lock_guard<std::mutex> lock(State.MapLock);
   return IsFleetLegal(State.OwnMap);
 }
 
 TActionOutcome TSession::PressStart() {
   TActionOutcome outcome;
-  // The fleet as it will go out: only this thread changes the own board
-  // before Start, so it stays as read until it has gone.
-  bool legal = false;
+  TStartResult start;
   {
-    std::lock_guard<std::mutex> lock(State.MapLock);
-    legal = IsFleetLegal(State.OwnMap);
+    std::lock_guard<std::mutex> lock(Decide_);
+    // The fleet as it goes out: nothing else changes the own board meanwhile.
+    bool legal = false;
+    {
+      std::lock_guard<std::mutex> boards(State.MapLock);
+      legal = IsFleetLegal(State.OwnMap);
+    }
+    start = Flow_.Start(legal);
+    Finish();
   }
-  const TStartPlan plan = Flow_.StartSending(legal);
-  if (!plan.Go) {
+  if (start.Refusal != TStartRefusal::None) {
     outcome.Sent = false;
-    outcome.Refusal = plan.Refusal;
+    outcome.Refusal = start.Refusal;
     Beep();
     return outcome;
   }
   outcome.Lines.push_back(Texts::StartRequested());
-  TSendResult sent = TSendResult::NotSent;
-  if (Linked()) {
-    TOutgoing message;
-    if (!Flow_.FleetMessage(plan, message)) {
-      // Held until the two sides know how they play; the network thread
-      // sends it then, and a failure there ends the connection as lost.
-      outcome.Lines.push_back(Texts::AwaitingConsent());
-      return outcome;
-    }
-    sent = SendMessage(message.Command, &message.Payload);
+  if (start.Held) {
+    // Held until the two sides know how they play; it goes out with the
+    // decision, and a failure there ends the connection as lost.
+    outcome.Lines.push_back(Texts::AwaitingConsent());
+    return outcome;
   }
-  if (sent != TSendResult::Sent) {
-    Flow_.StartNotSent(plan);
+  if (start.Sent != TSendResult::Sent) {
     outcome.Sent = false;
-    if (sent == TSendResult::NotSent) {
+    // A cut message ends the connection, which says so itself.
+    if (start.Sent == TSendResult::NotSent) {
       outcome.Lines.push_back(Texts::SendFailed());
       Beep();
     }
     return outcome;
   }
-  Flow_.StartSent(plan);
-  outcome.Lines.push_back(plan.StartsGame ? Texts::GameBegun() : Texts::AwaitingConsent());
+  outcome.Lines.push_back(start.StartsGame ? Texts::GameBegun() : Texts::AwaitingConsent());
   return outcome;
 }
 
@@ -423,8 +453,18 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
   line += ": ";
   line += typed;
   const TBlock payload = TextPayload(line);
-  const TSendResult sent =
-      !Linked() ? TSendResult::NotSent : SendMessage(CommandBlock(Texts::CmdText), &payload);
+  TSendResult sent = TSendResult::NotSent;
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    if (Linked()) sent = SendMessage(CommandBlock(Texts::CmdText), &payload);
+    if (sent == TSendResult::Sent) {
+      TGameEvent said = EventOf(TEventKind::ChatLine);
+      said.Own = true;
+      said.Line = BlockToText(payload);  // exactly as it went out, cut to one block
+      Flow_.Tell(std::move(said));
+    }
+    Finish();
+  }
   if (sent != TSendResult::Sent) {
     outcome.Sent = false;
     if (sent == TSendResult::NotSent) {  // a cut message ends the connection, which says so itself
@@ -433,46 +473,35 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
     }
     return outcome;
   }
-  // The line exactly as it went out, cut to one block.
   outcome.Lines.push_back(BlockToText(payload));
-  TGameEvent said = EventOf(TEventKind::ChatLine);
-  said.Own = true;
-  said.Line = outcome.Lines.back();
-  Flow_.Tell(std::move(said));
   return outcome;
 }
 
 TActionOutcome TSession::OfferAgain() {
   TActionOutcome outcome;
-  if (!Linked()) {
+  TAgainResult again;
+  TFlowStatus status;
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    if (Linked()) again = Flow_.OfferAgain();
+    Finish();
+    status = Flow_.Status();
+  }
+  if (!again.Go) {
     outcome.Sent = false;
     return outcome;
   }
-  const TAgainPlan plan = Flow_.OfferAgain();
-  if (!plan.Go) {
-    outcome.Sent = false;
-    return outcome;
-  }
-  const TSendResult result = SendMessage(CommandBlock(Texts::CmdAgain), nullptr);
-  const bool sent = result == TSendResult::Sent;
-  // Not sent, the offer is withdrawn: the player may make it again. When the
-  // round has begun here on it, the two sides no longer agree on the round,
-  // and the connection ends as lost.
-  if (!Flow_.OfferSent(plan, sent) && result == TSendResult::NotSent) {
-    std::lock_guard<std::mutex> lock(SendLock_);
-    EndAsLost();
-  }
-  if (!sent) {
+  if (again.Sent != TSendResult::Sent) {
+    // Not made: the player may offer again.
     outcome.Sent = false;
     outcome.Lines.push_back(Texts::SendFailed());
     Beep();
     return outcome;
   }
   outcome.Lines.push_back(Texts::OfferAgain());
-  if (plan.StartsRound) {
+  if (again.StartsRound) {
     outcome.RoundBegun = true;
-    const TScore score = Flow_.Score();
-    outcome.Lines.push_back(Texts::NewRound(score.Own, score.Opponent, Flow_.FiredFirst()));
+    outcome.Lines.push_back(Texts::NewRound(status.Score.Own, status.Score.Opponent, status.FiredFirst));
   }
   return outcome;
 }
@@ -493,40 +522,49 @@ void TSession::ShowVictory() const {
 }
 
 TShotOutcome TSession::Fire(int x, int y) {
-  const TShotPlan plan = Flow_.PlanShot(x, y);
-  if (!plan.Go) return plan.Refusal;
-  const TBlock payload = BombPayload(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
-  const TSendResult sent = SendMessage(CommandBlock(Texts::CmdBomb), &payload);
-  if (sent != TSendResult::Sent) {
-    // Nothing changes; a shot cut on its way has ended the connection,
-    // which says so itself.
-    Flow_.ShotNotSent(plan);
-    if (sent == TSendResult::Cut) return TShotOutcome::Cut;
-    Beep();
-    return TShotOutcome::NotSent;
+  TShotOutcome outcome = TShotOutcome::Ignored;
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    outcome = Flow_.Fire(x, y);
+    Finish();
   }
-  if (plan.Fair) return TShotOutcome::Awaiting;  // the answer resolves it
-  const TShotResult result = Flow_.ResolveShot(plan);
-  if (result == TShotResult::Won) {
+  // The beeps and the victory dialog outside the lock: the dialog is modal.
+  if (outcome == TShotOutcome::NotSent) Beep();
+  if (outcome == TShotOutcome::Won) {
     Beep();
-    if (Hooks_.Victory) Hooks_.Victory();
+    ShowVictory();
   }
-  return ShotOutcome(result);
+  return outcome;
 }
 
 bool TSession::TakeChatLine(const std::function<void(const std::string&)>& append) {
   return Mailbox.Take(append);
 }
 
-bool TSession::OwnBoardNeedsRedraw() { return Flow_.TakeOwnBoardRedraw(); }
+bool TSession::OwnBoardNeedsRedraw() { return Status().GameStarted && !State.OwnBoardDrawn.exchange(true); }
 
 // ---- the network thread ---------------------------------------------------------
+
+bool TSession::CarryOut(TStepOutcome step, TReceiveSink& sink, bool& lost) {
+  for (;;) {
+    if (step.Then == TStepThen::Lost) {
+      lost = true;
+      std::lock_guard<std::mutex> lock(Decide_);
+      EndAsLost();
+    }
+    if (!PostStep(step, sink)) return false;
+    if (step.Then != TStepThen::Resume) return step.Then == TStepThen::Done;
+    std::lock_guard<std::mutex> lock(Decide_);
+    step = Flow_.Resume();
+    Finish();
+  }
+}
 
 void TSession::ServerThread(TConnection& connection) {
   // The handshake is read while waiting; the joiner's messages follow it.
   TWireDecoder decoder;
   bool searching = true;
-  if (!State.Disconnected && !connection.Closing()) {
+  if (!connection.Closing()) {
     // Every connection that comes is accepted and their greetings are read
     // side by side: the first to greet and name itself in time is the
     // joiner, every other one is closed without a word, and a silent or
@@ -534,37 +572,49 @@ void TSession::ServerThread(TConnection& connection) {
     TBlock name{};
     const int joiner = connection.AwaitJoiner(name);
     if (joiner != NoSocket) {
-      // A joiner that can play fair is offered it before anything else can
-      // go out: the offer is the first block it reads from this host.
-      const bool offer = FairPlay_ && NameBlockMarked(name) && fair::Available();
-      if (offer) {
-        Flow_.AwaitMode();
-        decoder.AllowFairWords(true);
-      }
       {
-        std::lock_guard<std::mutex> lock(SendLock_);
+        std::lock_guard<std::mutex> lock(Decide_);
+        // A joiner that can play fair is offered it before anything else
+        // can go out: the offer is the first block it reads from this host.
+        const bool offer = FairPlay_ && NameBlockMarked(name) && fair::Available() && !State.Disconnected;
+        if (offer) {
+          Flow_.AwaitMode();
+          decoder.AllowFairWords(true);
+        }
         connection.Adopt(joiner);
         if (offer && WriteMessage(CommandBlock(Texts::CmdFair), nullptr) != TSendResult::Sent) connection.Break();
+        Finish();
       }
       connection.StopListening();  // one joiner per game: a later one is refused at once
       Announcer_.RequestStop();    // the game is no longer on offer
       connection.Post(Texts::PlayerReady());
       connection.Post(name);  // the joiner's name is the next line
-      // Told once both lines are in the log, as a player reads them.
-      TGameEvent named = EventOf(TEventKind::JoinerNamed);
-      named.Line = BlockToText(name);
-      Flow_.Tell(std::move(named));
+      {
+        // Told once both lines are in the log, as a player reads them.
+        std::lock_guard<std::mutex> lock(Decide_);
+        TGameEvent named = EventOf(TEventKind::JoinerNamed);
+        named.Line = BlockToText(name);
+        Flow_.Tell(std::move(named));
+        Finish();
+      }
       searching = false;
     }
   }
   if (searching) {
     Announcer_.RequestStop();
     connection.EndGame();
-    if (!connection.Closing()) {  // closed while waiting for a joiner: nothing to say
-      // The listening socket failed for good: say so instead of waiting silently.
-      if (Flow_.ConnectionEnded(true)) connection.Post(Texts::ConnectionLost());
+    bool ended = false;
+    {
+      std::lock_guard<std::mutex> lock(Decide_);
+      // The listening socket failed for good: say so instead of waiting
+      // silently (closed while waiting for a joiner: nothing to say).
+      if (!connection.Closing()) ended = Flow_.ConnectionEnded(true);
+      Finish();
     }
+    if (ended) connection.Post(Texts::ConnectionLost());
+    std::lock_guard<std::mutex> lock(Decide_);
     Flow_.Tell(EventOf(TEventKind::Closed));
+    Finish();
     return;
   }
   ReceiveLoop(connection, decoder);
@@ -572,18 +622,25 @@ void TSession::ServerThread(TConnection& connection) {
 
 void TSession::ClientThread(TConnection& connection) {
   TWireDecoder decoder;
-  decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
-  decoder.AllowOfferWords(Flow_.Mode() != TPlayMode::Plain);  // marked: a late offer is heard
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
+    decoder.AllowOfferWords(Flow_.Mode() != TPlayMode::Plain);  // marked: a late offer is heard
+  }
   ReceiveLoop(connection, decoder);
 }
 
 void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
-  TNetworkSink sink(connection, Hooks_, [this](const TOutgoing& message) { return SendForStep(message); });
+  TNetworkSink sink(connection, Hooks_);
   bool broken = false;  // the connection ended without EXIT
   for (;;) {
-    broken = ReadMessages(connection, decoder, sink) || sink.SendFailed;
-    sink.SendFailed = false;
-    if (!broken || State.Disconnected || connection.Closing() || !LinkAgreed_.load()) break;
+    broken = ReadMessages(connection, decoder, sink);
+    bool resumable = false;
+    {
+      std::lock_guard<std::mutex> lock(Decide_);
+      resumable = broken && !State.Disconnected && !connection.Closing() && LinkAgreed_;
+    }
+    if (!resumable) break;
     // Between two copies of Velmora the game waits for the connection to
     // come back, and goes on where it stood.
     if (!Resume(connection)) break;
@@ -593,49 +650,72 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
     decoder = fresh;
   }
   connection.EndGame();
-  if (!connection.Closing()) {  // the local player left: nothing to say
-    // The peer vanished without EXIT (or a message of ours went out in part).
-    if (Flow_.ConnectionEnded(broken) && broken) connection.Post(Texts::ConnectionLost());
+  bool lostLine = false;
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    // The peer vanished without EXIT (or a message of ours went out in
+    // part); the local player left: nothing to say.
+    if (!connection.Closing()) lostLine = Flow_.ConnectionEnded(broken) && broken;
+    Finish();
   }
-  Flow_.Tell(EventOf(TEventKind::Closed));
+  if (lostLine) connection.Post(Texts::ConnectionLost());
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    Flow_.Tell(EventOf(TEventKind::Closed));
+    Finish();
+  }
   // What the end changes (no other round can be offered) is shown at once.
   if (!connection.Closing()) sink.Wake();
 }
 
 bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TReceiveSink& sink) {
-  bool running = true;
-  bool broken = false;
-  while (running && !State.Disconnected && !connection.Closing()) {
+  bool lost = false;
+  for (;;) {
+    bool awaitsWord = false;
+    {
+      std::lock_guard<std::mutex> lock(Decide_);
+      if (State.Disconnected || connection.Closing()) return lost;
+      awaitsWord = Flow_.AwaitsHostWord();
+    }
     // A joiner awaits the host's first word for a while only; then it
-    // plays the described game, and a Start it held goes out.
-    if (Flow_.AwaitsHostWord()) {
+    // plays the plain game, and a Start it held goes out.
+    if (awaitsWord) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ModeDeadline_ -
                                                                               std::chrono::steady_clock::now());
       if (!connection.WaitReadable(left)) {
-        running = CarryOut(Flow_, Flow_.DecidePlain(), TMessage{}, connection.PlayerName(), sink);
-        decoder.AllowFairWords(false);
+        TStepOutcome step;
+        {
+          std::lock_guard<std::mutex> lock(Decide_);
+          step = Flow_.DecidePlain();
+          decoder.AllowFairWords(false);
+          Finish();
+        }
+        if (!CarryOut(std::move(step), sink, lost)) return lost;
         continue;
       }
     }
     TBlock block{};
-    if (!connection.Read(block)) {
-      broken = true;  // also when it ends between a command and its payload
-      break;
-    }
+    if (!connection.Read(block)) return true;  // also when it ends between a command and its payload
     const TMessage message = decoder.FeedBlock(block);
     // An unknown command is dropped; a command waits for its payload.
     if (message.Command == TCommand::Unknown) continue;
-    const bool counted = PeerLinked_;
-    if (message.Command == TCommand::Link) {
-      TakeLink(message.Payload);
-    } else if (message.Command != TCommand::Resume) {  // RESUME belongs to a new connection only
-      running = DeliverMessage(Flow_, message, connection.PlayerName(), sink);
+    TStepOutcome step;
+    {
+      std::lock_guard<std::mutex> lock(Decide_);
+      if (connection.Closing()) return lost;
+      const bool counted = PeerLinked_;
+      if (message.Command == TCommand::Link) {
+        TakeLink(message.Payload);
+      } else if (message.Command != TCommand::Resume) {  // RESUME belongs to a new connection only
+        step = Flow_.Apply(message);
+      }
+      if (counted) ++Applied_;
+      // The words of fair play are commands only once both sides may send them.
+      decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
+      Finish();
     }
-    if (counted) ++Applied_;
-    // The words of fair play are commands only once both sides may send them.
-    decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
+    if (!CarryOut(std::move(step), sink, lost)) return lost;
   }
-  return broken;
 }
 
 // ---- resuming a broken game ----------------------------------------------------
@@ -651,7 +731,6 @@ TSendResult TSession::SendLink() {
 }
 
 void TSession::TakeLink(const TBlock& payload) {
-  std::lock_guard<std::mutex> lock(SendLock_);
   if (PeerLinked_) return;  // once: the keys are this game's
   if (!Keys_) Keys_ = std::make_unique<resume::TLinkKeys>();
   if (!Keys_->Agree(Hosting_ ? resume::TRole::Host : resume::TRole::Joiner, resume::DecodeLink(payload))) return;
@@ -686,25 +765,32 @@ bool SendResume(int socket, const TBlock& payload, std::chrono::milliseconds bou
 
 bool TSession::Resume(TConnection& connection) {
   using TClock = std::chrono::steady_clock;
+  const int seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(Bounds_.Resume).count());
+  // The keys stay as they are until the connection goes; what the network
+  // thread applied changes only on it.
+  const resume::TLinkKeys* keys = nullptr;
+  std::uint32_t applied = 0;
   {
-    std::lock_guard<std::mutex> lock(SendLock_);
+    std::lock_guard<std::mutex> lock(Decide_);
     Flow_.Suspend(true);
+    keys = Keys_.get();
+    applied = Applied_;
+    TGameEvent broken = EventOf(TEventKind::ConnectionBroken);
+    broken.Seconds = seconds;
+    Flow_.Tell(std::move(broken));
+    Finish();
   }
   connection.EndGame();
   const TClock::time_point deadline = TClock::now() + Bounds_.Resume;
-  const int seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(Bounds_.Resume).count());
-  TGameEvent broken = EventOf(TEventKind::ConnectionBroken);
-  broken.Seconds = seconds;
-  Flow_.Tell(std::move(broken));
   connection.Post(Texts::ConnectionBroken(seconds));  // the post wakes the user interface
 
   bool resumed = false;
   std::chrono::milliseconds backoff{250};
-  if (!Hosting_ || connection.Relisten()) {
-    while (!resumed && !connection.Closing() && !State.Disconnected && TClock::now() < deadline) {
+  if (keys != nullptr && (!Hosting_ || connection.Relisten())) {
+    while (!resumed && !connection.Closing() && TClock::now() < deadline) {
       std::uint32_t peerApplied = 0;
-      const TAttempt attempt = Hosting_ ? AwaitJoinerBack(connection, deadline, peerApplied)
-                                        : DialHostBack(connection, deadline, peerApplied);
+      const TAttempt attempt = Hosting_ ? AwaitJoinerBack(connection, deadline, *keys, applied, peerApplied)
+                                        : DialHostBack(connection, deadline, *keys, applied, peerApplied);
       if (attempt == TAttempt::GiveUp) break;
       if (attempt == TAttempt::Proven) {
         resumed = Rejoin(connection, peerApplied);
@@ -723,16 +809,22 @@ bool TSession::Resume(TConnection& connection) {
   connection.DropCandidate();
   if (Hosting_) connection.StopListening();  // this game's joiner only, and only meanwhile
   if (!resumed) {
-    std::lock_guard<std::mutex> lock(SendLock_);
+    std::lock_guard<std::mutex> lock(Decide_);
     Flow_.Suspend(false);
+    Finish();
     return false;
   }
-  Flow_.Tell(EventOf(TEventKind::ConnectionResumed));
+  {
+    std::lock_guard<std::mutex> lock(Decide_);
+    Flow_.Tell(EventOf(TEventKind::ConnectionResumed));
+    Finish();
+  }
   connection.Post(Texts::ConnectionResumed());
   return true;
 }
 
 TSession::TAttempt TSession::AwaitJoinerBack(TConnection& connection, std::chrono::steady_clock::time_point deadline,
+                                             const resume::TLinkKeys& keys, std::uint32_t applied,
                                              std::uint32_t& peerApplied) {
   TBlock hello{};
   switch (connection.AwaitResumer(hello, deadline)) {
@@ -746,44 +838,45 @@ TSession::TAttempt TSession::AwaitJoinerBack(TConnection& connection, std::chron
   const int socket = connection.Candidate();
   const resume::TJoinerHello joiner = resume::DecodeHello(hello);
   // Only this game's joiner: its key first (cheap), then its proof.
-  if (joiner.Key != Keys_->Peer()) return TAttempt::Failed;
+  if (joiner.Key != keys.Peer()) return TAttempt::Failed;
   resume::THostReply reply;
   reply.Challenge = resume::NewChallenge();
-  reply.Count = Applied_;
-  reply.Proof = Keys_->Prove(joiner.Challenge, reply.Challenge, reply.Count);
+  reply.Count = applied;
+  reply.Proof = keys.Prove(joiner.Challenge, reply.Challenge, reply.Count);
   if (!SendResume(socket, resume::ReplyPayload(reply), Bounds_.Send)) return TAttempt::Failed;
   TBlock answer{};
   if (!ReadResume(socket, answer, Bounds_.Send, deadline)) return TAttempt::Failed;
   const resume::TJoinerProof proof = resume::DecodeProof(answer);
-  if (!Keys_->Check(proof.Proof, joiner.Challenge, reply.Challenge, proof.Count)) return TAttempt::Failed;
+  if (!keys.Check(proof.Proof, joiner.Challenge, reply.Challenge, proof.Count)) return TAttempt::Failed;
   peerApplied = proof.Count;
   return TAttempt::Proven;
 }
 
 TSession::TAttempt TSession::DialHostBack(TConnection& connection, std::chrono::steady_clock::time_point deadline,
+                                          const resume::TLinkKeys& keys, std::uint32_t applied,
                                           std::uint32_t& peerApplied) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (!connection.Redial(HostAddress_, HostPort_, std::min(Bounds_.Connect, left))) return TAttempt::Failed;
   const int socket = connection.Candidate();
   resume::TJoinerHello hello;
   hello.Challenge = resume::NewChallenge();
-  hello.Key = Keys_->Public();
+  hello.Key = keys.Public();
   if (!SendResume(socket, resume::HelloPayload(hello), Bounds_.Send)) return TAttempt::Failed;
   TBlock answer{};
   if (!ReadResume(socket, answer, Bounds_.Send, deadline)) return TAttempt::Failed;
   const resume::THostReply reply = resume::DecodeReply(answer);
   // Whoever answers there must prove it is this game's host.
-  if (!Keys_->Check(reply.Proof, hello.Challenge, reply.Challenge, reply.Count)) return TAttempt::Failed;
+  if (!keys.Check(reply.Proof, hello.Challenge, reply.Challenge, reply.Count)) return TAttempt::Failed;
   resume::TJoinerProof proof;
-  proof.Count = Applied_;
-  proof.Proof = Keys_->Prove(hello.Challenge, reply.Challenge, proof.Count);
+  proof.Count = applied;
+  proof.Proof = keys.Prove(hello.Challenge, reply.Challenge, proof.Count);
   if (!SendResume(socket, resume::ProofPayload(proof), Bounds_.Send)) return TAttempt::Failed;
   peerApplied = reply.Count;
   return TAttempt::Proven;
 }
 
 bool TSession::Rejoin(TConnection& connection, std::uint32_t peerApplied) {
-  std::lock_guard<std::mutex> lock(SendLock_);
+  std::lock_guard<std::mutex> lock(Decide_);
   // The peer applied messages 1..peerApplied of ours; we keep FirstKept_..Numbered_.
   if (peerApplied + 1 < FirstKept_ || peerApplied > Numbered_) return false;
   while (FirstKept_ <= peerApplied) {
@@ -796,9 +889,10 @@ bool TSession::Rejoin(TConnection& connection, std::uint32_t peerApplied) {
     if (WriteMessage(kept.Command, kept.HasPayload ? &kept.Payload : nullptr) != TSendResult::Sent) {
       // Broken again at once: the read that follows finds it, and the next
       // resume sends what is still kept.
-      Connection_->Break();
+      connection.Break();
       break;
     }
   }
+  Finish();
   return true;
 }

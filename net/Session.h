@@ -11,12 +11,16 @@
 // outcomes and never decide a rule: the game state stays readable for
 // drawing (the boards under MapLock), but only the session changes it.
 //
-// The user-interface side (whichever thread plays it: the window's, or a
-// headless program's main thread) calls the set-up, the senders and the
-// actions below; each returns an outcome that the caller shows. The network
-// thread runs every message through the game flow's receive step and posts
-// every chat-log line through the mailbox, which the user-interface side
-// takes. Whatever must be heard or seen goes through the hooks. A host that
+// One decider (TGameFlow) changes the game, one input at a time, under the
+// session's decision lock: the player's actions (whichever thread plays:
+// the window's, or a headless program's), each message the network thread
+// reads, each bound that runs out, and the resume. The lock is held for the
+// whole input, its send included, so nothing is decided ahead of a send
+// and nothing is taken back: a shot that cannot go out was never fired.
+// After each input the session publishes what the game is at (the answers
+// to the queries below) and then hands the input's events to the listener;
+// the chat-log lines a step asks for go through the mailbox outside the
+// lock. Whatever must be heard or seen goes through the hooks. A host that
 // listens on the LAN announces its game there until a joiner is accepted.
 //
 // Every change of the game is also told, as a typed event, to one listener
@@ -50,10 +54,9 @@
 // nothing is lost or applied twice. Meanwhile the player may chat (the line
 // waits with the rest) and leave, but not fire or offer another round. When
 // the time runs out the connection ends as lost, as any connection ends
-// with a copy that follows the description.
+// with a copy that speaks only the original protocol.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -113,21 +116,23 @@ class TSession {
   // Only while no connection is open.
   void SetHooks(TSessionHooks hooks);
   // The one listener of the game's events; only while no connection is open.
-  // It is called on either thread of the session, one call at a time, in
-  // the order the events happened; it must not wait on the session.
+  // It is called under the decision lock, by whichever thread handed the
+  // decider its input, one call at a time, in the order the events
+  // happened; it must not call or wait on the session.
+  // An action's events are handed out before the action returns.
   void SetEventListener(TGameEventListener listener);
   // The bounds of the waits on the peer; the next set-up uses them.
   void SetBounds(TNetBounds bounds) { Bounds_ = bounds; }
   // Whether the next set-ups offer fair play to another copy of Velmora
-  // (on by default; off, the session speaks only the described protocol).
+  // (on by default; off, the session speaks only the original protocol).
   void SetFairPlay(bool offer) { FairPlay_ = offer; }
   bool FairPlayOffered() const { return FairPlay_; }
-  // How this connection plays: the described game, fair, or not known yet.
-  TPlayMode PlayMode() const { return Flow_.Mode(); }
+  // How this connection plays: the plain game, fair, or not known yet.
+  TPlayMode PlayMode() const { return Status().Mode; }
   const TNetBounds& Bounds() const { return Bounds_; }
 
   // Readable by anyone (the boards under MapLock); its flags are changed
-  // only by the session. The player's name, the address and the port are
+  // only by the decider, and read through the queries below. The player's name, the address and the port are
   // the set-up's input and are written by the caller before it.
   TGameState State;
   TMailbox Mailbox;
@@ -158,10 +163,12 @@ class TSession {
   bool JoinOverSocket(int connectedSocket);
   // The same in steps, for a user interface that stays alive meanwhile:
   // BeginConnect starts the connect (false when the address is no address);
-  // ConnectPending tells whether it is still under way; FinishConnect then
-  // does the rest (false when the connect failed or the name did not go
-  // out). CloseConnections gives up at any point.
-  bool BeginConnect();
+  // `done` runs once it is no longer under way (on the connecting thread:
+  // it only hands the news to the caller's own thread); ConnectPending
+  // tells whether it is still under way; FinishConnect then does the rest
+  // (false when the connect failed or the name did not go out).
+  // CloseConnections gives up at any point.
+  bool BeginConnect(std::function<void()> done = {});
   bool ConnectPending() const;
   bool FinishConnect();
   // Raises Disconnected, closes the connection and ends its thread.
@@ -193,38 +200,41 @@ class TSession {
 
   // ---- what the game is at (any thread) ----
 
+  // Everything below, as the decider left it after its last input.
+  TFlowStatus Status() const;
+
   // The player may fire now: the game has started, it is the player's turn,
   // the game has not ended and the connection is up.
-  bool MayFire() const { return Flow_.MayFire(); }
+  bool MayFire() const { return Status().MayFire; }
   // Whether the game has ended, and how.
-  TGameEnd GameEnd() const { return Flow_.End(); }
+  TGameEnd GameEnd() const { return Status().End; }
   // Both fleets have been exchanged.
-  bool GameStarted() const { return State.GameStarted; }
+  bool GameStarted() const { return Status().GameStarted; }
   // Another round: the player may offer one now (the game has a winner,
   // the connection is up, no offer of the player's is out); the opponent's
   // offer waits for the player's; the player's waits for the opponent's.
-  bool MayOfferAgain() const { return Flow_.MayOfferAgain(); }
-  bool OpponentOffersAgain() const { return Flow_.OpponentOffersAgain(); }
-  bool OfferedAgain() const { return Flow_.OfferedAgain(); }
+  bool MayOfferAgain() const { return Status().MayOfferAgain; }
+  bool OpponentOffersAgain() const { return Status().OpponentOffersAgain; }
+  bool OfferedAgain() const { return Status().OfferedAgain; }
   // The round of this connection, 1 at its first game; it changes when a
   // new round begins (boards cleared, nothing exchanged, the last round's
   // loser has the turn). The score counts the rounds won on each side.
-  int Round() const { return Flow_.Round(); }
-  TScore Score() const { return Flow_.Score(); }
+  int Round() const { return Status().Round; }
+  TScore Score() const { return Status().Score; }
   // The opponent's fleet is here.
-  bool OpponentReady() const { return State.OpponentReady; }
+  bool OpponentReady() const { return Status().OpponentReady; }
   // A joiner is accepted (or the host reached) and the connection has not
   // ended (a broken one that the game waits for counts). User-interface side.
-  bool Connected() const { return !State.Disconnected && Linked(); }
+  bool Connected() const { return !Status().Disconnected && Linked(); }
   // The connection broke and the game waits for it to come back.
-  bool Suspended() const { return Flow_.Suspended(); }
+  bool Suspended() const { return Status().Suspended; }
   // A break now would be waited out: both sides' LINK went through.
-  bool Resumable() const { return LinkAgreed_.load(); }
+  bool Resumable() const;
   // Nothing more can come: no connection is active or being set up, no
   // network thread runs, and every line it posted has been taken (also true
   // before the first set-up). User-interface side.
   bool ConnectionEnded() const {
-    return State.Disconnected && !NetworkThreadRunning() && !Mailbox.Pending();
+    return Status().Disconnected && !NetworkThreadRunning() && !Mailbox.Pending();
   }
 
   // ---- senders that cannot change the game ----
@@ -291,18 +301,29 @@ class TSession {
   void ShowVictory() const;
 
  private:
-  // One message: the command block, then its payload if any. Cut ends the
-  // connection as lost.
+  // The decider's way to the wire.
+  class TFlowOut final : public TMessageSender {
+   public:
+    explicit TFlowOut(TSession& session) : Session_(session) {}
+    TSendResult Send(const TOutgoing& message) override;
+
+   private:
+    TSession& Session_;
+  };
+
+  // Everything from here to the network thread's part runs under Decide_.
+
+  // One message: the command block, then its payload if any, numbered and
+  // kept once the resume link is up. Cut ends the connection as lost.
   TSendResult SendMessage(const TBlock& command, const TBlock* payload);
-  // The bare write of one message on the transport, under SendLock_: no
-  // numbering, nothing ended.
+  // The bare write of one message on the transport: no numbering, nothing ended.
   TSendResult WriteMessage(const TBlock& command, const TBlock* payload);
-  // The connection ends as lost (a driven one at once; a socket's end is
-  // read by the network thread). Under SendLock_.
+  // The connection ends as lost: a socket's end is read by the network
+  // thread; a driven one ends once the input is decided.
   void EndAsLost();
-  // The network thread's message for a step: false (and the connection
-  // ends as lost) when it did not go out whole.
-  bool SendForStep(const TOutgoing& message);
+  // The end of every input: a driven connection cut meanwhile ends, what
+  // the game is at is published, and the input's events are handed out.
+  void Finish();
   bool Serve();
   std::unique_ptr<TConnection> NewConnection();
   bool Linked() const;  // a game socket, or a driven connection
@@ -314,14 +335,17 @@ class TSession {
   void ClientThread(TConnection& connection);
   void ReceiveLoop(TConnection& connection, TWireDecoder& decoder);
   // Reads and applies messages until the connection ends; true when it
-  // broke (ended without EXIT).
+  // broke (ended without EXIT, or a message the peer waits for did not go out).
   bool ReadMessages(TConnection& connection, TWireDecoder& decoder, TReceiveSink& sink);
+  // Posts a step's lines outside the lock and carries on with the steps
+  // that follow it; false when the receive loop ends (`lost`: a send failed).
+  bool CarryOut(TStepOutcome step, TReceiveSink& sink, bool& lost);
 
   // ---- resuming (network thread, but for the sends) ----
   // Forgets the last connection's link: no LINK, nothing kept or counted.
   void ForgetLink();
   // Fair play agreed: our LINK goes out before our next message, and what
-  // follows it is numbered. Under SendLock_.
+  // follows it is numbered.
   TSendResult SendLink();
   // The peer's LINK: the secret is agreed, its later messages are counted,
   // and, once ours is out too, a break can be waited out.
@@ -334,9 +358,9 @@ class TSession {
   // many of our messages the peer applied.
   enum class TAttempt { Proven, Failed, GiveUp };
   TAttempt AwaitJoinerBack(TConnection& connection, std::chrono::steady_clock::time_point deadline,
-                           std::uint32_t& peerApplied);
+                           const resume::TLinkKeys& keys, std::uint32_t applied, std::uint32_t& peerApplied);
   TAttempt DialHostBack(TConnection& connection, std::chrono::steady_clock::time_point deadline,
-                        std::uint32_t& peerApplied);
+                        const resume::TLinkKeys& keys, std::uint32_t applied, std::uint32_t& peerApplied);
   // The candidate becomes the game socket and gets every kept message past
   // `peerApplied`; false when the count cannot be (nothing changes then).
   bool Rejoin(TConnection& connection, std::uint32_t peerApplied);
@@ -344,17 +368,24 @@ class TSession {
   TSessionHooks Hooks_;
   TNetBounds Bounds_;
   bool FairPlay_ = true;
-  // One message at a time on the wire, from either thread.
-  std::mutex SendLock_;
+  // The decision lock: one input of the game at a time, and one message at
+  // a time on the wire.
+  std::mutex Decide_;
   // Joiner: when the host's first word is no longer awaited.
   std::chrono::steady_clock::time_point ModeDeadline_{};
-  TEventQueue Events_;
-  TGameFlow Flow_{State, Events_};
+  TEventLog Events_;
+  TFlowOut Out_{*this};
+  TGameFlow Flow_{State, Events_, Out_};
+  // What the game is at, as last published (under StatusLock_, held only to copy).
+  mutable std::mutex StatusLock_;
+  TFlowStatus Published_{};
+  bool PublishedResumable_ = false;
+  bool DrivenLost_ = false;  // a driven connection was cut during the input
   std::unique_ptr<TConnection> Connection_;
   TTransport* Transport_ = nullptr;  // a driven connection (DriveOver); then Connection_ is empty
   bool Hosting_ = false;             // the set-up was a host's
 
-  // The resume link (see the top), all under SendLock_: our LINK is out and
+  // The resume link (see the top), all under Decide_: our LINK is out and
   // what we send is kept, numbered from FirstKept_; the peer's LINK came
   // and the network thread counts what it applied of the peer's.
   struct TKept {
@@ -369,7 +400,7 @@ class TSession {
   std::uint32_t Numbered_ = 0;
   std::unique_ptr<resume::TLinkKeys> Keys_;
   bool PeerLinked_ = false;  // the peer's LINK came: its messages are counted
-  std::atomic<bool> LinkAgreed_{false};  // both LINKs: resumable
+  bool LinkAgreed_ = false;  // both LINKs: resumable
   std::uint32_t Applied_ = 0;
   // The joiner's way back to the host: its address and port.
   std::uint32_t HostAddress_ = 0;

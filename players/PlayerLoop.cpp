@@ -368,15 +368,15 @@ void TPlayerLoop::FireAt(int x, int y) {
     ShotAwaited_ = true;
     return;
   }
-  // Its event may still be on its way (another thread delivering the
-  // events before it): the shot is told before the loop does anything
-  // else. It comes at once: nothing before it waits on the network.
+  // The session hands out an action's events before the action returns,
+  // so the shot's event is queued already: the loop handles everything up
+  // to it before it does anything else, and never waits for it.
   const auto told = [](const TGameEvent& e) { return e.Kind == TEventKind::OwnShot || e.Kind == TEventKind::ShotNotSent; };
   std::deque<TGameEvent> events;
   {
-    std::unique_lock<std::mutex> lock(Lock_);
-    Woken_.wait(lock, [&] { return std::any_of(Events_.begin(), Events_.end(), told); });
-    const auto last = std::find_if(Events_.begin(), Events_.end(), told) + 1;
+    std::lock_guard<std::mutex> lock(Lock_);
+    const auto it = std::find_if(Events_.begin(), Events_.end(), told);
+    const auto last = it == Events_.end() ? it : it + 1;
     events.assign(Events_.begin(), last);
     Events_.erase(Events_.begin(), last);
   }

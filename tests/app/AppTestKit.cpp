@@ -45,6 +45,7 @@ std::atomic<int> Beeps{0};
 std::atomic<int> VictoryShows{0};
 
 TGameState& State() { return GameSession().State; }
+TFlowStatus Status() { return GameSession().Status(); }
 
 TSession& GameSession() { return Program().Session(); }
 
@@ -300,7 +301,7 @@ void AppTest::StartGame(TPeer& peer, bool localStartFirst) {
     ASSERT_EQ(peer.ReadText(), "MAP");
     ASSERT_TRUE(peer.Read());
   }
-  ASSERT_TRUE(WaitFor([&] { return State().GameStarted.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return Status().GameStarted; }));
   ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
 }
 

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "GameFlow.h"  // TFlowStatus
 #include "GameTypes.h"
 #include "RawPeer.h"
 
@@ -49,6 +50,8 @@ extern std::atomic<int> VictoryShows;
 TProgram& Program();
 TSession& GameSession();
 TGameState& State();
+// What the game window's session says the game is at.
+TFlowStatus Status();
 
 // Processes events until `condition` holds; false when the deadline passed.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kDeadline);

@@ -281,7 +281,7 @@ TEST_F(BoardHand, AGameIsPlayedWithTheKeyboardAlone) {
   EXPECT_EQ(FormPrepareGame->BitBtn1->text(), U("Отмена"));
 
   ASSERT_TRUE(peer.SendMap(OpponentFleet()));
-  ASSERT_TRUE(WaitFor([] { return State().GameStarted.load(); }));
+  ASSERT_TRUE(WaitFor([] { return Status().GameStarted; }));
   ASSERT_TRUE(WaitFor([] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
 
   // Now in view, the opponent's board is the last stop of Tab: one Shift+Tab
@@ -302,14 +302,14 @@ TEST_F(BoardHand, AGameIsPlayedWithTheKeyboardAlone) {
   EXPECT_EQ(peer.ReadText(), "BOMB");
   bomb = peer.Read();
   EXPECT_EQ(std::make_pair(int((*bomb)[0]), int((*bomb)[1])), std::make_pair(2, 1));
-  EXPECT_TRUE(State().MyTurn.load());
+  EXPECT_TRUE(Status().MyTurn);
   // A miss passes the turn; Enter then only beeps.
   CursorTo(Enemy(), 2, 2);
   Key(Enemy(), Qt::Key_Enter);
   EXPECT_EQ(peer.ReadText(), "BOMB");
   bomb = peer.Read();
   EXPECT_EQ(std::make_pair(int((*bomb)[0]), int((*bomb)[1])), std::make_pair(2, 2));
-  EXPECT_FALSE(State().MyTurn.load());
+  EXPECT_FALSE(Status().MyTurn);
   QCoreApplication::processEvents();
   const int beeps = Beeps.load();
   CursorTo(Enemy(), 5, 5);
@@ -320,7 +320,7 @@ TEST_F(BoardHand, AGameIsPlayedWithTheKeyboardAlone) {
   int wx = 1, wy = 1;
   while (OwnCells()[static_cast<std::size_t>((wx - 1) * 10 + wy - 1)] != sbsNone) ++wx;
   ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(wx), static_cast<std::uint8_t>(wy)));
-  ASSERT_TRUE(WaitFor([] { return State().MyTurn.load(); }));
+  ASSERT_TRUE(WaitFor([] { return Status().MyTurn; }));
   Key(Enemy(), Qt::Key_Return);
   EXPECT_EQ(peer.ReadText(), "BOMB") << "the cell (5,5), and no chat line before it";
   bomb = peer.Read();
@@ -456,7 +456,7 @@ TEST_F(BoardHand, TheBoardsReadAloudThroughTheAccessibilityInterface) {
   ASSERT_EQ(peer.ReadText(), "MAP");
   ASSERT_TRUE(peer.Read());
   ASSERT_TRUE(peer.SendMap(OpponentFleet()));
-  ASSERT_TRUE(WaitFor([] { return State().GameStarted.load(); }));
+  ASSERT_TRUE(WaitFor([] { return Status().GameStarted; }));
   ASSERT_TRUE(WaitFor([] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
   QAccessibleInterface* enemy = QAccessible::queryAccessibleInterface(Enemy());
   ASSERT_NE(enemy, nullptr);

@@ -61,7 +61,7 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
     EXPECT_EQ(script.Seen()[1].Title, U("Имя игрока"));
   }
   ASSERT_TRUE(FormPrepareGame->isVisible());
-  EXPECT_TRUE(State().MyTurn.load()) << "the player fires first";
+  EXPECT_TRUE(Status().MyTurn) << "the player fires first";
   EXPECT_NE(GameSession().ListeningPort(), 38517) << "never the port of the settings file";
   // The computer is a copy of Velmora too: the game is fair, and the log
   // says so (its greeting may come before the agreement or after it).
@@ -73,7 +73,7 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
 
   QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
   QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
-  ASSERT_TRUE(WaitFor([] { return State().GameStarted.load(); }));
+  ASSERT_TRUE(WaitFor([] { return Status().GameStarted; }));
   ASSERT_TRUE(WaitFor([] { return FormPrepareGame->StatusLine->text().contains(U("Ваш ход")); }))
       << FormPrepareGame->StatusLine->text().toStdString();
   EXPECT_TRUE(FormPrepareGame->EnemyInfo->text().startsWith(U("<b>Компьютер</b>")));
@@ -85,7 +85,7 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
   ASSERT_TRUE(WaitFor(
       [this] {
         int x = 0, y = 0;
-        if (State().MyTurn.load() && NextUnknownCell(x, y)) ClickEnemyCell(x, y);
+        if (Status().MyTurn && NextUnknownCell(x, y)) ClickEnemyCell(x, y);
         return GameOver();
       },
       std::chrono::seconds(60)));
@@ -124,7 +124,7 @@ TEST_F(ComputerGameTest, TheNewButtonOpensTheLevelChoiceAndAGameReachesItsEnd) {
   EXPECT_TRUE(FormPrepareGame->BitBtn3->isEnabled());
   QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
   QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
-  ASSERT_TRUE(WaitFor([] { return State().GameStarted.load(); })) << "the computer's new fleet came";
+  ASSERT_TRUE(WaitFor([] { return Status().GameStarted; })) << "the computer's new fleet came";
   EXPECT_TRUE(WaitFor([] { return FormPrepareGame->width() == TFormPrepareGame::FullWidth; }));
 
   // Cancel leaves as always (asking, with a round on); the level is

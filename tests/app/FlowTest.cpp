@@ -50,7 +50,7 @@ void ExpectStillInMainWindow() {
   EXPECT_FALSE(FormPrepareGame->isVisible());
   EXPECT_EQ(GameSession().ListenSocket(), NoSocket);
   EXPECT_EQ(GameSession().GameSocket(), NoSocket);
-  EXPECT_TRUE(State().Disconnected.load());
+  EXPECT_TRUE(Status().Disconnected);
 }
 
 using FlowTest = AppTest;
@@ -120,7 +120,7 @@ TEST_F(FlowTest, HostWritesTheSettingsAndGreetsTheJoiner) {
   ASSERT_TRUE(FormPrepareGame->isVisible());
   EXPECT_EQ(FormPrepareGame->size(), QSize(574, TFormPrepareGame::ClientHeight));
   EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::CrossCursor);
-  EXPECT_TRUE(State().MyTurn.load());
+  EXPECT_TRUE(Status().MyTurn);
   EXPECT_EQ(State().PlayerName, W("Пётр"));
   // The address as read; the port as read.
   EXPECT_EQ(ReadFile("ini.txt"), W("//Configures (gamer name;ip;port)\r\nПётр\r\n10.0.0.7\r\n") + port + "\r\n");
@@ -146,7 +146,7 @@ TEST_F(FlowTest, JoinConnectsSendsTheNameAndSavesTheAddressEntered) {
   // The turn left over from an earlier game, hosted for a moment.
   ASSERT_TRUE(GameSession().StartServerLocal());
   GameSession().CloseConnections();
-  ASSERT_TRUE(State().MyTurn.load());
+  ASSERT_TRUE(Status().MyTurn);
 
   TDialogScript script;
   script.Then(TDialogScript::AcceptInput(U("127.0.0.1"))).Then(TDialogScript::AcceptInput());
@@ -161,7 +161,7 @@ TEST_F(FlowTest, JoinConnectsSendsTheNameAndSavesTheAddressEntered) {
   EXPECT_FALSE(FormMain->isVisible());
   ASSERT_TRUE(FormPrepareGame->isVisible());
   EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::WaitCursor);
-  EXPECT_FALSE(State().MyTurn.load());
+  EXPECT_FALSE(Status().MyTurn);
   EXPECT_EQ(State().PeerAddress, "127.0.0.1");
   EXPECT_EQ(ReadFile("ini.txt"),
             W(("//Configures (gamer name;ip;port)\r\nКоля\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n").c_str()));
@@ -284,7 +284,7 @@ TEST_F(FlowTest, UnwritableSettingsAreReportedAndTheTurnIsStillSet) {
       ASSERT_TRUE(GameSession().StartServerLocal());
       GameSession().CloseConnections();
     }
-    ASSERT_EQ(State().MyTurn.load(), !host);
+    ASSERT_EQ(Status().MyTurn, !host);
 
     // Once the file has been read, a directory takes its place.
     const auto blockTheFile = [](QWidget* dialog) {
@@ -304,7 +304,7 @@ TEST_F(FlowTest, UnwritableSettingsAreReportedAndTheTurnIsStillSet) {
     EXPECT_EQ(error.Kind, "message");
     EXPECT_TRUE(error.Label.contains("ini.txt")) << error.Label.toStdString();
     EXPECT_TRUE(FormPrepareGame->isVisible());
-    EXPECT_EQ(State().MyTurn.load(), host);
+    EXPECT_EQ(Status().MyTurn, host);
 
     // Back to the main window for the other side: the host still waits for
     // a joiner and leaves at once; the joiner is connected and confirms.

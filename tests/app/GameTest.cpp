@@ -62,17 +62,17 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   EXPECT_EQ(LogLines().mid(3), QStringList({U("Отсылаем запрос начать игру..."), U("Ожидаем согласия...")}));
   EXPECT_FALSE(FormPrepareGame->BitBtn2->isEnabled());
   EXPECT_FALSE(FormPrepareGame->BitBtn3->isEnabled());
-  EXPECT_TRUE(State().MapSent.load());
-  EXPECT_FALSE(State().GameStarted.load());
+  EXPECT_TRUE(Status().MapSent);
+  EXPECT_FALSE(Status().GameStarted);
 
   // The opponent's fleet: the window widens at the first tick after it.
   ASSERT_TRUE(peer.SendMap(OpponentFleet()));
   // Without turning the event loop: the timer must not tick yet.
-  ASSERT_TRUE(testsupport::WaitUntil([] { return State().OpponentReady.load(); }));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return Status().OpponentReady; }));
   EXPECT_EQ(FormPrepareGame->width(), 574);
   FormPrepareGame->Timer1Timer();
   EXPECT_EQ(FormPrepareGame->size(), QSize(850, TFormPrepareGame::ClientHeight));
-  ASSERT_TRUE(WaitFor([&] { return State().GameStarted.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return Status().GameStarted; }));
   EXPECT_EQ(LogLines().mid(5), QStringList({U("Оппонент предложил начать..."), U("Игра начата...")}));
 
   // X = 24 is column 1, X = 25 column 2, X = 249 column 10.
@@ -82,13 +82,13 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
   ClickEnemy(25, 12);
   EXPECT_EQ(ReadBomb(peer), std::make_pair(2, 1));
-  EXPECT_TRUE(State().MyTurn.load()) << "a hit keeps the turn";
+  EXPECT_TRUE(Status().MyTurn) << "a hit keeps the turn";
   // A known cell sends nothing and keeps the turn.
   ClickEnemy(24, 12);
-  EXPECT_TRUE(State().MyTurn.load());
+  EXPECT_TRUE(Status().MyTurn);
   ClickEnemy(249, 249);
   EXPECT_EQ(ReadBomb(peer), std::make_pair(10, 10));
-  EXPECT_FALSE(State().MyTurn.load()) << "a miss passes the turn";
+  EXPECT_FALSE(Status().MyTurn) << "a miss passes the turn";
   EXPECT_TRUE(EnemyOpened(10, 10));
 
   // Out of turn: one beep and nothing else.
@@ -104,11 +104,11 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(sx), static_cast<std::uint8_t>(sy)));
   ASSERT_TRUE(WaitFor([&] { return OwnCells()[static_cast<std::size_t>((sx - 1) * 10 + sy - 1)] == sbsDead; }));
   EXPECT_TRUE(WaitFor([&] { return Beeps.load() == beeps + 2; }));
-  EXPECT_FALSE(State().MyTurn.load());
+  EXPECT_FALSE(Status().MyTurn);
   int wx = 1, wy = 1;
   while (OwnCells()[static_cast<std::size_t>((wx - 1) * 10 + wy - 1)] != sbsNone) ++wx;
   ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(wx), static_cast<std::uint8_t>(wy)));
-  ASSERT_TRUE(WaitFor([&] { return State().MyTurn.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return Status().MyTurn; }));
   ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
 
   // Each incoming shot makes the timer paint the own board again (paints
@@ -116,7 +116,7 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   // first, so that the shot comes in the opponent's turn.
   ClickEnemyCell(9, 9);
   EXPECT_EQ(ReadBomb(peer), std::make_pair(9, 9));
-  ASSERT_FALSE(State().MyTurn.load());
+  ASSERT_FALSE(Status().MyTurn);
   int paints = 0;
   const auto counter = QObject::connect(FormPrepareGame->PaintBox1, &TPaintBox::Painted, [&] { ++paints; });
   ++wx;
@@ -146,7 +146,7 @@ TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
   EXPECT_TRUE(peer.SeesClosed());
   EXPECT_FALSE(FormPrepareGame->isVisible());
   EXPECT_TRUE(FormMain->isVisible());
-  EXPECT_TRUE(State().Disconnected.load());
+  EXPECT_TRUE(Status().Disconnected);
 }
 
 TEST_F(GameTest, JoinerStartsAfterTheOpponentsFleet) {
@@ -156,7 +156,7 @@ TEST_F(GameTest, JoinerStartsAfterTheOpponentsFleet) {
   ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 1; }));
   EXPECT_EQ(LogLines(), QStringList({U("Оппонент предложил начать...")}));
   EXPECT_EQ(FormPrepareGame->width(), 850) << "widened before the own Start";
-  EXPECT_FALSE(State().GameStarted.load());
+  EXPECT_FALSE(Status().GameStarted);
   // The opponent's board is drawn now: unexplored water everywhere.
   const QImage enemy = FormPrepareGame->PaintBox2->grab().toImage();
   EXPECT_NE(enemy.pixelColor(112, 112), QColor(0, 0, 136));
@@ -165,7 +165,7 @@ TEST_F(GameTest, JoinerStartsAfterTheOpponentsFleet) {
   QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);
   EXPECT_EQ(LogLines(), QStringList({U("Оппонент предложил начать..."), U("Отсылаем запрос начать игру..."),
                                      U("Игра начата...")}));
-  EXPECT_TRUE(State().GameStarted.load()) << "at once";
+  EXPECT_TRUE(Status().GameStarted) << "at once";
   ASSERT_EQ(peer.ReadText(), "MAP");
   ASSERT_TRUE(peer.Read());
 
@@ -180,7 +180,7 @@ TEST_F(GameTest, JoinerStartsAfterTheOpponentsFleet) {
   ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }));
   ClickEnemyCell(5, 5);
   EXPECT_EQ(ReadBomb(peer), std::make_pair(5, 5));
-  EXPECT_FALSE(State().MyTurn.load()) << "a miss at (5, 5)";
+  EXPECT_FALSE(Status().MyTurn) << "a miss at (5, 5)";
 
   // A shot outside the board changes nothing and does not beep; the chat
   // line after it shows that it has been handled.
@@ -190,7 +190,7 @@ TEST_F(GameTest, JoinerStartsAfterTheOpponentsFleet) {
   ASSERT_TRUE(peer.SendChat("x"));
   ASSERT_TRUE(WaitFor([&] { return LogLines().last() == "x"; }));
   EXPECT_TRUE(WaitFor([&] { return Beeps.load() == before + 1; }));
-  EXPECT_FALSE(State().MyTurn.load());
+  EXPECT_FALSE(Status().MyTurn);
   EXPECT_EQ(OwnCells(), own);
 }
 
@@ -261,7 +261,7 @@ TEST_F(GameTest, ChatBothWays) {
   EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
             QStringList({U("Отсылаем запрос начать игру..."), U("Ошибка передачи...")}));
   EXPECT_TRUE(FormPrepareGame->BitBtn2->isEnabled());
-  EXPECT_FALSE(State().MapSent.load());
+  EXPECT_FALSE(Status().MapSent);
 }
 
 TEST_F(GameTest, VictoryShowsTheDialogOnceAndTakesTheTurn) {
@@ -276,14 +276,14 @@ TEST_F(GameTest, VictoryShowsTheDialogOnceAndTakesTheTurn) {
     ClickEnemyCell(x, y);
     ASSERT_EQ(ReadBomb(peer), ships[i]);
     if (i + 1 < ships.size()) {
-      ASSERT_TRUE(State().MyTurn.load()) << i;
+      ASSERT_TRUE(Status().MyTurn) << i;
     }
   }
   EXPECT_EQ(VictoryShows.load(), 1);
   ASSERT_EQ(script.Seen().size(), 1u);
   EXPECT_EQ(script.Seen()[0].Kind, "victory");
   EXPECT_EQ(script.Seen()[0].Title, "You Win!");
-  EXPECT_FALSE(State().MyTurn.load());
+  EXPECT_FALSE(Status().MyTurn);
   EXPECT_TRUE(EnemyOpened(10, 4)) << "water around the last ship";
   // The turn is gone for good: the hourglass stays, a click only beeps.
   for (int i = 0; i < 3; ++i) FormPrepareGame->Timer1Timer();
@@ -303,7 +303,7 @@ TEST_F(GameTest, DefeatPostsTheTwoLines) {
   StartGame(peer, false);
   ClickEnemyCell(10, 10);  // a miss: the opponent's turn
   EXPECT_EQ(ReadBomb(peer), std::make_pair(10, 10));
-  ASSERT_FALSE(State().MyTurn.load());
+  ASSERT_FALSE(Status().MyTurn);
   for (const auto& [x, y] : OwnShipCells()) {
     ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)));
   }
@@ -311,7 +311,7 @@ TEST_F(GameTest, DefeatPostsTheTwoLines) {
   EXPECT_EQ(LogLines().mid(LogLines().size() - 2),
             QStringList({U("К сожалению вы проиграли..."), U("Хреновый из тебя моряк, Петя!  :)")}));
   EXPECT_EQ(VictoryShows.load(), 0);
-  EXPECT_FALSE(State().MyTurn.load());
+  EXPECT_FALSE(Status().MyTurn);
 }
 
 // The centre pixel of cell (x, y) of a board as drawn.
@@ -349,7 +349,7 @@ TEST_F(GameTest, SecondGameInTheSameRun) {
         if (own[static_cast<std::size_t>((x - 1) * 10 + (y - 1))] == sbsNone) ownWater = {x, y};
     ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(shipHit.first), static_cast<std::uint8_t>(shipHit.second)));
     ASSERT_TRUE(peer.SendBomb(static_cast<std::uint8_t>(ownWater.first), static_cast<std::uint8_t>(ownWater.second)));
-    ASSERT_TRUE(WaitFor([&] { return State().MyTurn.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return Status().MyTurn; }));
     ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->Report().Opponent().Shots == 2; }));
     FormPrepareGame->Memo2->setPlainText("gg");
     QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);
@@ -370,8 +370,8 @@ TEST_F(GameTest, SecondGameInTheSameRun) {
   EXPECT_EQ(FormPrepareGame->width(), 574);
   EXPECT_TRUE(FormPrepareGame->BitBtn3->isEnabled());
   EXPECT_FALSE(FormPrepareGame->BitBtn2->isEnabled());
-  EXPECT_FALSE(State().OpponentReady.load());
-  EXPECT_FALSE(State().GameStarted.load());
+  EXPECT_FALSE(Status().OpponentReady);
+  EXPECT_FALSE(Status().GameStarted);
   // Before Generate: both boards empty, in the game, the picture and what a
   // screen reader reads.
   EXPECT_EQ(OwnCells(), TCells{});

@@ -316,7 +316,7 @@ TEST_F(GameWindow, CancelLeavesAtOnceOnceTheOpponentIsGone) {
     } else {
       peer.Close();
     }
-    ASSERT_TRUE(WaitFor([&] { return State().Disconnected.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return Status().Disconnected; }));
     TDialogScript none;
     QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(none.Seen().empty());
@@ -370,7 +370,7 @@ TEST_F(GameWindow, DefeatRevealsTheOpponentsFleetAndCancelLeavesAtOnce) {
   EXPECT_EQ(ReadBomb(peer), std::make_pair(1, 1));
   ClickEnemyCell(10, 10);  // a miss passes it
   EXPECT_EQ(ReadBomb(peer), std::make_pair(10, 10));
-  ASSERT_FALSE(State().MyTurn.load());
+  ASSERT_FALSE(Status().MyTurn);
 
   // During the game the fleet stays hidden.
   ExpectEnemyShips(FormPrepareGame->PaintBox2->grab().toImage(), false, {{1, 1}});
@@ -515,7 +515,7 @@ TEST_F(GameWindow, WakesFromAnotherThreadComeTogetherAndGoWithTheWindow) {
   TPeer peer;
   HostAndJoin(peer);
   ASSERT_TRUE(peer.SendMap(OpponentFleet()));
-  ASSERT_TRUE(testsupport::WaitUntil([] { return State().OpponentReady.load(); }));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return Status().OpponentReady; }));
   auto window = std::make_unique<TFormPrepareGame>(GameSession());
   window->FormShow();  // narrow, the game not begun
   window->Timer1->stop();
@@ -614,12 +614,12 @@ TEST_F(GameWindow, AnotherRoundAfterAWinOrALossStartsOnceBothOffer) {
     EXPECT_EQ(FormPrepareGame->width(), TFormPrepareGame::NarrowWidth);
     EXPECT_TRUE(FormPrepareGame->BitBtn3->isEnabled());
     EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible());
-    EXPECT_FALSE(State().OpponentReady.load() || State().MapSent.load() || State().GameStarted.load());
+    EXPECT_FALSE(Status().OpponentReady || Status().MapSent || Status().GameStarted);
     // The fleet of the last round stands again, whole, as it was sent; Start
     // may send it as it is.
     EXPECT_EQ(OwnCells(), sent) << "the last fleet, without its hits";
     EXPECT_TRUE(FormPrepareGame->BitBtn2->isEnabled());
-    EXPECT_EQ(State().MyTurn.load(), !won) << "the loser fires first";
+    EXPECT_EQ(Status().MyTurn, !won) << "the loser fires first";
     EXPECT_FALSE(FormPrepareGame->GameOver());
 
     // Round 2 is played as the first: both fleets, the loser's first shot.
@@ -631,7 +631,7 @@ TEST_F(GameWindow, AnotherRoundAfterAWinOrALossStartsOnceBothOffer) {
       while (std::find(ships.begin(), ships.end(), std::make_pair(1, int{y})) != ships.end()) ++y;
       const int beeps = Beeps.load();
       ASSERT_TRUE(peer.SendBomb(1, y));
-      ASSERT_TRUE(WaitFor([&] { return State().MyTurn.load() && Beeps.load() > beeps; }));
+      ASSERT_TRUE(WaitFor([&] { return Status().MyTurn && Beeps.load() > beeps; }));
     }
     ClickEnemyCell(1, 1);
     EXPECT_EQ(ReadBomb(peer), std::make_pair(1, 1));
@@ -671,14 +671,14 @@ TEST_F(GameWindow, NoAnotherRoundOnceTheOpponentIsGone) {
       peer.Close();
     }
     ASSERT_TRUE(WaitFor([&] { return !FormPrepareGame->BitBtn5->isVisible(); }));
-    ASSERT_TRUE(WaitFor([&] { return State().Disconnected.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return Status().Disconnected; }));
     QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !GameSession().NetworkThreadRunning(); }));
   }
   TPeer next;
   HostAndJoin(next);
   EXPECT_EQ(GameSession().Round(), 1);
-  EXPECT_TRUE(State().MyTurn.load());
+  EXPECT_TRUE(Status().MyTurn);
   EXPECT_FALSE(FormPrepareGame->BitBtn5->isVisible());
 }
 
@@ -732,7 +732,7 @@ TEST_F(GameWindow, AVanishedOpponentOfTheSameProgramIsWaitedForThenLost) {
   QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
   ASSERT_TRUE(opponent.Generate(5));
   ASSERT_TRUE(opponent.PressStart().Sent);
-  ASSERT_TRUE(WaitFor([&] { return State().GameStarted.load() && GameSession().Resumable(); }));
+  ASSERT_TRUE(WaitFor([&] { return Status().GameStarted && GameSession().Resumable(); }));
   ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor; }))
       << "the host fires first";
 

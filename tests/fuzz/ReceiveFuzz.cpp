@@ -39,8 +39,6 @@ class TTaker final : public TReceiveSink {
   }
   void Beep() override { ++Beeps; }
   void Wake() override {}
-  bool Pause() override { return false; }  // nothing sends here: a fleet on its way never arrives
-  bool Send(const TOutgoing&) override { return true; }  // the session sends through its transport
   std::size_t Lines = 0;
   std::size_t TextBytes = 0;
   std::size_t Beeps = 0;
@@ -114,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TActionOutcome outcome = session.PressStart();
     Check(outcome.Refusal == TStartRefusal::None);
     started = outcome.Sent;
-    Check(started == state.MapSent.load());
+    Check(started == session.Status().MapSent);
   };
   if (startFirst) pressStart();
 

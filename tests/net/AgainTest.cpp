@@ -64,7 +64,7 @@ TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
   EXPECT_EQ(*again, CommandBlock("AGAIN"));
   EXPECT_EQ(BlockToText(*again), "AGAIN");
   EXPECT_TRUE(BoardsEmpty(S));
-  EXPECT_FALSE(S.MyTurn.load()) << "the loser fires first";
+  EXPECT_FALSE(Session.Status().MyTurn) << "the loser fires first";
   EXPECT_FALSE(Session.OpponentReady() || Session.GameStarted());
 
   // Round 2: the opponent's fleet comes first, the player's Start starts the
@@ -101,7 +101,7 @@ TEST_F(NetTest, ThreeRoundsOnOneConnectionWithTheLoserFiringFirst) {
                                       Texts::OpponentOffers()}));
   EXPECT_EQ(Session.Round(), 3);
   EXPECT_TRUE(Session.OpponentReady());
-  EXPECT_TRUE(S.MyTurn.load()) << "the loser of round 2 fires first";
+  EXPECT_TRUE(Session.Status().MyTurn) << "the loser of round 2 fires first";
   Session.Generate(7);
   EXPECT_TRUE(PressStartOnBoard(Session).Sent);
   ASSERT_EQ(joiner.ReadText(), "MAP");
@@ -127,7 +127,7 @@ TEST_F(NetTest, AnOfferThatIsNeverAnsweredChangesNothing) {
   EXPECT_EQ(Session.GameEnd(), TGameEnd::Won);
   EXPECT_TRUE(Session.Connected());
   ASSERT_TRUE(joiner.Send("EXIT"));
-  ASSERT_TRUE(WaitUntil([&] { return S.Disconnected.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Session.Status().Disconnected; }));
   EXPECT_FALSE(Session.MayOfferAgain());
 }
 

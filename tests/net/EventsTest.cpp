@@ -305,35 +305,13 @@ TEST(Events, TheSessionRefusesWhatWouldBreakAGame) {
                                                   "lost connection", "closed"}));
 }
 
-// The queue's order: a ticket taken first is told first, however late it
-// is published, and the listener never runs twice at once.
-TEST(Events, TicketsAreToldInTheirOrder) {
-  TEventQueue queue;
-  std::vector<int> heard;
-  queue.SetListener([&](const TGameEvent& e) { heard.push_back(e.Round); });
-  const auto event = [](int n) {
-    TGameEvent e;
-    e.Round = n;
-    return e;
-  };
-  const TEventQueue::TTicket first = queue.Reserve();
-  const TEventQueue::TTicket second = queue.Reserve();
-  queue.Publish(second, {event(2), event(3)});
-  EXPECT_TRUE(heard.empty()) << "held back by the first";
-  queue.Emit(event(4));
-  queue.Publish(first, {event(1)});
-  EXPECT_EQ(heard, (std::vector<int>{1, 2, 3, 4}));
-  queue.Publish(queue.Reserve(), {});  // a ticket with nothing to tell holds nothing back
-  queue.Emit(event(5));
-  EXPECT_EQ(heard.back(), 5);
-}
-
 }  // namespace
 
-// An offer of another round that did not go out (nothing of it left) is
-// withdrawn: the player may offer again, and the opponent has seen nothing.
-// When the opponent had offered, the round had begun on this side: it
-// cannot begin on one side only, so the connection ends as lost.
+// An offer of another round that did not go out (nothing of it left) was
+// never made: the player may offer again, and the opponent has seen
+// nothing. When the opponent had offered, no round began on this side
+// either (it begins only with an offer that went out), so the two sides
+// still agree and the next offer begins it on both.
 TEST(Events, AnOfferThatDidNotGoOutIsWithdrawn) {
   for (const bool opponentOffered : {false, true}) {
     SCOPED_TRACE(opponentOffered ? "the opponent had offered" : "the first offer");
@@ -366,17 +344,20 @@ TEST(Events, AnOfferThatDidNotGoOutIsWithdrawn) {
     p.Pump();
     EXPECT_EQ(p.B.Told(), (std::vector<std::string>{})) << "nothing reached the opponent";
     EXPECT_EQ(p.B.Session.Round(), 1);
+    EXPECT_EQ(p.A.Told(), (std::vector<std::string>{}));
+    EXPECT_TRUE(p.A.Session.Connected());
+    EXPECT_EQ(p.A.Session.Round(), 1) << "no round begins on one side only";
+    EXPECT_FALSE(p.A.Session.OfferedAgain()) << "the offer was never made";
+    ASSERT_TRUE(p.A.Session.MayOfferAgain()) << "and may be made now";
+    const TActionOutcome again = p.A.Session.OfferAgain();
+    ASSERT_TRUE(again.Sent);
+    EXPECT_EQ(again.RoundBegun, opponentOffered);
+    p.Pump();
     if (!opponentOffered) {
-      EXPECT_EQ(p.A.Told(), (std::vector<std::string>{}));
-      EXPECT_TRUE(p.A.Session.Connected());
-      EXPECT_FALSE(p.A.Session.OfferedAgain()) << "the offer was withdrawn";
-      ASSERT_TRUE(p.A.Session.MayOfferAgain()) << "and may be made again";
-      ASSERT_TRUE(p.A.Session.OfferAgain().Sent);
-      p.Pump();
       EXPECT_EQ(p.B.Told(), (std::vector<std::string>{"offer: theirs"}));
     } else {
-      EXPECT_EQ(p.A.Told(), (std::vector<std::string>{"round 2, own turn", "lost connection", "closed"}));
-      EXPECT_FALSE(p.A.Session.Connected()) << "a round begun on one side only ends the connection";
+      EXPECT_EQ(p.A.Told(), (std::vector<std::string>{"offer: own", "round 2, own turn"}));
+      EXPECT_EQ(p.B.Told(), (std::vector<std::string>{"offer: theirs", "round 2, their turn"}));
     }
   }
 }

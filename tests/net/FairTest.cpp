@@ -348,7 +348,7 @@ TEST_F(FairNet, AHostOffersOnlyToAMarkedJoiner) {
     ASSERT_TRUE(joiner.Send("Vlm 1.0"));
     ASSERT_TRUE(joiner.Send(marked ? MarkedNameBlock("J") : Block("J")));
     ASSERT_TRUE(WaitUntil([&] { return Timer->Count() >= lines + 2; }));
-    ASSERT_TRUE(Session.Generate(6)) << S.MapSent.load() << S.GameStarted.load();
+    ASSERT_TRUE(Session.Generate(6)) << Session.Status().MapSent << Session.Status().GameStarted;
     ASSERT_TRUE(Session.PressStart().Sent);
     if (marked) {
       EXPECT_EQ(joiner.ReadText(), "FAIR") << "the offer is the first block the joiner reads";

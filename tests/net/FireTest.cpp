@@ -97,7 +97,7 @@ TEST_F(FireTest, FireTable) {
     ExpectNothingMore(peer);
     std::lock_guard<std::mutex> lock(S.MapLock);
     EXPECT_EQ(S.EnemyMap.Cell(c.x, c.y), c.after);
-    EXPECT_EQ(S.MyTurn.load(), c.turn);
+    EXPECT_EQ(Session.Status().MyTurn, c.turn);
     auto opened = c.opened;
     for (const auto& cell : c.deadBefore) opened.insert(cell);
     EXPECT_EQ(OpenedCells(), opened);
@@ -121,7 +121,7 @@ TEST_F(FireTest, TheFourCellShipHitInTheOrderTwoFourOneThreeSinksAtTheLastHit) {
     std::lock_guard<std::mutex> lock(S.MapLock);
     EXPECT_EQ(OpenedCells().size(), n < 3 ? static_cast<std::size_t>(n + 1) : 18u) << "after hit " << n + 1;
   }
-  EXPECT_TRUE(S.MyTurn.load());
+  EXPECT_TRUE(Session.Status().MyTurn);
 }
 
 TEST_F(FireTest, TheTwentiethHitWinsOnceAfterTheBeep) {
@@ -138,7 +138,7 @@ TEST_F(FireTest, TheTwentiethHitWinsOnceAfterTheBeep) {
       ExpectShot(peer, x, y);
       ++hits;
       EXPECT_EQ(Victories.load(), hits == 20 ? 1 : 0) << "hit " << hits;
-      EXPECT_EQ(S.MyTurn.load(), hits < 20);
+      EXPECT_EQ(Session.Status().MyTurn, hits < 20);
       EXPECT_EQ(Session.GameEnd(), hits < 20 ? TGameEnd::None : TGameEnd::Won);
     }
   }
@@ -188,14 +188,14 @@ TEST_F(FireTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
     }
     for (int x = 1; x <= BoardSize; ++x) {
       for (int y = 1; y <= BoardSize; ++y) {
-        ASSERT_TRUE(S.MyTurn.load()) << "shot " << shots;
+        ASSERT_TRUE(Session.Status().MyTurn) << "shot " << shots;
         ASSERT_TRUE(Fired(Session.Fire(x, y)));
         ++shots;
         ASSERT_TRUE(WaitUntil([&] { return Beeps.load() == shots; }));
       }
     }
   }
-  EXPECT_TRUE(S.MyTurn.load());
+  EXPECT_TRUE(Session.Status().MyTurn);
 }
 
 // A fleet that arrives again while a shot is on its way may change the cell
@@ -224,7 +224,7 @@ TEST_F(FireTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
       // expected miss, or the first bytes of the shot on the wire.
       std::uint8_t byte = 0;
       const auto giveUp = Clock::now() + kDeadline;
-      while (S.MyTurn.load() && recv(peer.Handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0 && Clock::now() < giveUp)
+      while (Session.Status().MyTurn && recv(peer.Handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0 && Clock::now() < giveUp)
         std::this_thread::yield();
       {
         // As the receive loop copies a new fleet in.
@@ -243,7 +243,7 @@ TEST_F(FireTest, AFleetArrivingDuringAShotDecidesTheTurnByTheCellItHits) {
     ASSERT_TRUE(sent);
     const bool hit = shipBefore != changed;
     ASSERT_EQ(S.EnemyMap.Cell(5, 5), hit ? sbsDead : sbsNone) << "round " << round;
-    ASSERT_EQ(S.MyTurn.load(), hit) << "round " << round << (changed ? ", fleet replaced in time" : "");
+    ASSERT_EQ(Session.Status().MyTurn, hit) << "round " << round << (changed ? ", fleet replaced in time" : "");
     landedInTime += changed;
   }
   EXPECT_GT(landedInTime, 0) << "no fleet ever arrived in time to test the turn";
@@ -269,7 +269,7 @@ TEST_F(FireTest, AShotThatCannotBeSentChangesNothing) {
   EXPECT_EQ(Session.Fire(4, 4), TShotOutcome::NotSent);
   EXPECT_EQ(S.EnemyMap.Cell(3, 3), sbsYes);
   EXPECT_TRUE(OpenedCells().empty());
-  EXPECT_TRUE(S.MyTurn.load());
+  EXPECT_TRUE(Session.Status().MyTurn);
   EXPECT_EQ(Victories.load(), 0);
   Timer->Pause(false);
 }

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game flow without a socket or a thread: when a received shot counts,
-// and how Start and the opponent's fleet start the game in every order of
-// the two threads' steps (played here one step at a time).
+// The game's decider without a socket or a thread: when a received shot
+// counts, how Start and the opponent's fleet start the game in every order
+// of the inputs, and another round between two deciders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,13 +28,37 @@ class TRecorder final : public TReceiveSink {
   }
   void Beep() override { ++Beeps; }
   void Wake() override { ++Wakes; }
-  bool Pause() override {
-    ++Pauses;
-    return Pauses < 3;  // the fleet never finishes going out here: give up
-  }
-  bool Send(const TOutgoing&) override { return true; }  // the described game sends nothing from a step
   std::vector<std::string> Lines;
-  int Beeps = 0, Wakes = 0, Pauses = 0;
+  int Beeps = 0, Wakes = 0;
+};
+
+// The decider's wire: every message it sends, as the receiver reads it,
+// goes to `To` when set; the next one fails when `Fail` is not Sent.
+class TWire final : public TMessageSender {
+ public:
+  TSendResult Send(const TOutgoing& out) override {
+    if (Fail != TSendResult::Sent) {
+      const TSendResult result = Fail;
+      Fail = TSendResult::Sent;
+      return result;
+    }
+    ++Sent;
+    if (To == nullptr) return TSendResult::Sent;
+    TMessage m;
+    m.Command = RecogniseCommand(out.Command);
+    m.Payload = out.Payload;
+    if (m.Command == TCommand::Map) {
+      // The fleet as it stood before its cells were hit (the test's fleets
+      // come with 19 of their cells hit already).
+      for (std::uint8_t& cell : m.Payload)
+        if (cell == sbsDead) cell = sbsYes;
+    }
+    To->push_back(m);
+    return TSendResult::Sent;
+  }
+  std::deque<TMessage>* To = nullptr;
+  TSendResult Fail = TSendResult::Sent;
+  int Sent = 0;
 };
 
 TMessage Bomb(int x, int y) {
@@ -61,8 +85,9 @@ TMessage Map() {
 // already hit, so that the next hit at (3,3) loses the game.
 struct TCopy {
   TGameState S;
-  TEventQueue Events;
-  TGameFlow Flow{S, Events};
+  TEventLog Events;
+  TWire Wire;
+  TGameFlow Flow{S, Events, Wire};
   TRecorder Sink;
 
   TCopy() { PlaceFleet(); }
@@ -75,13 +100,13 @@ struct TCopy {
     std::lock_guard<std::mutex> lock(S.MapLock);
     for (const auto& [x, y] : ships) S.OwnMap.Cell(x, y) = x == 3 && y == 3 ? sbsYes : sbsDead;
   }
-  bool Deliver(const TMessage& m) { return DeliverMessage(Flow, m, "P", Sink); }
+  void Connect(bool host) { Flow.Connect(host, "P"); }
+  bool Deliver(const TMessage& m) { return DeliverMessage(Flow, m, Sink); }
   // Start pressed and the fleet out, the opponent's fleet (a ship at (1,1)) here.
   void Start() {
-    const TStartPlan plan = Flow.StartSending(true);
-    Flow.StartSent(plan);
+    ASSERT_EQ(Flow.Start(true).Sent, TSendResult::Sent);
     Deliver(Map());
-    ASSERT_TRUE(plan.StartsGame || S.GameStarted);
+    ASSERT_TRUE(S.GameStarted);
   }
   bool OwnBoardUntouched() const {
     for (int x = 1; x <= BoardSize; ++x)
@@ -102,57 +127,56 @@ TEST(GameFlow, AShotCountsOnlyInAStartedGameInTheOpponentsTurn) {
   };
   const Case cases[] = {
       {"no connection", [](TCopy&) {}, false},
-      {"nothing exchanged", [](TCopy& c) { c.Flow.Connect(false); }, false},
+      {"nothing exchanged", [](TCopy& c) { c.Connect(false); }, false},
       {"only the opponent's fleet",
        [](TCopy& c) {
-         c.Flow.Connect(false);
+         c.Connect(false);
          c.Deliver(Map());
        },
        false},
       {"only the own Start",
        [](TCopy& c) {
-         c.Flow.Connect(false);
-         c.Flow.StartSent(c.Flow.StartSending(true));
+         c.Connect(false);
+         c.Flow.Start(true);
        },
        false},
       {"a Start that could not be sent",
        [](TCopy& c) {
-         c.Flow.Connect(false);
+         c.Connect(false);
          c.Deliver(Map());
-         c.Flow.StartNotSent(c.Flow.StartSending(true));
+         c.Wire.Fail = TSendResult::NotSent;
+         c.Flow.Start(true);
        },
        false},
       {"started, the player's turn",
        [](TCopy& c) {
-         c.Flow.Connect(true);
+         c.Connect(true);
          c.Start();
        },
        false},
       {"started, the opponent's turn",
        [](TCopy& c) {
-         c.Flow.Connect(false);
+         c.Connect(false);
          c.Start();
        },
        true},
       {"the player missed: the opponent's turn",
        [](TCopy& c) {
-         c.Flow.Connect(true);
+         c.Connect(true);
          c.Start();
-         const TShotPlan shot = c.Flow.PlanShot(2, 2);
-         ASSERT_TRUE(shot.Go);
-         ASSERT_EQ(c.Flow.ResolveShot(shot), TShotResult::Miss);
+         ASSERT_EQ(c.Flow.Fire(2, 2), TShotOutcome::Miss);
        },
        true},
       {"the player hit: still the player's turn",
        [](TCopy& c) {
-         c.Flow.Connect(true);
+         c.Connect(true);
          c.Start();
-         ASSERT_EQ(c.Flow.ResolveShot(c.Flow.PlanShot(1, 1)), TShotResult::Sunk);
+         ASSERT_EQ(c.Flow.Fire(1, 1), TShotOutcome::Sunk);
        },
        false},
       {"the game was won",
        [](TCopy& c) {
-         c.Flow.Connect(true);
+         c.Connect(true);
          c.Start();
          {
            std::lock_guard<std::mutex> lock(c.S.MapLock);
@@ -160,13 +184,13 @@ TEST(GameFlow, AShotCountsOnlyInAStartedGameInTheOpponentsTurn) {
            for (int x = 5; x <= BoardSize && dead < 19; ++x)
              for (int y = 1; y <= BoardSize && dead < 19; y += 2, ++dead) c.S.EnemyMap.Cell(x, y) = sbsDead;
          }
-         ASSERT_EQ(c.Flow.ResolveShot(c.Flow.PlanShot(1, 1)), TShotResult::Won);
+         ASSERT_EQ(c.Flow.Fire(1, 1), TShotOutcome::Won);
          ASSERT_EQ(c.Flow.End(), TGameEnd::Won);
        },
        false},
       {"the player is leaving",
        [](TCopy& c) {
-         c.Flow.Connect(false);
+         c.Connect(false);
          c.Start();
          c.Flow.Disconnect();
        },
@@ -181,7 +205,7 @@ TEST(GameFlow, AShotCountsOnlyInAStartedGameInTheOpponentsTurn) {
     copy.Deliver(Bomb(3, 3));
     if (!c.counts) {
       EXPECT_TRUE(copy.OwnBoardUntouched());
-      EXPECT_EQ(copy.S.MyTurn.load(), turn);
+      EXPECT_EQ(copy.S.MyTurn, turn);
       EXPECT_EQ(copy.Sink.Beeps, before.Beeps);
       EXPECT_EQ(copy.Sink.Lines, before.Lines);
       EXPECT_NE(copy.Flow.End(), TGameEnd::Lost);
@@ -199,72 +223,45 @@ TEST(GameFlow, AShotCountsOnlyInAStartedGameInTheOpponentsTurn) {
   }
 }
 
-// Start (two steps of the player's side: the mark, then the fleet out) and
-// the opponent's fleet (two steps of the network thread: the fleet with its
-// line, then the look at Start once the line is taken) in every order. The
-// game starts on this side exactly when the fleet went out; a look that
-// finds the fleet still on its way waits for it. A shot in the opponent's
-// turn then always counts.
+// Start and the opponent's fleet (its step, then the look at Start once
+// its line is taken) in every order, the fleet sent or not. The game starts
+// on this side exactly when the fleet went out (a Start pressed between the
+// fleet and the look says so, and so does the look); a shot in the
+// opponent's turn then always counts.
 TEST(GameFlow, StartAndTheOpponentsFleetStartTheGameInEveryOrder) {
+  enum TWhen { BeforeTheFleet, BeforeTheLook, AfterTheLook };
   for (const bool sent : {true, false}) {
-    // 0, 1: the player's steps; 2, 3: the network thread's.
-    std::vector<int> order = {0, 1, 2, 3};
-    do {
-      // Each side's own steps stay in their order.
-      if (std::find(order.begin(), order.end(), 0) > std::find(order.begin(), order.end(), 1)) continue;
-      if (std::find(order.begin(), order.end(), 2) > std::find(order.begin(), order.end(), 3)) continue;
-      std::string trace = sent ? "sent:" : "not sent:";
-      for (const int step : order) trace += " " + std::to_string(step);
-      SCOPED_TRACE(trace);
-
+    for (const TWhen when : {BeforeTheFleet, BeforeTheLook, AfterTheLook}) {
+      SCOPED_TRACE(std::string(sent ? "sent, " : "not sent, ") + std::to_string(static_cast<int>(when)));
       TCopy copy;
-      copy.Flow.Connect(false);
-      TStartPlan plan;
-      TStepOutcome look{};
-      bool lookPending = false;  // the look waits for the fleet to go out
-      std::vector<std::string> lines;
-      auto runLook = [&] {
-        look = copy.Flow.Resume();
-        lookPending = look.Then == TStepThen::Wait;
-        for (std::uint8_t i = 0; i < look.LineCount; ++i)
-          if (look.Lines[i] == TStepLine::GameBegun) lines.push_back("begun");
-        if (look.Then == TStepThen::Resume) copy.Flow.Resume();  // the line taken: the game starts
+      copy.Connect(false);
+      TStartResult start;
+      const auto press = [&] {
+        if (!sent) copy.Wire.Fail = TSendResult::NotSent;
+        start = copy.Flow.Start(true);
+        EXPECT_EQ(start.Sent == TSendResult::Sent, sent);
       };
-      for (const int step : order) {
-        switch (step) {
-          case 0:
-            plan = copy.Flow.StartSending(true);
-            break;
-          case 1:
-            if (sent) {
-              copy.Flow.StartSent(plan);
-            } else {
-              copy.Flow.StartNotSent(plan);
-            }
-            if (lookPending) runLook();
-            break;
-          case 2: {
-            const TStepOutcome fleet = copy.Flow.Receive(Map());
-            ASSERT_EQ(fleet.Then, TStepThen::Resume);
-            break;
-          }
-          case 3:
-            runLook();
-            break;
-        }
-      }
-      EXPECT_FALSE(lookPending);
-      EXPECT_EQ(copy.S.GameStarted.load(), sent);
-      EXPECT_EQ(copy.S.MapSent.load(), sent);
+      int begun = 0;  // "Игра начата..." lines of the receiving side
+      const auto count = [&](const TStepOutcome& step) {
+        for (const TBlock& line : step.Lines) begun += BlockToText(line) == Texts::GameBegun();
+      };
+      if (when == BeforeTheFleet) press();
+      const TStepOutcome fleet = copy.Flow.Apply(Map());
+      ASSERT_EQ(fleet.Then, TStepThen::Resume);
+      if (when == BeforeTheLook) press();
+      TStepOutcome look = copy.Flow.Resume();
+      count(look);
+      if (look.Then == TStepThen::Resume) count(copy.Flow.Resume());  // the line taken: the game starts
+      if (when == AfterTheLook) press();
+      EXPECT_EQ(copy.S.GameStarted, sent);
+      EXPECT_EQ(copy.S.MapSent, sent);
+      EXPECT_EQ(start.StartsGame, sent && when != BeforeTheFleet);
+      EXPECT_EQ(begun, sent && when != AfterTheLook ? 1 : 0) << "the look tells the start it finds";
       if (sent) {
-        EXPECT_TRUE(plan.StartsGame || !lines.empty()) << "neither side of the race started the game";
-        const TRecorder before = copy.Sink;
         copy.Deliver(Bomb(3, 3));
         EXPECT_EQ(copy.S.OwnMap.Cell(3, 3), sbsDead) << "the opponent's first shot was dropped";
-      } else {
-        EXPECT_TRUE(lines.empty());
       }
-    } while (std::next_permutation(order.begin(), order.end()));
+    }
   }
 }
 
@@ -272,15 +269,15 @@ TEST(GameFlow, StartAndTheOpponentsFleetStartTheGameInEveryOrder) {
 // line, the start comes only after both lines; a shot beeps after its lines.
 TEST(GameFlow, TheDriverDoesWhatEachStepAsksInOrder) {
   TCopy copy;
-  copy.Flow.Connect(false);
-  copy.Flow.StartSent(copy.Flow.StartSending(true));
+  copy.Connect(false);
+  copy.Flow.Start(true);
   EXPECT_TRUE(copy.Deliver(Map()));
   EXPECT_EQ(copy.Sink.Lines, (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
   EXPECT_EQ(copy.Sink.Wakes, 2) << "once for the fleet, once for the start";
-  EXPECT_TRUE(copy.S.GameStarted.load());
+  EXPECT_TRUE(copy.S.GameStarted);
   EXPECT_TRUE(copy.Deliver(Bomb(2, 2)));
   EXPECT_EQ(copy.Sink.Beeps, 1);
-  EXPECT_TRUE(copy.S.MyTurn.load()) << "the opponent missed";
+  EXPECT_TRUE(copy.S.MyTurn) << "the opponent missed";
   EXPECT_TRUE(copy.Flow.TakeOwnBoardRedraw());
   EXPECT_FALSE(copy.Flow.TakeOwnBoardRedraw()) << "once per shot";
   TMessage exit;
@@ -292,31 +289,52 @@ TEST(GameFlow, TheDriverDoesWhatEachStepAsksInOrder) {
   EXPECT_EQ(copy.Flow.End(), TGameEnd::OpponentLeft) << "the first end stays";
 }
 
-// The own fleet never finishes going out (the player's side is stuck in its
-// send): the look at Start waits, and gives up when the connection closes.
-TEST(GameFlow, TheLookAtStartWaitsForTheFleetOnItsWay) {
-  TCopy copy;
-  copy.Flow.Connect(false);
-  copy.Flow.StartSending(true);
-  EXPECT_FALSE(copy.Deliver(Map())) << "the sink closes after three pauses";
-  EXPECT_EQ(copy.Sink.Pauses, 3);
-  EXPECT_FALSE(copy.S.GameStarted.load());
+// A Start whose fleet did not go out changed nothing: the opponent's fleet
+// that is here starts no game, no shot may go, and the next Start sends it.
+TEST(GameFlow, AStartThatDidNotGoOutStartsNothing) {
+  for (const TSendResult fail : {TSendResult::NotSent, TSendResult::Cut}) {
+    TCopy copy;
+    copy.Connect(true);
+    copy.Deliver(Map());
+    copy.Wire.Fail = fail;
+    const TStartResult start = copy.Flow.Start(true);
+    EXPECT_EQ(start.Sent, fail);
+    EXPECT_FALSE(start.StartsGame);
+    EXPECT_FALSE(copy.S.GameStarted || copy.S.MapSent);
+    EXPECT_TRUE(copy.Flow.MayPlaceFleet());
+    EXPECT_FALSE(copy.Flow.MayFire());
+    EXPECT_EQ(copy.Flow.Fire(2, 2), TShotOutcome::Ignored);
+    EXPECT_EQ(copy.Wire.Sent, 0) << "nothing went out";
+    const TStartResult again = copy.Flow.Start(true);
+    EXPECT_TRUE(again.StartsGame);
+    EXPECT_TRUE(copy.Flow.MayFire());
+  }
 }
 
-// A host whose Start starts the game may not fire until its fleet is out: a
-// shot must never overtake the fleet it is resolved against on the other side.
-TEST(GameFlow, NoShotWhileTheOwnFleetIsOnItsWay) {
-  TCopy copy;
-  copy.Flow.Connect(true);
-  copy.Deliver(Map());
-  const TStartPlan plan = copy.Flow.StartSending(true);
-  ASSERT_TRUE(plan.StartsGame);
-  EXPECT_TRUE(copy.S.GameStarted.load()) << "started before the fleet goes out";
-  EXPECT_FALSE(copy.Flow.MayFire());
-  EXPECT_EQ(copy.Flow.PlanShot(2, 2).Refusal, TShotOutcome::Ignored);
-  copy.Flow.StartSent(plan);
-  EXPECT_TRUE(copy.Flow.MayFire());
-  EXPECT_TRUE(copy.Flow.PlanShot(2, 2).Go);
+// A shot that could not go out was never fired: the cell stays unknown, the
+// turn and the end stay as they were, and the same shot may go again.
+TEST(GameFlow, AShotThatDidNotGoOutChangesNothing) {
+  for (const TSendResult fail : {TSendResult::NotSent, TSendResult::Cut}) {
+    TCopy copy;
+    copy.Connect(true);
+    copy.Start();
+    {
+      std::lock_guard<std::mutex> lock(copy.S.MapLock);
+      int dead = 0;  // 19 of the opponent's cells already hit: (1,1) wins
+      for (int x = 5; x <= BoardSize && dead < 19; ++x)
+        for (int y = 1; y <= BoardSize && dead < 19; y += 2, ++dead) copy.S.EnemyMap.Cell(x, y) = sbsDead;
+    }
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{1, 1}}) {
+      copy.Wire.Fail = fail;
+      EXPECT_EQ(copy.Flow.Fire(x, y), fail == TSendResult::Cut ? TShotOutcome::Cut : TShotOutcome::NotSent);
+      EXPECT_FALSE(copy.S.EnemyMap.Opened[x][y]);
+      EXPECT_TRUE(copy.S.MyTurn);
+      EXPECT_EQ(copy.Flow.End(), TGameEnd::None);
+      EXPECT_EQ(copy.Flow.Score().Own, 0);
+    }
+    EXPECT_EQ(copy.Flow.Fire(1, 1), TShotOutcome::Won);
+    EXPECT_EQ(copy.Flow.Score().Own, 1) << "counted once";
+  }
 }
 
 // ---- another round ------------------------------------------------------------
@@ -342,11 +360,12 @@ struct TPair {
   std::deque<TMessage> ToA, ToB;
 
   TPair() {
-    A.Flow.Connect(true);
-    B.Flow.Connect(false);
+    A.Connect(true);
+    B.Connect(false);
+    A.Wire.To = &ToB;
+    B.Wire.To = &ToA;
   }
   TCopy& Other(TCopy& c) { return &c == &A ? B : A; }
-  std::deque<TMessage>& Wire(TCopy& from) { return &from == &A ? ToB : ToA; }
   // Delivers the next message waiting for `to`; false when none.
   bool DeliverNext(TCopy& to) {
     std::deque<TMessage>& queue = &to == &A ? ToA : ToB;
@@ -368,44 +387,23 @@ struct TPair {
     while (DeliverNext(A) || DeliverNext(B)) {
     }
   }
-  void Start(TCopy& c) {
-    const TStartPlan plan = c.Flow.StartSending(true);
-    TMessage m;
-    m.Command = TCommand::Map;
-    {
-      // The fleet as it stood before its cells were hit.
-      std::lock_guard<std::mutex> lock(c.S.MapLock);
-      TGameMap fleet = c.S.OwnMap;
-      for (auto& column : fleet.Cells)
-        for (TShipBlokState& cell : column)
-          if (cell == sbsDead) cell = sbsYes;
-      m.Payload = MapPayload(fleet.Cells);
-    }
-    Wire(c).push_back(m);
-    c.Flow.StartSent(plan);
+  void Start(TCopy& c) { ASSERT_EQ(c.Flow.Start(true).Sent, TSendResult::Sent); }
+  TShotOutcome Fire(TCopy& c, int x, int y) {
+    const TShotOutcome outcome = c.Flow.Fire(x, y);
+    EXPECT_TRUE(ShotWentOut(outcome)) << "refused: " << static_cast<int>(outcome);
+    return outcome;
   }
-  TShotResult Fire(TCopy& c, int x, int y) {
-    const TShotPlan plan = c.Flow.PlanShot(x, y);
-    EXPECT_TRUE(plan.Go) << "refused: " << static_cast<int>(plan.Refusal);
-    if (!plan.Go) return TShotResult::Miss;
-    Wire(c).push_back(Bomb(x, y));
-    return c.Flow.ResolveShot(plan);
-  }
-  TAgainPlan Offer(TCopy& c) {
-    const TAgainPlan plan = c.Flow.OfferAgain();
-    if (plan.Go) Wire(c).push_back(Again());
-    return plan;
-  }
+  TAgainResult Offer(TCopy& c) { return c.Flow.OfferAgain(); }
   // A round from the fleets on: both Start, `winner` (whose turn it must
   // be) sinks the other's last cell.
   void PlayRound(TCopy& winner) {
     Start(A);
     Start(B);
     DeliverAll();
-    ASSERT_TRUE(A.S.GameStarted.load() && B.S.GameStarted.load());
+    ASSERT_TRUE(A.S.GameStarted && B.S.GameStarted);
     ASSERT_TRUE(winner.Flow.MayFire()) << "the other side was to fire first";
     ASSERT_FALSE(Other(winner).Flow.MayFire());
-    ASSERT_EQ(Fire(winner, 3, 3), TShotResult::Won);
+    ASSERT_EQ(Fire(winner, 3, 3), TShotOutcome::Won);
     DeliverAll();
     ASSERT_EQ(winner.Flow.End(), TGameEnd::Won);
     ASSERT_EQ(Other(winner).Flow.End(), TGameEnd::Lost);
@@ -418,7 +416,7 @@ struct TPair {
 // Once both sides have offered, in any order, a new round begins on both:
 // nothing exchanged, the boards cleared, the loser of the last round to fire
 // first, the score told (own wins first). The side whose own offer completes
-// the pair begins its round before that offer goes out; the other begins it
+// the pair begins its round once that offer is out; the other begins it
 // when the offer arrives. The new round is then played like the first.
 TEST(GameFlowAgain, ANewRoundBeginsOnBothSidesInEveryOrderOfTheOffers) {
   enum Step { AOffers, BOffers, ToA, ToB };
@@ -445,11 +443,9 @@ TEST(GameFlowAgain, ANewRoundBeginsOnBothSidesInEveryOrderOfTheOffers) {
         case BOffers: {
           TCopy& side = step == AOffers ? pair.A : pair.B;
           const bool theirsWaited = side.Flow.OpponentOffersAgain();
-          const TAgainPlan plan = pair.Offer(side);
+          const TAgainResult plan = pair.Offer(side);
           ASSERT_TRUE(plan.Go);
           EXPECT_EQ(plan.StartsRound, theirsWaited);
-          // Begun before the offer goes out, so nothing of the new round
-          // can arrive before it.
           if (plan.StartsRound) {
             ++startedByOffer;
             EXPECT_EQ(side.Flow.Round(), 2);
@@ -474,9 +470,9 @@ TEST(GameFlowAgain, ANewRoundBeginsOnBothSidesInEveryOrderOfTheOffers) {
       SCOPED_TRACE(winner ? "winner" : "loser");
       EXPECT_EQ(side->Flow.Round(), 2);
       EXPECT_EQ(side->Flow.End(), TGameEnd::None);
-      EXPECT_FALSE(side->S.OpponentReady.load() || side->S.MapSent.load() || side->S.GameStarted.load());
+      EXPECT_FALSE(side->S.OpponentReady || side->S.MapSent || side->S.GameStarted);
       EXPECT_TRUE(BoardsEmpty(side->S));
-      EXPECT_EQ(side->S.MyTurn.load(), !winner) << "the loser fires first";
+      EXPECT_EQ(side->S.MyTurn, !winner) << "the loser fires first";
       EXPECT_EQ(side->Flow.FiredFirst(), !winner);
       EXPECT_FALSE(side->Flow.MayOfferAgain() || side->Flow.OpponentOffersAgain() || side->Flow.OfferedAgain());
       EXPECT_EQ(side->Flow.Score().Own, winner ? 1 : 0);
@@ -500,8 +496,8 @@ TEST(GameFlowAgain, ANewRoundBeginsOnBothSidesInEveryOrderOfTheOffers) {
     pair.DeliverAll();
     EXPECT_EQ(pair.A.Flow.Round(), 3);
     EXPECT_EQ(pair.B.Flow.Round(), 3);
-    EXPECT_TRUE(pair.A.S.MyTurn.load());
-    EXPECT_FALSE(pair.B.S.MyTurn.load());
+    EXPECT_TRUE(pair.A.S.MyTurn);
+    EXPECT_FALSE(pair.B.S.MyTurn);
   }
 }
 
@@ -559,7 +555,7 @@ TEST(GameFlowAgain, AnOfferCountsOnlyOnceAfterAGameWithAWinner) {
     TPair pair;
     c.arrange(pair);
     const TGameEnd end = pair.A.Flow.End();
-    const bool turn = pair.A.S.MyTurn.load();
+    const bool turn = pair.A.S.MyTurn;
     const std::size_t before = pair.A.Sink.Lines.size();
     pair.ToA.push_back(Again());
     pair.DeliverAll();
@@ -570,7 +566,7 @@ TEST(GameFlowAgain, AnOfferCountsOnlyOnceAfterAGameWithAWinner) {
     EXPECT_EQ(pair.A.Sink.Lines.size(), before + static_cast<std::size_t>(c.offerLines)) << "no other line";
     EXPECT_EQ(pair.A.Flow.Round(), 1);
     EXPECT_EQ(pair.A.Flow.End(), end);
-    EXPECT_EQ(pair.A.S.MyTurn.load(), turn);
+    EXPECT_EQ(pair.A.S.MyTurn, turn);
     EXPECT_EQ(pair.A.Flow.OpponentOffersAgain(), c.offerLines > 0);
     EXPECT_EQ(pair.A.Flow.MayOfferAgain(), c.mayOffer);
     if (!c.mayOffer) {
@@ -579,7 +575,7 @@ TEST(GameFlowAgain, AnOfferCountsOnlyOnceAfterAGameWithAWinner) {
       continue;
     }
     // The offer that counted starts the round at the player's offer, once.
-    const TAgainPlan plan = pair.Offer(pair.A);
+    const TAgainResult plan = pair.Offer(pair.A);
     EXPECT_TRUE(plan.Go && plan.StartsRound);
     EXPECT_EQ(pair.A.Flow.Round(), 2);
     EXPECT_FALSE(pair.Offer(pair.A).Go) << "no offer at the start of a round";
@@ -592,38 +588,35 @@ TEST(GameFlowAgain, AnOfferCountsOnlyOnceAfterAGameWithAWinner) {
   pair.Start(pair.B);
   pair.DeliverAll();
   pair.A.Deliver(Again());
-  ASSERT_EQ(pair.Fire(pair.A, 3, 3), TShotResult::Won);
+  ASSERT_EQ(pair.Fire(pair.A, 3, 3), TShotOutcome::Won);
   EXPECT_FALSE(pair.A.Flow.OpponentOffersAgain());
-  const TAgainPlan plan = pair.Offer(pair.A);
+  const TAgainResult plan = pair.Offer(pair.A);
   EXPECT_TRUE(plan.Go);
   EXPECT_FALSE(plan.StartsRound);
   EXPECT_EQ(pair.A.Flow.Round(), 1);
   EXPECT_FALSE(pair.Offer(pair.A).Go) << "a second offer of the player's is not made";
 }
 
-// The loser may offer the moment the winning shot arrives, before the
-// winner's side has resolved it: the offer finds the game over, because the
-// winning shot ends it before it goes out. A winning shot that could not
-// go out ends nothing.
-TEST(GameFlowAgain, AnOfferOvertakingTheWinnersOwnResolutionCounts) {
+// The loser may offer the moment the winning shot arrives: the offer finds
+// the winner's game over (the shot was resolved as it went out) and counts
+// once; a winning shot that could not go out ended nothing before it.
+TEST(GameFlowAgain, TheLosersOfferAtOnceAfterTheWinningShotCounts) {
   TPair pair;
   pair.Start(pair.A);
   pair.Start(pair.B);
   pair.DeliverAll();
-  TShotPlan shot = pair.A.Flow.PlanShot(3, 3);
-  ASSERT_TRUE(shot.Go && shot.ExpectWin);
-  pair.A.Flow.ShotNotSent(shot);
+  pair.A.Wire.Fail = TSendResult::NotSent;
+  ASSERT_EQ(pair.A.Flow.Fire(3, 3), TShotOutcome::NotSent);
   EXPECT_EQ(pair.A.Flow.End(), TGameEnd::None);
   EXPECT_EQ(pair.A.Flow.Score().Own, 0);
   EXPECT_TRUE(pair.A.Flow.MayFire());
 
-  shot = pair.A.Flow.PlanShot(3, 3);
-  pair.B.Deliver(Bomb(3, 3));  // the shot arrives; B has lost and offers at once
+  ASSERT_EQ(pair.Fire(pair.A, 3, 3), TShotOutcome::Won);
+  ASSERT_TRUE(pair.DeliverNext(pair.B));  // the shot arrives; B has lost and offers at once
   ASSERT_EQ(pair.B.Flow.End(), TGameEnd::Lost);
   ASSERT_TRUE(pair.Offer(pair.B).Go);
-  ASSERT_TRUE(pair.DeliverNext(pair.A));  // ahead of A's own resolution
+  ASSERT_TRUE(pair.DeliverNext(pair.A));
   EXPECT_TRUE(pair.A.Flow.OpponentOffersAgain());
-  EXPECT_EQ(pair.A.Flow.ResolveShot(shot), TShotResult::Won);
   EXPECT_EQ(pair.A.Flow.Score().Own, 1) << "counted once";
   EXPECT_TRUE(pair.Offer(pair.A).StartsRound);
 }
@@ -648,8 +641,8 @@ TEST(GameFlowAgain, TheNewRoundKeepsItsFleetAndNoOldShotLands) {
   EXPECT_EQ(pair.A.Sink.Lines.back(), Texts::NewRound(1, 0, false));
   pair.A.PlaceFleet();                    // Generate
   ASSERT_TRUE(pair.DeliverNext(pair.A));  // the new fleet
-  EXPECT_TRUE(pair.A.S.OpponentReady.load());
-  EXPECT_FALSE(pair.A.S.GameStarted.load());
+  EXPECT_TRUE(pair.A.S.OpponentReady);
+  EXPECT_FALSE(pair.A.S.GameStarted);
   {
     std::lock_guard<std::mutex> lock(pair.A.S.MapLock);
     EXPECT_EQ(pair.A.S.EnemyMap.Cell(3, 3), sbsYes);
@@ -661,7 +654,7 @@ TEST(GameFlowAgain, TheNewRoundKeepsItsFleetAndNoOldShotLands) {
   EXPECT_EQ(pair.A.Sink.Beeps, beeps);
   // The new round is played as usual: B, the loser, fires first.
   pair.Start(pair.A);
-  EXPECT_TRUE(pair.A.S.GameStarted.load());
+  EXPECT_TRUE(pair.A.S.GameStarted);
   EXPECT_FALSE(pair.A.Flow.MayFire());
   pair.A.Deliver(Bomb(3, 3));
   EXPECT_EQ(pair.A.Flow.End(), TGameEnd::Lost);

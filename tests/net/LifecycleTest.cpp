@@ -66,8 +66,8 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       if (state == Old::PostingFleet) {
         // Its line is dropped unseen, and the game it would start is over.
         ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); }));
-        EXPECT_FALSE(S.GameStarted.load());
-        EXPECT_FALSE(S.MapSent.load()) << "the new game begins with nothing exchanged";
+        EXPECT_FALSE(Session.Status().GameStarted);
+        EXPECT_FALSE(Session.Status().MapSent) << "the new game begins with nothing exchanged";
       }
 
       TRawPeer joiner = ConnectTo(static_cast<std::uint16_t>(port));
@@ -81,9 +81,9 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       std::vector<std::string> expected = expectOld;
       for (const auto& line : {Texts::PlayerReady(), std::string("New"), Texts::OpponentOffers()}) expected.push_back(line);
       EXPECT_EQ(LinesFrom(before), expected);
-      EXPECT_FALSE(S.Disconnected.load()) << "the old thread must not end the new connection";
+      EXPECT_FALSE(Session.Status().Disconnected) << "the old thread must not end the new connection";
       EXPECT_NE(Session.GameSocket(), NoSocket);
-      EXPECT_TRUE(S.OpponentReady.load());
+      EXPECT_TRUE(Session.Status().OpponentReady);
       {
         std::lock_guard<std::mutex> lock(S.MapLock);
         EXPECT_EQ(S.EnemyMap.Cell(1, 1), sbsYes);
@@ -117,7 +117,7 @@ TEST_F(NetTest, JoiningAgainAtOnceIsNeverTouchedByTheOldThread) {
   ASSERT_TRUE(fresh.Send("new"));
   ASSERT_TRUE(Timer->WaitForLines(1));
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{"new"}));
-  EXPECT_FALSE(S.Disconnected.load());
+  EXPECT_FALSE(Session.Status().Disconnected);
   ASSERT_TRUE(Session.SendText("ping"));
   EXPECT_EQ(fresh.Read(), Block("TEXT"));
 }

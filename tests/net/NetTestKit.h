@@ -44,8 +44,6 @@ class TLineTaker final : public TReceiveSink {
   }
   void Beep() override {}
   void Wake() override {}
-  bool Pause() override { return false; }
-  bool Send(const TOutgoing&) override { return true; }
   std::vector<std::string> Lines;
 };
 
@@ -179,7 +177,7 @@ class NetTest : public ::testing::Test {
                         ++Victories;
                       },
                       [this] {
-                        if (S.OpponentReady.load() && !Session.Mailbox.Pending()) ++WakesOnReady;
+                        if (Session.Status().OpponentReady && !Session.Mailbox.Pending()) ++WakesOnReady;
                       }});
     Timer.emplace(Session);
   }
@@ -223,24 +221,24 @@ class NetTest : public ::testing::Test {
     EXPECT_TRUE(joiner.SendMap(fleet));
     EXPECT_TRUE(Timer->WaitForLines(before + 2));  // the offer and the start
     EXPECT_TRUE(WaitUntil([&] { return Session.GameStarted(); }));
-    EXPECT_TRUE(S.MyTurn.load()) << "the host fires first";
+    EXPECT_TRUE(Session.Status().MyTurn) << "the host fires first";
     return joiner;
   }
 
   // After a miss of the player's, the raw opponent misses too, at (x, y) of
   // the own board, so that the turn comes back; its shot beeps once.
   void TakeTurnBack(TRawPeer& joiner, std::uint8_t x = 1, std::uint8_t y = 1) {
-    if (S.MyTurn.load()) return;
+    if (Session.Status().MyTurn) return;
     const int beeps = Beeps.load();
     ASSERT_TRUE(joiner.SendBomb(x, y));
-    ASSERT_TRUE(WaitUntil([&] { return S.MyTurn.load() && Beeps.load() > beeps; }));
+    ASSERT_TRUE(WaitUntil([&] { return Session.Status().MyTurn && Beeps.load() > beeps; }));
     ++ShotsTaken;
   }
 
   // The player misses at the first water cell not yet fired at, so that the
   // raw opponent has the turn; the opponent reads the shot.
   void PassTurn(TRawPeer& opponent) {
-    if (!S.MyTurn.load()) return;
+    if (!Session.Status().MyTurn) return;
     int x = 1, y = 1;
     {
       std::lock_guard<std::mutex> lock(S.MapLock);

@@ -72,7 +72,7 @@ TEST_F(NetTest, AWrongOrMissingGreetingIsRefusedSilentlyAndTheNextJoinerIsAccept
   ASSERT_TRUE(good.Greet("Second"));
   ASSERT_TRUE(Timer->WaitForLines(2));
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::PlayerReady(), "Second"}));
-  EXPECT_FALSE(S.Disconnected.load());
+  EXPECT_FALSE(Session.Status().Disconnected);
 }
 
 TEST_F(NetTest, ChatLinesArriveAsSentAndUnknownCommandsAreDropped) {
@@ -94,7 +94,7 @@ TEST_F(NetTest, ChatLinesArriveAsSentAndUnknownCommandsAreDropped) {
     ASSERT_TRUE(Timer->WaitForLines(before + 4));
     EXPECT_EQ(LinesFrom(before),
               (std::vector<std::string>{std::string(256, 'a'), std::string(256, 'b'), hello, ""}));
-    EXPECT_FALSE(S.Disconnected.load());
+    EXPECT_FALSE(Session.Status().Disconnected);
     EXPECT_EQ(Beeps.load(), 0);
     EndConnection();
   }
@@ -140,7 +140,7 @@ TEST_F(NetTest, ABombIsAppliedOnlyInsideTheBoard) {
   for (const auto& column : S.OwnMap.Opened)
     for (const bool o : column) opened += o;
   EXPECT_EQ(opened, 3) << "an ignored shot opens nothing";
-  EXPECT_TRUE(S.MyTurn.load()) << "the last two shots were misses";
+  EXPECT_TRUE(Session.Status().MyTurn) << "the last two shots were misses";
 }
 
 // The 20th hit on the own fleet: the two loss lines, then the beep. The
@@ -167,20 +167,21 @@ TEST_F(NetTest, TheTwentiethHitPostsTheTwoLossLinesThenBeeps) {
   ASSERT_TRUE(WaitUntil([&] { return Beeps.load() == 1; }));
   EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Utf8ToCp1251("К сожалению вы проиграли..."),
                                                          Utf8ToCp1251("Хреновый из тебя моряк, Вася!  :)")}));
-  EXPECT_FALSE(S.MyTurn.load());
+  EXPECT_FALSE(Session.Status().MyTurn);
   EXPECT_EQ(Session.GameEnd(), TGameEnd::Lost);
   EXPECT_FALSE(Session.MayFire());
   std::lock_guard<std::mutex> lock(S.MapLock);
   EXPECT_EQ(S.OwnMap.Cell(3, 10), sbsDead);
 }
 
-// A shot the network thread has already read when the local player leaves
-// belongs to no game: the own board stays as it was left. The boards are held
-// until the thread has read the whole shot, so it is applied only after the
-// connection began to close.
-TEST_F(NetTest, AShotReadAsThePlayerLeavesChangesNothing) {
+// A shot the network thread is deciding when the local player leaves is
+// decided whole first, one input after the other: the board shows it, the
+// opponent reads EXIT after it, and nothing is half done. The boards are
+// held until the thread has read the whole shot, so that Leave comes while
+// the shot's input is under way.
+TEST_F(NetTest, AShotReadAsThePlayerLeavesIsDecidedWholeFirst) {
   TRawPeer joiner = HostStartedGame();
-  PassTurn(joiner);  // the shot comes in the opponent's turn, and would count
+  PassTurn(joiner);  // the shot comes in the opponent's turn, and counts
   std::unique_lock<std::mutex> boards(S.MapLock);
   ASSERT_TRUE(joiner.SendBomb(4, 4));
   const int game = Session.GameSocket();
@@ -188,14 +189,13 @@ TEST_F(NetTest, AShotReadAsThePlayerLeavesChangesNothing) {
     int unread = -1;
     return ioctl(game, FIONREAD, &unread) == 0 && unread == 0;
   })) << "the thread must read the shot";
-  std::thread leaving([&] { Session.Leave(); });  // waits for the thread, which waits for the boards
-  ASSERT_TRUE(WaitUntil([&] { return S.Disconnected.load(); }));
-  EXPECT_EQ(joiner.Read(), Block("EXIT"));
+  std::thread leaving([&] { Session.Leave(); });  // waits for the shot's input
   boards.unlock();
   leaving.join();
+  EXPECT_EQ(joiner.Read(), Block("EXIT"));
+  EXPECT_TRUE(Session.Status().Disconnected);
   std::lock_guard<std::mutex> lock(S.MapLock);
-  EXPECT_FALSE(S.OwnMap.Opened[4][4]);
-  EXPECT_EQ(Beeps.load(), 0);
+  EXPECT_TRUE(S.OwnMap.Opened[4][4]);
 }
 
 // Start pressed while the opponent's fleet is announced but its line still
@@ -208,11 +208,11 @@ TEST_F(NetTest, StartPressedWhileTheOpponentsOfferWaitsInTheMailbox) {
   Timer->Pause(true);
   ASSERT_TRUE(joiner.SendMap(LegalFleet()));
   ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
-  ASSERT_TRUE(S.OpponentReady.load());
+  ASSERT_TRUE(Session.Status().OpponentReady);
   const TActionOutcome start = PressStartOnBoard(Session);
   EXPECT_TRUE(start.Sent);
   EXPECT_EQ(start.Lines, (std::vector<std::string>{Texts::StartRequested(), Texts::GameBegun()}));
-  EXPECT_TRUE(S.GameStarted.load());
+  EXPECT_TRUE(Session.Status().GameStarted);
   Timer->Pause(false);
   ASSERT_TRUE(Timer->WaitForLines(before + 2));
   EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
@@ -256,8 +256,8 @@ TEST_F(NetTest, AFleetStartsTheGameOnlyAfterTheLocalStartAndTheRestOfItsBlockMea
   ASSERT_TRUE(joiner.Send(FleetBlock(LegalFleet(), 0xEE), 1));
   ASSERT_TRUE(Timer->WaitForLines(3));
   EXPECT_EQ(Timer->Lines().back(), Texts::OpponentOffers());
-  EXPECT_TRUE(S.OpponentReady.load());
-  EXPECT_FALSE(S.GameStarted.load()) << "the local player has not pressed Start";
+  EXPECT_TRUE(Session.Status().OpponentReady);
+  EXPECT_FALSE(Session.Status().GameStarted) << "the local player has not pressed Start";
   EXPECT_GE(WakesOnReady.load(), 1) << "the window is woken when the fleet arrives";
   const auto holds = [&](const TCells& fleet) {
     std::lock_guard<std::mutex> lock(S.MapLock);
@@ -276,17 +276,17 @@ TEST_F(NetTest, AFleetStartsTheGameOnlyAfterTheLocalStartAndTheRestOfItsBlockMea
   ASSERT_TRUE(joiner.Send("TEXT"));
   ASSERT_TRUE(joiner.Send("marker"));
   ASSERT_TRUE(Timer->WaitForLines(4));
-  EXPECT_FALSE(S.GameStarted.load());
+  EXPECT_FALSE(Session.Status().GameStarted);
 
   // The local Start goes out and starts the game; a second fleet mid-game
   // replaces the first, with both lines again.
   const TActionOutcome start = PressStartOnBoard(Session);
   EXPECT_EQ(start.Lines, (std::vector<std::string>{Texts::StartRequested(), Texts::GameBegun()}));
-  EXPECT_TRUE(S.GameStarted.load());
+  EXPECT_TRUE(Session.Status().GameStarted);
   ASSERT_TRUE(joiner.SendMap(LowerFleet()));
   ASSERT_TRUE(Timer->WaitForLines(6));
   EXPECT_EQ(LinesFrom(4), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun()}));
-  EXPECT_TRUE(WaitUntil([&] { return S.GameStarted.load(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Session.Status().GameStarted; }));
   EXPECT_TRUE(holds(LowerFleet()));
 }
 
@@ -334,8 +334,8 @@ TEST_F(NetTest, AFleetThatBreaksTheRulesIsRefused) {
     ASSERT_TRUE(joiner.SendMap(c.fleet));
     ASSERT_TRUE(Timer->WaitForLines(before + 1));
     EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Texts::IllegalFleet()}));
-    EXPECT_FALSE(S.OpponentReady.load());
-    EXPECT_FALSE(S.GameStarted.load());
+    EXPECT_FALSE(Session.Status().OpponentReady);
+    EXPECT_FALSE(Session.Status().GameStarted);
     EXPECT_FALSE(Session.MayFire());
     {
       std::lock_guard<std::mutex> lock(S.MapLock);
@@ -346,7 +346,7 @@ TEST_F(NetTest, AFleetThatBreaksTheRulesIsRefused) {
     ASSERT_TRUE(joiner.SendBomb(3, 3));
     ASSERT_TRUE(joiner.SendChat("marker"));
     ASSERT_TRUE(Timer->WaitForLines(before + 2));
-    EXPECT_FALSE(S.GameStarted.load());
+    EXPECT_FALSE(Session.Status().GameStarted);
     // A legal fleet afterwards is taken.
     if (!startFirst) {
       ASSERT_TRUE(PressStartOnBoard(Session).Sent);
@@ -354,7 +354,7 @@ TEST_F(NetTest, AFleetThatBreaksTheRulesIsRefused) {
       ASSERT_TRUE(joiner.Read());
     }
     ASSERT_TRUE(joiner.SendMap(LegalFleet()));
-    EXPECT_TRUE(WaitUntil([&] { return S.GameStarted.load(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Session.Status().GameStarted; }));
   }
 }
 
@@ -370,7 +370,7 @@ TEST_F(NetTest, ExitIsShownAndEndsTheConnection) {
   ASSERT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
   EXPECT_EQ(LinesFrom(2), (std::vector<std::string>{Texts::OpponentLeft()}));
   EXPECT_EQ(Session.GameSocket(), NoSocket);
-  EXPECT_TRUE(S.Disconnected.load());
+  EXPECT_TRUE(Session.Status().Disconnected);
   EXPECT_EQ(Session.ListenSocket(), NoSocket) << "the host stopped listening when the joiner came";
   EXPECT_FALSE(Session.SendText("anyone?"));
   EXPECT_TRUE(joiner.SeesClosed());
@@ -410,7 +410,7 @@ TEST_F(NetTest, APeerThatVanishesIsReportedOnceAndNothingHalfReceivedIsApplied) 
     ASSERT_TRUE(Timer->WaitForLines(before + 5));
     EXPECT_EQ(LinesFrom(before + 4), (std::vector<std::string>{Texts::ConnectionLost()}));
     EXPECT_EQ(Session.GameSocket(), NoSocket);
-    EXPECT_TRUE(S.Disconnected.load());
+    EXPECT_TRUE(Session.Status().Disconnected);
     EXPECT_EQ(Session.GameEnd(), TGameEnd::ConnectionLost);
     EXPECT_FALSE(Session.MayFire());
     EXPECT_EQ(Beeps.load(), 0);
@@ -444,7 +444,7 @@ TEST_F(NetTest, CloseConnectionsWakesTheThreadWhereverItWaitsAndNothingIsShown) 
     EXPECT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
     EXPECT_EQ(Session.ListenSocket(), NoSocket);
     EXPECT_EQ(Session.GameSocket(), NoSocket);
-    EXPECT_TRUE(S.Disconnected.load());
+    EXPECT_TRUE(Session.Status().Disconnected);
     EXPECT_EQ(Timer->Count(), lines) << "the local player left: no line";
     if (c.joined) {
       EXPECT_TRUE(joiner.SeesClosed());
@@ -457,8 +457,8 @@ TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   TRawHost host;
   TRawPeer peer = JoinRawHost(host);
   EXPECT_EQ(Timer->Count(), 0u);
-  EXPECT_FALSE(S.Disconnected.load());
-  EXPECT_FALSE(S.MyTurn.load()) << "the host fires first";
+  EXPECT_FALSE(Session.Status().Disconnected);
+  EXPECT_FALSE(Session.Status().MyTurn) << "the host fires first";
   // Start here first, then the host's fleet: the game starts on this side.
   ASSERT_TRUE(PressStartOnBoard(Session).Sent);
   EXPECT_EQ(peer.ReadText(), "MAP");
@@ -476,10 +476,10 @@ TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   EXPECT_EQ(Timer->Lines(), (std::vector<std::string>{Texts::OpponentOffers(), Texts::GameBegun(), "Host: hi",
                                                       Texts::OpponentLeft()}));
   EXPECT_EQ(Beeps.load(), 1);
-  EXPECT_TRUE(S.MyTurn.load()) << "the host missed";
+  EXPECT_TRUE(Session.Status().MyTurn) << "the host missed";
   EXPECT_EQ(Session.GameEnd(), TGameEnd::OpponentLeft);
   EXPECT_EQ(Session.GameSocket(), NoSocket);
-  EXPECT_TRUE(S.Disconnected.load());
+  EXPECT_TRUE(Session.Status().Disconnected);
 }
 
 TEST_F(NetTest, CloseConnectionsWakesTheJoinersThread) {

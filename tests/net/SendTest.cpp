@@ -184,7 +184,7 @@ TEST_F(NetTest, SendersFailWithoutAConnectionAndAfterThePeerHasGone) {
   Session.SendExit();
   Session.CloseConnections();  // nothing open: only raises S.Disconnected
   Session.CloseConnections();
-  EXPECT_TRUE(S.Disconnected.load());
+  EXPECT_TRUE(Session.Status().Disconnected);
   EXPECT_EQ(Session.GameSocket(), NoSocket);
 
   // The peer resets the connection: sends fail (no SIGPIPE ends the test),
@@ -392,7 +392,7 @@ TEST_F(NetTest, AnInvalidAddressNeverConnects) {
     EXPECT_FALSE(Session.ConnectToServer());
     EXPECT_FALSE(host.HasPending());
     EXPECT_FALSE(Session.NetworkThreadRunning());
-    EXPECT_TRUE(S.Disconnected.load());
+    EXPECT_TRUE(Session.Status().Disconnected);
   }
   // S.Port 0 never connects either.
   S.PeerAddress = "127.0.0.1";

@@ -47,7 +47,7 @@ TEST_F(NetTest, HostileShotsLandNowhere) {
       std::lock_guard<std::mutex> lock(S.MapLock);
       before = S.OwnMap;
     }
-    const bool turn = S.MyTurn.load();
+    const bool turn = Session.Status().MyTurn;
     const bool drawn = S.OwnBoardDrawn.load();
     const int beeps = Beeps.load();
     for (std::uint8_t x = 1; x <= BoardSize; ++x)
@@ -57,7 +57,7 @@ TEST_F(NetTest, HostileShotsLandNowhere) {
     ASSERT_TRUE(Timer->WaitForLines(lines + 1));
     EXPECT_TRUE(BoardUnchanged(S, before));
     EXPECT_EQ(Beeps.load(), beeps);
-    EXPECT_EQ(S.MyTurn.load(), turn);
+    EXPECT_EQ(Session.Status().MyTurn, turn);
     EXPECT_EQ(Session.GameEnd(), TGameEnd::None);
     EXPECT_EQ(S.OwnBoardDrawn.load(), drawn) << "no redraw was asked for";
 
@@ -109,7 +109,7 @@ TEST_F(NetTest, AShotRightBehindTheOwnFleetLands) {
     answer.join();
     EXPECT_EQ(start.Lines.back(), Texts::GameBegun());
     ASSERT_TRUE(WaitUntil([&] { return Beeps.load() == beeps + 1; })) << "the first shot was dropped";
-    EXPECT_TRUE(S.MyTurn.load()) << "the host missed";
+    EXPECT_TRUE(Session.Status().MyTurn) << "the host missed";
     Session.CloseConnections();
   }
 }

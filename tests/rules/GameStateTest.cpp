@@ -29,18 +29,19 @@ TEST(GameState, AFreshStateHoldsTheInitialValues) {
   S.EnemyMap.Opened[0][0] = true;
   // Every flag raised the way a game raises it: a host that pressed Start,
   // got the opponent's fleet and drew its own board.
-  TEventQueue events;
-  TGameFlow flow(S, events);
+  struct TWire final : TMessageSender {
+    TSendResult Send(const TOutgoing&) override { return TSendResult::Sent; }
+  } wire;
+  TEventLog events;
+  TGameFlow flow(S, events, wire);
   flow.Connect(true);
-  flow.StartSent(flow.StartSending(true));
+  ASSERT_EQ(flow.Start(true).Sent, TSendResult::Sent);
   TMessage map;
   map.Command = TCommand::Map;
   TGameMap fleet{};
   GenerateFleet(fleet, 1);  // the opponent's, by the rules
   map.Payload = MapPayload(fleet.Cells);
-  flow.Receive(map);
-  while (flow.Resume().Then != TStepThen::Done) {
-  }
+  for (TStepOutcome step = flow.Apply(map); step.Then == TStepThen::Resume;) step = flow.Resume();
   EXPECT_TRUE(flow.TakeOwnBoardRedraw());
   ASSERT_TRUE(S.MyTurn && S.OpponentReady && S.MapSent && S.GameStarted && S.OwnBoardDrawn);
   ASSERT_FALSE(S.Disconnected);
