@@ -312,8 +312,7 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
     default:
       break;
   }
-  // A round shown ahead by "Ещё раз" has its report begun already.
-  if (event.Kind != TEventKind::RoundBegun || RoundsShownAhead_ == 0) Report_.On(event);
+  Report_.On(event);
   if (event.Kind == TEventKind::JoinerNamed) OpponentName_ = ToUi(event.Line);
   switch (event.Kind) {
     case TEventKind::GameStarted:
@@ -321,8 +320,12 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
       OwnTurn_ = event.OwnTurn;
       break;
     case TEventKind::OwnShot:
-      // A fair game's winning shot is resolved by the opponent's answer,
-      // after the click: its dialog comes once this step is through.
+      // The board shows what the words say: a fair game's shot is resolved
+      // by the opponent's answer after the click, a sunk ship opens the
+      // water around it.
+      EnemyBoardStale_ = true;
+      OwnTurn_ = event.OwnTurn;
+      // A fair game's winning shot: its dialog comes once this step is through.
       if (event.Answered && event.End == TGameEnd::Won) VictoryDue_ = true;
       break;
     case TEventKind::FleetRevealed:
@@ -336,6 +339,7 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
       break;
     case TEventKind::OpponentShot:
       OwnBoardStale_ = true;
+      OwnTurn_ = event.OwnTurn;
       break;
     case TEventKind::GameOver:
       Ended_ = true;
@@ -343,12 +347,7 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
       break;
     case TEventKind::RoundBegun:
       OwnTurn_ = event.OwnTurn;  // the one who fires first sees the crosshair
-      if (RoundsShownAhead_ > 0) {
-        --RoundsShownAhead_;
-        ShowTurnCursor();
-      } else {
-        NewRound_ = true;
-      }
+      NewRound_ = true;
       break;
     default:
       break;  // the chat log tells the rest; the offer button asks the session
@@ -528,13 +527,11 @@ void TFormPrepareGame::BitBtn5Click() {
   const TActionOutcome outcome = Session_.OfferAgain();
   AppendLines(outcome.Lines);
   BitBtn5->setVisible(Session_.MayOfferAgain());
-  // When the opponent had offered, the round has begun with this press: it
-  // is shown at once, and its event, on its way, is not shown again.
-  if (outcome.RoundBegun) {
-    ++RoundsShownAhead_;
-    Report_.BeginRound(Session_.Round(), Session_.Score());
-    ShowNewRound();
-  }
+  // When the opponent had offered, the round has begun with this press: its
+  // event is here already (an action's events come before it returns), and
+  // the round is shown at once.
+  TakeEvents();
+  if (NewRound_) ShowNewRound();
 }
 
 void TFormPrepareGame::ShowNewRound() {
@@ -580,15 +577,15 @@ void TFormPrepareGame::FormShow() {
   PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
   NewRound_ = false;
   OwnBoardStale_ = false;
-  OwnTurn_ = Session_.State.MyTurn;  // as the set-up gave it: the host fires first
+  OwnTurn_ = Session_.Status().MyTurn;  // as the set-up gave it: the host fires first
   ShowTurnCursor();
-  RoundsShownAhead_ = 0;
+  EnemyBoardStale_ = false;
   Ended_ = false;
   BitBtn5->hide();
   OpponentName_.clear();
   LastFleet_.reset();
   // A host waits for its joiner; a joiner is connected already.
-  Report_.BeginGame(Session_.GameSocket() == NoSocket && Session_.ListeningPort() != 0);
+  Report_.BeginGame(Session_.AwaitsJoiner());
   ShowReport();
   PaintBox2->update();
   Timer1->start();
@@ -603,7 +600,7 @@ void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
 }
 
 void TFormPrepareGame::PaintBox2Paint(QPainter& canvas) {
-  if (!Session_.State.OpponentReady) return;
+  if (!Session_.OpponentReady()) return;
   const TBoardOverlay cursor = PaintBox2->CursorOverlay();
   if (GameOver()) {
     DrawRevealedEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock, cursor);
@@ -849,7 +846,7 @@ TCellStates TFormPrepareGame::OwnCellStates() const {
 TCellStates TFormPrepareGame::EnemyCellStates() const {
   TCellStates states{};
   states.fill(TCellState::Unknown);
-  if (!Session_.State.OpponentReady) return states;  // nothing of it is shown
+  if (!Session_.OpponentReady()) return states;  // nothing of it is shown
   const bool revealed = GameOver();  // takes MapLock itself
   std::lock_guard<std::mutex> lock(Session_.State.MapLock);
   const TGameMap& map = Session_.State.EnemyMap;
@@ -885,6 +882,10 @@ void TFormPrepareGame::Timer1Timer() {
   if (OwnBoardStale_) {
     OwnBoardStale_ = false;
     PaintBox1->repaint();
+  }
+  if (EnemyBoardStale_) {
+    EnemyBoardStale_ = false;
+    PaintBox2->repaint();
   }
   // The loser's end comes from the network: the opponent's fleet is shown
   // here (in a fair game, once it has been revealed).

@@ -216,9 +216,9 @@ class TFormPrepareGame : public QWidget {
   // What the session's events told since the window last showed it.
   bool NewRound_ = false;        // a round has begun
   bool OwnBoardStale_ = false;   // the opponent fired at the own board
+  bool EnemyBoardStale_ = false; // the player's shot was resolved on the opponent's board
   bool OwnTurn_ = true;          // whose turn it is
   bool Ended_ = false;           // the round has a winner
-  int RoundsShownAhead_ = 0;     // rounds begun by "Ещё раз" and shown before their event came
   // The session's events not yet taken by a step.
   std::mutex InboxLock_;
   std::deque<TGameEvent> Inbox_;

@@ -223,6 +223,10 @@ int TSession::ListenSocket() const { return Connection_ ? Connection_->ListenSoc
 
 std::uint16_t TSession::ListeningPort() const { return Connection_ ? Connection_->ListeningPort() : 0; }
 
+bool TSession::AwaitsJoiner() const {
+  return Connection_ && Hosting_ && GameSocket() == NoSocket && !Status().Disconnected && !Status().Suspended;
+}
+
 bool TSession::NetworkThreadRunning() const { return Connection_ && Connection_->Running(); }
 
 // ---- senders ----------------------------------------------------------------

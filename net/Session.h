@@ -228,6 +228,9 @@ class TSession {
   bool Connected() const { return !Status().Disconnected && Linked(); }
   // The connection broke and the game waits for it to come back.
   bool Suspended() const { return Status().Suspended; }
+  // A host that waits for its joiner: listening, nobody accepted yet.
+  // User-interface side.
+  bool AwaitsJoiner() const;
   // A break now would be waited out: both sides' LINK went through.
   bool Resumable() const;
   // Nothing more can come: no connection is active or being set up, no

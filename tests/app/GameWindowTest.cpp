@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "AppTestKit.h"
+#include "BoardBox.h"
 #include "Main.h"
 #include "Memo.h"
 #include "PaintBox.h"
@@ -752,6 +753,83 @@ TEST_F(GameWindow, AVanishedOpponentOfTheSameProgramIsWaitedForThenLost) {
   TDialogScript none;
   QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
   EXPECT_TRUE(none.Seen().empty()) << "nothing at stake any more: Cancel leaves at once";
+}
+
+
+// ---- fair play against another copy of the game ------------------------------
+
+// In a fair game the opponent's answer resolves the player's shot after the
+// click: when the answer of a sinking comes, the board shows the ship sunk
+// and the water around it opened as the status line says it, with no click
+// needed. The opponent's network thread is held in its mailbox while the
+// shot is clicked, so the answer surely comes after the click.
+TEST_F(GameWindow, AFairSinkingIsShownOnTheBoardAsTheStatusLineTellsIt) {
+  WriteFile("ini.txt", W((std::string("//\r\nПетя\r\n\r\n") + std::to_string(FreePort()) + "\r\n").c_str()));
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput(U("Петя")));
+    QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(script.Done());
+  }
+  TSession opponent;
+  struct TClose {
+    TSession& Opponent;
+    ~TClose() { Opponent.CloseConnections(); }
+  } close{opponent};
+  const auto drain = [&] {
+    while (opponent.TakeChatLine([](const std::string&) {})) {
+    }
+  };
+  opponent.State.PlayerName = W("Ёж");
+  opponent.State.PeerAddress = "127.0.0.1";
+  opponent.State.Port = GameSession().ListeningPort();
+  ASSERT_TRUE(opponent.ConnectToServer());
+  ASSERT_TRUE(WaitFor([&] {
+    drain();
+    return GameSession().PlayMode() == TPlayMode::Fair;
+  }));
+  QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
+  QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
+  ASSERT_TRUE(opponent.Generate(5));
+  ASSERT_TRUE(opponent.PressStart().Sent);
+  ASSERT_TRUE(WaitFor([&] {
+    drain();
+    return Status().GameStarted && opponent.GameStarted() && !opponent.Mailbox.Pending() &&
+           FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor;
+  }));
+  // A ship of one cell of the opponent's.
+  int sx = 0, sy = 0;
+  {
+    std::lock_guard<std::mutex> lock(opponent.State.MapLock);
+    const TGameMap& fleet = opponent.State.OwnMap;
+    const auto ship = [&](int x, int y) { return OnBoard(x, y) && fleet.Cell(x, y) == sbsYes; };
+    for (int x = 1; x <= BoardSize && sx == 0; ++x)
+      for (int y = 1; y <= BoardSize && sx == 0; ++y)
+        if (ship(x, y) && !ship(x - 1, y) && !ship(x + 1, y) && !ship(x, y - 1) && !ship(x, y + 1)) sx = x, sy = y;
+  }
+  ASSERT_NE(sx, 0);
+
+  TCellStates drawn{};
+  drawn.fill(TCellState::Unknown);
+  const QMetaObject::Connection watch =
+      QObject::connect(FormPrepareGame->PaintBox2, &TBoardBox::CellChanged, [&drawn](int x, int y) {
+        const auto i = static_cast<std::size_t>(BoardCellIndex(x, y));
+        drawn[i] = FormPrepareGame->PaintBox2->ReadCells()[i];
+      });
+  // The opponent's thread waits in its mailbox with a chat line.
+  ASSERT_TRUE(GameSession().SendChat("wait").Sent);
+  ASSERT_TRUE(WaitFor([&] { return opponent.Mailbox.Pending(); }));
+  ClickEnemyCell(sx, sy);
+  EXPECT_FALSE(FormPrepareGame->StatusLine->text().contains(U("потоплен")));
+  drain();  // the opponent reads the shot and answers it
+  ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->StatusLine->text().contains(U("корабль потоплен")); }))
+      << FormPrepareGame->StatusLine->text().toStdString();
+  QObject::disconnect(watch);
+  const TCellStates shown = FormPrepareGame->PaintBox2->ReadCells();
+  int lagging = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) lagging += drawn[i] != shown[i];
+  EXPECT_EQ(lagging, 0) << "cells of the board lag behind the words";
+  EXPECT_NE(shown[static_cast<std::size_t>(BoardCellIndex(sx, sy))], TCellState::Unknown);
 }
 
 }  // namespace
