@@ -8,12 +8,10 @@
 #include <cmath>
 
 #include "Shots.h"
+#include "Texts.h"
 #include "UiText.h"
 
 namespace {
-
-// How many ships of each size (1..4) a fleet has.
-constexpr std::array<int, 5> ShipsOfSize{0, 4, 3, 2, 1};
 
 QString Cell(const TGameEvent& event) { return CellName(event.X, event.Y); }
 
@@ -26,7 +24,7 @@ QString TGameReport::DecksText(int size) {
 QString TGameReport::FleetRichText(const std::array<int, 5>& sunkBySize) {
   QStringList ships;
   for (int size = 4; size >= 1; --size) {
-    for (int k = 0; k < ShipsOfSize[static_cast<std::size_t>(size)]; ++k) {
+    for (int k = 0; k < ShipsOfLength[static_cast<std::size_t>(size)]; ++k) {
       const bool sunk = k < sunkBySize[static_cast<std::size_t>(size)];
       // Struck out and greyed: a strike alone is hard to see on a digit.
       ships << (sunk ? QStringLiteral("<s><font color=\"gray\">%1</font></s>").arg(size) : QString::number(size));
@@ -38,7 +36,7 @@ QString TGameReport::FleetRichText(const std::array<int, 5>& sunkBySize) {
 QString TGameReport::FleetPlainText(const std::array<int, 5>& sunkBySize) {
   QStringList sunk, afloat;
   for (int size = 4; size >= 1; --size) {
-    for (int k = 0; k < ShipsOfSize[static_cast<std::size_t>(size)]; ++k)
+    for (int k = 0; k < ShipsOfLength[static_cast<std::size_t>(size)]; ++k)
       (k < sunkBySize[static_cast<std::size_t>(size)] ? sunk : afloat) << QString::number(size);
   }
   QString text = QStringLiteral("на плаву: ") + (afloat.isEmpty() ? QStringLiteral("нет") : afloat.join(QStringLiteral(", ")));
@@ -185,12 +183,12 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
       break;
     case TEventKind::OpponentLeft:
       Stage_ = TStage::Gone;
-      Headline_ = QStringLiteral("Оппонент вышел из игры.");
+      Headline_ = ToUi(Texts::OpponentLeft());
       break;
     case TEventKind::ConnectionLost:
       Suspended_ = false;
       Stage_ = TStage::Gone;
-      Headline_ = QStringLiteral("Связь с оппонентом потеряна.");
+      Headline_ = ToUi(Texts::ConnectionLost());
       break;
     case TEventKind::ConnectionBroken:
       Suspended_ = true;
@@ -199,7 +197,7 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
       break;
     case TEventKind::ConnectionResumed:
       Suspended_ = false;
-      Headline_ = QStringLiteral("Связь восстановлена: игра продолжается с того же места.");
+      Headline_ = ToUi(Texts::ConnectionResumed());
       break;
     case TEventKind::ChatLine:
       break;

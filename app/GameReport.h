@@ -18,9 +18,6 @@ class TGameReport {
  public:
   using TClock = std::chrono::steady_clock;
 
-  // The sizes of a fleet's ships, largest first.
-  static constexpr std::array<int, 10> FleetSizes{4, 3, 3, 2, 2, 2, 1, 1, 1, 1};
-
   // One side's shots and what they did to the other side's fleet.
   struct TSide {
     int Shots = 0;

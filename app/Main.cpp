@@ -23,6 +23,7 @@
 #include "ConnectingDialog.h"
 #include "Preferences.h"
 #include "FormTools.h"
+#include "HandOff.h"
 #include "JoinDialog.h"
 #include "LocalAddresses.h"
 #include "Memo.h"
@@ -170,9 +171,11 @@ bool TFormMain::AskPlayerName() {
 // whether a connect could begin at all; false when the player gave up.
 bool TFormMain::AwaitConnect(const std::string& address, bool& started) {
   QEventLoop loop;
-  // Runs on the connecting thread, which the session joins before this
-  // wait's loop can go (the connect ends, or CloseConnections below).
-  started = Session_.BeginConnect([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+  // The connect's end comes from the connecting thread, which the session
+  // joins before this wait can go (the connect ends, or CloseConnections
+  // below); it only asks this thread to quit the wait.
+  THandOff done([&loop] { loop.quit(); });
+  started = Session_.BeginConnect([&done] { done.Post(); });
   if (!started) return true;
   std::unique_ptr<TConnectingDialog> dialog;
   bool gaveUp = false;
@@ -192,7 +195,11 @@ bool TFormMain::AwaitConnect(const std::string& address, bool& started) {
   QApplication::restoreOverrideCursor();
   setEnabled(true);
   dialog.reset();
-  if (gaveUp) Session_.CloseConnections();
+  // The connecting thread is gone before `done` goes.
+  if (gaveUp)
+    Session_.CloseConnections();
+  else
+    Session_.EndConnect();
   return !gaveUp;
 }
 

@@ -3,6 +3,9 @@
 // Conversions between the widgets' Unicode and core's Windows-1251 bytes.
 #include "UiText.h"
 
+#include "GameTypes.h"
+#include "Texts.h"
+
 #include "Cp1251.h"
 
 namespace {
@@ -87,14 +90,13 @@ QString EnemyBoardHelp() { return QStringLiteral("Стрелки: выбор к�
 QString SendButtonName() { return QStringLiteral("Послать"); }
 
 QString ColumnName(int x) {
-  static const char16_t letters[] = u"АБВГДЕЖЗИК";
-  if (x < 1 || x > 10) return QString();
-  return QString(QChar(letters[x - 1]));
+  if (x < 1 || x > BoardSize) return QString();
+  return CellName(x, 1).left(1);
 }
 
 QString CellName(int x, int y) {
-  if (x < 1 || x > 10 || y < 1 || y > 10) return QString();
-  return ColumnName(x) + QString::number(y);
+  if (!OnBoard(x, y)) return QString();
+  return ToUi(Texts::CellName(x, y));
 }
 
 QString CellStateText(TCellState state) {

@@ -18,6 +18,7 @@
 #include "GameSim.h"
 #include "KnownBoard.h"
 #include "ShotRules.h"
+#include "Shots.h"  // DeadCells
 #include "Levels.h"
 #include "Strategy.h"
 
@@ -29,7 +30,7 @@ std::vector<bot::TKnownBoard> Boards(int shots) {
     TGameMap map{};
     GenerateFleet(map, seed);
     auto shooter = bot::MakeStrategy(bot::TBotLevel::Normal, seed);
-    for (int n = 0; n < shots && bot::DeadCells(map) < FleetCells; ++n) {
+    for (int n = 0; n < shots && ::DeadCells(map) < FleetCells; ++n) {
       const bot::TCell c = shooter->NextShot(bot::TKnownBoard::FromOpened(map));
       bot::ShootAt(map, c.x, c.y);
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "ShotRules.h"
+#include "Shots.h"  // DeadCells
 
 namespace bot {
 
@@ -32,7 +33,7 @@ TGameRecord PlayGame(TStrategy& strategy, const TGameMap& fleet, int maxShots) {
     recorded.RecordShot(shot.x, shot.y, ShootAt(map, shot.x, shot.y));
     board = TKnownBoard::FromOpened(map);
     if (!(recorded == board)) record.recordMatches = false;
-    if (DeadCells(map) == FleetCells) {
+    if (::DeadCells(map) == FleetCells) {
       record.finished = true;
       return record;
     }

@@ -13,7 +13,7 @@
 namespace bot {
 
 // The ships in the order the fleet generator places them.
-inline constexpr std::array<int, 10> ShipLengths = {4, 3, 3, 2, 2, 2, 1, 1, 1, 1};
+inline constexpr const std::array<int, 10>& ShipLengths = FleetShipLengths;
 inline constexpr int ShipCount = static_cast<int>(ShipLengths.size());
 
 struct TPlacement {

@@ -21,11 +21,4 @@ TShotReport ShootAt(TGameMap& map, int x, int y) {
   return TShotReport::Sunk;
 }
 
-int DeadCells(const TGameMap& map) {
-  int dead = 0;
-  for (int x = 1; x <= BoardSize; ++x)
-    for (int y = 1; y <= BoardSize; ++y) dead += map.Cell(x, y) == sbsDead;
-  return dead;
-}
-
 }  // namespace bot

@@ -17,7 +17,4 @@ namespace bot {
 // needs to know that a ship sank.
 TShotReport ShootAt(TGameMap& map, int x, int y);
 
-// Number of dead cells on the board.
-int DeadCells(const TGameMap& map);
-
 }  // namespace bot

@@ -83,9 +83,6 @@ TShotOutcome OutcomeOf(TShotResult result) {
   return TShotOutcome::Refused;
 }
 
-// The ships a fleet of the rules has of each size (1..4).
-constexpr std::array<int, 5> FleetShips{0, 4, 3, 2, 1};
-
 // The dead cells of a board the shooter knows only from answers could
 // still be part of a fleet of the rules: no ship bends, none is longer than
 // four, none touches another even at a corner, and there are at most 20.
@@ -682,7 +679,7 @@ bool TGameFlow::ApplyAnswer(const fair::TAnswer& answer) {
   expected.SunkCount = static_cast<std::uint8_t>(length);
   expected.SunkCells = run;
   if (!(expected == answer)) return false;
-  if (++SunkBySize_[static_cast<std::size_t>(length)] > FleetShips[static_cast<std::size_t>(length)]) return false;
+  if (++SunkBySize_[static_cast<std::size_t>(length)] > ShipsOfLength[static_cast<std::size_t>(length)]) return false;
   if (answer.Last != (DeadCells(map) == FleetCells)) return false;
   MarkAroundSunkShip(map, x, y);
   return true;

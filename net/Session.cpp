@@ -191,6 +191,10 @@ bool TSession::ConnectPending() const {
   return Connection_ && Connection_->ConnectProgress() == TConnection::TConnectProgress::Pending;
 }
 
+void TSession::EndConnect() {
+  if (Connection_) Connection_->EndConnect();
+}
+
 bool TSession::FinishConnect() {
   if (!Connection_) return false;
   Connection_->EndConnect();

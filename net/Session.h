@@ -169,6 +169,8 @@ class TSession {
   // (false when the connect failed or the name did not go out).
   // CloseConnections gives up at any point.
   bool BeginConnect(std::function<void()> done = {});
+  // Waits until the connect under way has ended (at once when it has).
+  void EndConnect();
   bool ConnectPending() const;
   bool FinishConnect();
   // Raises Disconnected, closes the connection and ends its thread.

@@ -153,5 +153,5 @@ bool IsFleetLegal(const TGameMap& map) {
     }
   }
   std::sort(lengths.begin(), lengths.end(), std::greater<int>());
-  return lengths == std::array<int, 10>{4, 3, 3, 2, 2, 2, 1, 1, 1, 1};
+  return lengths == FleetShipLengths;
 }

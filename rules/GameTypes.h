@@ -17,7 +17,24 @@ enum TShipBlokState : std::uint8_t {
 };
 
 inline constexpr int BoardSize = 10;
-inline constexpr int FleetCells = 20;  // 4 + 2*3 + 3*2 + 4*1
+
+// The fleet of the rules: the lengths of its ten ships, longest first (the
+// order the generator places them in).
+inline constexpr std::array<int, 10> FleetShipLengths{4, 3, 3, 2, 2, 2, 1, 1, 1, 1};
+inline constexpr int LongestShip = FleetShipLengths.front();
+// How many ships of each length (index 1..LongestShip) the fleet has.
+inline constexpr std::array<int, LongestShip + 1> ShipsOfLength = [] {
+  std::array<int, LongestShip + 1> count{};
+  for (const int length : FleetShipLengths) ++count[static_cast<std::size_t>(length)];
+  return count;
+}();
+// Its cells.
+inline constexpr int FleetCells = [] {
+  int cells = 0;
+  for (const int length : FleetShipLengths) cells += length;
+  return cells;
+}();
+static_assert(FleetCells == 20);
 
 // Cell (x, y) lies on the board: both 1..10.
 inline constexpr bool OnBoard(int x, int y) { return x >= 1 && x <= BoardSize && y >= 1 && y <= BoardSize; }

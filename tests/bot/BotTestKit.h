@@ -10,6 +10,7 @@
 #include "Fleet.h"
 #include "KnownBoard.h"
 #include "ShotRules.h"
+#include "Shots.h"  // DeadCells
 #include "Strategy.h"
 
 namespace bottest {
@@ -38,7 +39,7 @@ inline bot::TCellMask CellsOf(const TGameMap& map) {
 // Fires `shots` shots of `strategy` at `map` (which keeps the opened cells
 // and dead ship cells), stopping early when the fleet is sunk.
 inline void PlayShots(bot::TStrategy& strategy, TGameMap& map, int shots) {
-  for (int n = 0; n < shots && bot::DeadCells(map) < FleetCells; ++n) {
+  for (int n = 0; n < shots && ::DeadCells(map) < FleetCells; ++n) {
     const bot::TCell c = strategy.NextShot(bot::TKnownBoard::FromOpened(map));
     bot::ShootAt(map, c.x, c.y);
   }

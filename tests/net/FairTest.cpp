@@ -357,7 +357,8 @@ TEST_F(FairNet, AHostOffersOnlyToAMarkedJoiner) {
     }
     EXPECT_EQ(joiner.ReadText(), "MAP") << "the Start held for the answer goes out as described";
     ASSERT_TRUE(joiner.Read());
-    EXPECT_EQ(Session.PlayMode(), TPlayMode::Plain);
+    // Published once the input that sent it is decided.
+    EXPECT_TRUE(WaitUntil([&] { return Session.PlayMode() == TPlayMode::Plain; }));
     if (!marked) {
       ASSERT_TRUE(joiner.SendMap(LegalFleet()));
     }
