@@ -73,7 +73,7 @@ void TakeOneLine(TSession& session, TCounter& wakes) {
 class TLoopback {
  public:
   TLoopback() {
-    // The described game: each side resolves its own shots.
+    // The plain game: each side resolves its own shots.
     Host.SetFairPlay(false);
     Joiner.SetFairPlay(false);
     Host.SetHooks({[this] { HostShotsApplied.Bump(); }, nullptr, [this] { HostWakes.Bump(); }});

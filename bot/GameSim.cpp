@@ -38,6 +38,7 @@ TGameRecord PlayGame(TStrategy& strategy, const TGameMap& fleet, int maxShots) {
       return record;
     }
   }
+  record.exhausted = !board.Unknown();
   return record;
 }
 

@@ -15,6 +15,7 @@ namespace bot {
 struct TGameRecord {
   int shots = 0;           // shots fired, hits included
   bool finished = false;   // every ship cell dead
+  bool exhausted = false;  // no cell left unknown, some ship cell still intact
   bool recordMatches = true;  // recording each outcome gave the board read from the opened cells
   std::string fault;       // empty, or what went wrong (a known cell fired at, ...)
   double moveSeconds = 0;  // time spent choosing the shots

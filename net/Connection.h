@@ -43,7 +43,7 @@ struct TNetBounds {
   std::chrono::milliseconds Greeting = GreetingTimeout;  // a joiner's greeting and name
   std::chrono::milliseconds Connect = ConnectTimeout;    // the joiner's connect
   // A joiner that can play fair waits this long for the host's first word
-  // before it plays the described game (a Start pressed meanwhile waits too).
+  // before it plays the plain game (a Start pressed meanwhile waits too).
   std::chrono::milliseconds FairOffer = std::chrono::seconds(2);
   // Between two copies of Velmora a broken game waits this long to resume.
   std::chrono::milliseconds Resume = std::chrono::minutes(2);

@@ -16,7 +16,7 @@
 // What must wait on the user interface (the chat-log lines, each taken
 // before the next) is not done here: a step returns the lines, and the
 // caller posts them outside the lock and then asks the decider to carry on
-// (Resume) where the described order puts a decision after a line.
+// (Resume) where the game's order of steps puts a decision after a line.
 #pragma once
 
 #include <array>

@@ -31,7 +31,7 @@
 //   "FAIR"   none: host -> marked joiner, its first block: fair play offered;
 //            joiner -> host: accepted
 //   "PLAIN"  none: joiner -> host: the offer came after the joiner had begun
-//            the described game; declined
+//            the plain game; declined
 //   "COMMIT" bytes 0..31: the commitment to the sender's fleet (in place of MAP)
 //   "ANSWER" the defender's answer to the last BOMB: byte 0 x, byte 1 y,
 //            byte 2 0 miss / 1 hit / 2 sunk, byte 3 1 when the last ship sank,
@@ -174,7 +174,7 @@ class TWireDecoder {
 
   TPhase Phase() const { return Phase_; }
   // Whether the words of fair play are commands (between two copies of
-  // Velmora) or unknown ones, dropped as the described game drops them.
+  // Velmora) or unknown ones, dropped as the plain game drops them.
   // Changed only between messages.
   void AllowFairWords(bool allow) { FairWords_ = allow; }
   bool FairWordsAllowed() const { return FairWords_; }

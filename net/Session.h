@@ -36,7 +36,7 @@
 //
 // Two copies of Velmora play fair (GameFlow.h, FairPlay.h): neither fleet
 // crosses the wire before the end. They find each other without a copy
-// that follows the description noticing: the joiner marks its name block
+// that speaks only the original protocol noticing: the joiner marks its name block
 // past the name's end, and only a host that reads the mark answers with
 // anything new. Both threads then send (the network thread answers shots
 // and reveals), one whole message at a time.

@@ -34,7 +34,7 @@ struct TComputerOptions {
   // Rounds it plays on one connection, offering each next one itself.
   int Rounds = 1;
   TPlayerObserver* Observer = nullptr;  // may be null; outlives the player
-  bool FairPlay = true;  // false: only the described protocol
+  bool FairPlay = true;  // false: only the original protocol
 };
 
 class TComputerPlayer {

@@ -102,7 +102,7 @@ struct TPlayerOptions {
   // offers one itself.
   bool AcceptAgain = false;
   std::chrono::milliseconds AgainDelay{0};
-  // Offers fair play to another copy of Velmora; false: only the described protocol.
+  // Offers fair play to another copy of Velmora; false: only the original protocol.
   bool FairPlay = true;
 };
 

@@ -7,12 +7,8 @@
 
 #include "TextBlock.h"
 
-namespace {
-constexpr auto kMailboxStep = std::chrono::milliseconds(500);
-}
-
 void TMailbox::WaitWhilePending(std::unique_lock<std::mutex>& lock) {
-  while (MessagePending.load(std::memory_order_acquire) && !Released_) Taken_.wait_for(lock, kMailboxStep);
+  while (MessagePending.load(std::memory_order_acquire) && !Released_) Taken_.wait_for(lock, Step_);
 }
 
 bool TMailbox::Post(const TBlock& block) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,9 @@
 
 class TMailbox {
  public:
+  // The poster looks again at least this often (a take wakes it at once).
+  explicit TMailbox(std::chrono::milliseconds step = std::chrono::milliseconds(500)) : Step_(step) {}
+
   // Called (from the posting thread) right after a line was posted, so that
   // the taking side can take it without waiting for its next timer tick.
   std::function<void()> OnPosted;
@@ -52,6 +56,7 @@ class TMailbox {
  private:
   void WaitWhilePending(std::unique_lock<std::mutex>& lock);
 
+  const std::chrono::milliseconds Step_;
   std::mutex Mutex_;
   std::condition_variable Taken_;
   bool Released_ = false;  // guarded by Mutex_

@@ -59,7 +59,7 @@ struct TOptions {
   long paceMs = -1;  // -1: a human pace
   long timeoutS = 600;
   long rounds = 1;
-  bool plain = false;  // only the described protocol: no fair play
+  bool plain = false;  // only the original protocol: no fair play
 };
 
 void Usage() {

@@ -71,7 +71,7 @@ struct TOptions {
   int timeoutS = 120;
   int tickMs = 100;
   int rounds = 1;  // rounds played on the connection, each next one offered
-  bool plain = false;  // only the described protocol: no fair play
+  bool plain = false;  // only the original protocol: no fair play
 };
 
 void Print(const std::string& line) {

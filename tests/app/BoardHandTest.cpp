@@ -354,7 +354,9 @@ TEST_F(BoardHand, TheLatinKeysUnderTheLettersPressTheButtonsToo) {
   const TCells sent = OwnCells();
   Key(FormPrepareGame->BitBtn1, Qt::Key_C, 1, Qt::AltModifier);
   AltLetter(FormPrepareGame->BitBtn1, u'С');
-  QTest::qWait(300);  // longer than a button's animated click
+  // A shortcut that presses a button starts its animated click at once: a
+  // disabled one is never down, so its click cannot come later either.
+  EXPECT_FALSE(FormPrepareGame->BitBtn3->isDown());
   EXPECT_EQ(OwnCells(), sent);
 }
 

@@ -24,7 +24,6 @@ void ExpectCleanGame(TBotLevel level, const TGameMap& fleet, std::uint64_t seed,
   EXPECT_TRUE(r.finished) << LevelName(level) << " " << what << " seed " << seed;
   EXPECT_TRUE(r.recordMatches) << LevelName(level) << " " << what << " seed " << seed;
   EXPECT_GE(r.shots, FleetCells);
-  EXPECT_LE(r.shots, 100);
 }
 
 TEST(Strategy, EveryLevelFinishesGeneratedAndUniformFleets) {
@@ -60,7 +59,8 @@ TEST(Strategy, EveryLevelFinishesFleetsTheRulesDoNotAllow) {
       auto strategy = MakeStrategy(level, 5);
       const TGameRecord r = PlayGame(*strategy, bottest::FleetOf(f.cells));
       EXPECT_EQ(r.fault, "") << LevelName(level) << " " << f.name;
-      EXPECT_LE(r.shots, 100) << LevelName(level) << " " << f.name;
+      // Ended by the fleet or by the board, never by the bound on shots.
+      EXPECT_TRUE(r.finished || r.exhausted) << LevelName(level) << " " << f.name << ": " << r.shots << " shots";
     }
   }
 }

@@ -6,7 +6,7 @@
 // connection (the very flow, encoding and receive step of a socket, on the
 // test's thread): each way a defender can lie is caught, and counted as its
 // loss. Then the finding out, over real sockets against raw peers that
-// speak the described protocol: they never see anything new.
+// speak the original protocol: they never see anything new.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,7 +174,7 @@ TEST(Fair, AnHonestRoundKeepsEachFleetWithItsOwnerUntilTheReveal) {
     EXPECT_TRUE(p.Told(TEventKind::FleetRevealed));
     EXPECT_FALSE(p.Told(TEventKind::OpponentCheated));
     EXPECT_EQ(p.A.Score().Own + p.A.Score().Opponent, 1);
-    // The revealed ships stand on A's picture of B's board, as in the described game.
+    // The revealed ships stand on A's picture of B's board, as in the plain game.
     {
       std::lock_guard<std::mutex> lock(p.A.State.MapLock);
       for (const auto& [x, y] : CellsOf(Committed(), sbsYes)) EXPECT_NE(p.A.State.EnemyMap.Cell(x, y), sbsNone);
@@ -310,10 +310,10 @@ class FairNet : public NetTest {
   }
 };
 
-// A described host reads the name it would read from any copy (the mark is
+// A plain host reads the name it would read from any copy (the mark is
 // past the name's end), gets the fleet once the joiner stops waiting for a
-// word, and plays the described game.
-TEST_F(FairNet, AJoinerMarksItsNameAndPlaysTheDescribedGameWithADescribedHost) {
+// word, and plays the plain game.
+TEST_F(FairNet, AJoinerMarksItsNameAndPlaysThePlainGameWithAPlainHost) {
   for (const bool hostChatsFirst : {false, true}) {
     SCOPED_TRACE(hostChatsFirst ? "the host chats first" : "the host says nothing");
     TRawHost host;
@@ -337,7 +337,7 @@ TEST_F(FairNet, AJoinerMarksItsNameAndPlaysTheDescribedGameWithADescribedHost) {
 }
 
 // A host offers fair play only to a joiner that marked its name; a marked
-// joiner that began the described game (its fleet comes) gets it too.
+// joiner that began the plain game (its fleet comes) gets it too.
 TEST_F(FairNet, AHostOffersOnlyToAMarkedJoiner) {
   for (const bool marked : {false, true}) {
     SCOPED_TRACE(marked ? "marked" : "unmarked");
@@ -353,9 +353,9 @@ TEST_F(FairNet, AHostOffersOnlyToAMarkedJoiner) {
     if (marked) {
       EXPECT_EQ(joiner.ReadText(), "FAIR") << "the offer is the first block the joiner reads";
       EXPECT_EQ(Session.PlayMode(), TPlayMode::Undecided);
-      ASSERT_TRUE(joiner.SendMap(LegalFleet()));  // it had begun the described game
+      ASSERT_TRUE(joiner.SendMap(LegalFleet()));  // it had begun the plain game
     }
-    EXPECT_EQ(joiner.ReadText(), "MAP") << "the Start held for the answer goes out as described";
+    EXPECT_EQ(joiner.ReadText(), "MAP") << "the Start held for the answer goes out as a plain MAP";
     ASSERT_TRUE(joiner.Read());
     // Published once the input that sent it is decided.
     EXPECT_TRUE(WaitUntil([&] { return Session.PlayMode() == TPlayMode::Plain; }));
@@ -367,8 +367,8 @@ TEST_F(FairNet, AHostOffersOnlyToAMarkedJoiner) {
   }
 }
 
-// An offer that comes after the joiner has begun the described game is
-// declined, and the game stays the described one.
+// An offer that comes after the joiner has begun the plain game is
+// declined, and the game stays the plain one.
 TEST_F(FairNet, ALateOfferIsDeclined) {
   TRawHost host;
   TBlock name{};

@@ -149,17 +149,17 @@ TEST_F(FireTest, TheTwentiethHitWinsOnceAfterTheBeep) {
 }
 
 // The opponent fires back the moment a miss arrives. Its shot gives the turn
-// back, and that must stick: the shooter must not take it away again after
-// its own send returns. The window is short, so the game is played several
-// times over.
+// back, and that must stick: the shooter's own input (its send and the
+// cell marked) is decided whole before the reply's, so the reply always
+// finds the turn passed. Played several times over.
 TEST_F(FireTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
   constexpr int kRounds = 5;
   TRawPeer peer = HostStartedGame();
   std::thread opponent([this, &peer] {
     for (int shot = 0; shot < kRounds * BoardSize * BoardSize; ++shot) {
       const auto command = peer.Read();
-      // Holding the boards keeps the shooter inside Session.Fire, after its send,
-      // until the reply is about to be applied: the widest window there is.
+      // Holding the boards keeps the shooter inside Session.Fire, after its
+      // send, until the reply has come: the reply waits for the shot's input.
       std::unique_lock<std::mutex> boards(S.MapLock);
       const auto cell = peer.Read();
       if (!command || !cell) return;
@@ -168,7 +168,6 @@ TEST_F(FireTest, AMissAnsweredAtOnceLeavesTheTurnWithTheShooter) {
       reply[0] = 1;
       reply[1] = 1;  // water on the own board: a miss
       peer.Send(reply);
-      std::this_thread::sleep_for(1ms);  // lets the reply reach the board lock too
     }
   });
   struct TJoin {

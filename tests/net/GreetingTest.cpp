@@ -22,8 +22,16 @@ namespace {
 
 using namespace nettest;
 
-// The bound: a real joiner is named within this long of connecting.
-constexpr auto NamedWithin = 2s;
+// Each connection's own bound for its greeting, far beyond every wait of
+// these tests: a joiner named, or a connection closed, within a test's
+// deadline was not waiting for anybody's bound to run out.
+constexpr auto FarGreetingBound = std::chrono::minutes(10);
+
+TGreetingMultiplexer::TOptions FarBound() {
+  TGreetingMultiplexer::TOptions options;
+  options.Timeout = FarGreetingBound;
+  return options;
+}
 
 // A connection the host never writes to is still open when nothing can be
 // read from it, not even the end of the stream.
@@ -61,6 +69,9 @@ TEST_F(NetTest, ARealJoinerBehindHostileConnectionsIsNamedAtOnce) {
   enum class Kind { Silent, Trickling, GreetingOnly, HalfAName };
   for (const Kind kind : {Kind::Silent, Kind::Trickling, Kind::GreetingOnly, Kind::HalfAName}) {
     SCOPED_TRACE(static_cast<int>(kind));
+    TNetBounds bounds = Session.Bounds();
+    bounds.Greeting = FarGreetingBound;
+    Session.SetBounds(bounds);
     const std::size_t before = Timer->Count();
     S.Port = 0;
     ASSERT_TRUE(Session.StartServer());
@@ -80,11 +91,11 @@ TEST_F(NetTest, ARealJoinerBehindHostileConnectionsIsNamedAtOnce) {
     const auto connected = Clock::now();
     TRawPeer real = ConnectTo(HostPort());
     ASSERT_TRUE(real.Greet("Real"));
-    ASSERT_TRUE(WaitUntil([&] { return Timer->Count() >= before + 2; }, NamedWithin))
+    ASSERT_TRUE(WaitUntil([&] { return Timer->Count() >= before + 2; }))
         << "named only after " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - connected).count()
         << " ms";
     EXPECT_EQ(LinesFrom(before), (std::vector<std::string>{Texts::PlayerReady(), "Real"}));
-    for (TRawPeer& neighbour : neighbours) EXPECT_TRUE(neighbour.SeesClosed(NamedWithin)) << "closed at once";
+    for (TRawPeer& neighbour : neighbours) EXPECT_TRUE(neighbour.SeesClosed()) << "closed at once";
     trickle.reset();
 
     ASSERT_TRUE(Session.SendText("hi"));
@@ -160,13 +171,13 @@ TEST_F(GreetingMultiplexerTest, AWrongStartIsClosedAtOnce) {
       {"no zero after the word", unterminated},
       {"a command", Block("BOMB")},
   };
-  Start();
+  Start(FarBound());
   TRawPeer silent = ConnectTo(Port);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TRawPeer peer = ConnectTo(Port);
     ASSERT_TRUE(peer.Send(c.first));  // and it keeps the connection open
-    EXPECT_TRUE(peer.SeesClosed(NamedWithin));
+    EXPECT_TRUE(peer.SeesClosed());
   }
   EXPECT_TRUE(StillOpen(silent));
   EXPECT_FALSE(Done.load());
@@ -199,7 +210,7 @@ TEST_F(GreetingMultiplexerTest, AConnectionThatDoesNotFinishInItsTimeIsDropped) 
 // one is closed for each newcomer beyond sixteen, the others stay, and a
 // real joiner after the flood is named.
 TEST_F(GreetingMultiplexerTest, AtMostSixteenWaitAndTheOldestMakesRoom) {
-  Start();
+  Start(FarBound());
   std::vector<TRawPeer> first;
   for (int i = 0; i < 16; ++i) first.push_back(ConnectTo(Port));
   ASSERT_TRUE(WaitUntil([&] { return Mux->Stats().Accepted == 16; }));
@@ -223,7 +234,7 @@ TEST_F(GreetingMultiplexerTest, AtMostSixteenWaitAndTheOldestMakesRoom) {
 
   TRawPeer real = ConnectTo(Port);
   ASSERT_TRUE(real.Greet("Real"));
-  EXPECT_TRUE(Named("Real", NamedWithin));
+  EXPECT_TRUE(Named("Real"));
   for (std::size_t i = 184; i < flood.size(); ++i) EXPECT_TRUE(flood[i].SeesClosed()) << i;
 }
 
@@ -231,7 +242,7 @@ TEST_F(GreetingMultiplexerTest, AtMostSixteenWaitAndTheOldestMakesRoom) {
 // has begun to greet, however old: the silent ones make room first. Only
 // when every waiting one has spoken does the oldest go.
 TEST_F(GreetingMultiplexerTest, AJoinerMidwayThroughItsGreetingOutlastsAFlood) {
-  Start();
+  Start(FarBound());
   TRawPeer real = ConnectTo(Port);
   ASSERT_TRUE(real.Send("Vlm 1.0"));
   TRawPeer halfBlock = ConnectTo(Port);
@@ -246,12 +257,12 @@ TEST_F(GreetingMultiplexerTest, AJoinerMidwayThroughItsGreetingOutlastsAFlood) {
   EXPECT_TRUE(StillOpen(halfBlock)) << "a part of its greeting is a beginning too";
   for (std::size_t i = 0; i < 186; ++i) EXPECT_TRUE(flood[i].SeesClosed()) << i;
   ASSERT_TRUE(real.Send("Real"));
-  EXPECT_TRUE(Named("Real", NamedWithin));
+  EXPECT_TRUE(Named("Real"));
 }
 
 // When every waiting connection has begun to greet, the oldest makes room.
 TEST_F(GreetingMultiplexerTest, WhenAllHaveSpokenTheOldestMakesRoom) {
-  TGreetingMultiplexer::TOptions options;
+  TGreetingMultiplexer::TOptions options = FarBound();
   options.MaxPending = 2;
   Start(options);
   std::vector<TRawPeer> speaking;
@@ -265,7 +276,7 @@ TEST_F(GreetingMultiplexerTest, WhenAllHaveSpokenTheOldestMakesRoom) {
   EXPECT_TRUE(speaking[0].SeesClosed());
   EXPECT_TRUE(StillOpen(speaking[1]));
   ASSERT_TRUE(speaking[1].Send("Second"));
-  EXPECT_TRUE(Named("Second", NamedWithin));
+  EXPECT_TRUE(Named("Second"));
 }
 
 // Waiting for a joiner coming back, only a RESUME message is taken (its

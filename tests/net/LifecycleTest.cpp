@@ -74,7 +74,7 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
       ASSERT_TRUE(joiner.Greet("New"));
       ASSERT_TRUE(joiner.SendMap(LegalFleet()));
       ASSERT_TRUE(Timer->WaitForLines(before + (state == Old::Accepting ? 3 : 5)));
-      ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); })) << "the old thread must end";
+      ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); })) << "the new game's thread runs";
 
       const std::vector<std::string> expectOld =
           state == Old::Accepting ? std::vector<std::string>{} : std::vector<std::string>{Texts::PlayerReady(), "Old"};
@@ -109,10 +109,11 @@ TEST_F(NetTest, JoiningAgainAtOnceIsNeverTouchedByTheOldThread) {
   TRawPeer old = JoinRawHost(host, "A");
   Session.SendExit();
   Session.CloseConnections();
+  // The old thread has ended: its connection is closed, after the EXIT.
+  EXPECT_EQ(old.Read(), Block("EXIT"));
+  EXPECT_TRUE(old.SeesClosed());
   TRawPeer fresh = JoinRawHost(host, "B");
-  old.Send("TEXT");
-  old.Send("old");
-  ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Session.NetworkThreadRunning(); })) << "the new game's thread runs";
   ASSERT_TRUE(fresh.Send("TEXT"));
   ASSERT_TRUE(fresh.Send("new"));
   ASSERT_TRUE(Timer->WaitForLines(1));
@@ -123,7 +124,9 @@ TEST_F(NetTest, JoiningAgainAtOnceIsNeverTouchedByTheOldThread) {
 }
 
 // Closing the connection ends its thread, wherever it waits, before it
-// returns, so the process can always exit cleanly.
+// returns, so the process can always exit cleanly: the peer sees the
+// connection closed, a host's port takes no one any more, and nothing of it
+// is shown (the local player left).
 TEST_F(NetTest, ClosingEndsTheThreadWhereverItWaits) {
   enum class State { Accepting, Receiving, Posting, JoinerReceiving };
   for (const State state : {State::Accepting, State::Receiving, State::Posting, State::JoinerReceiving}) {
@@ -149,10 +152,21 @@ TEST_F(NetTest, ClosingEndsTheThreadWhereverItWaits) {
         peer = JoinRawHost(host);
         break;
     }
+    const std::uint16_t port = HostPort();
     ASSERT_TRUE(Session.NetworkThreadRunning());
     Timer->Pause(true);
-    Session.CloseConnections();
-    EXPECT_FALSE(Session.NetworkThreadRunning());
+    const std::size_t lines = Timer->Count();
+    Session.CloseConnections();  // returns once the thread is joined
+    if (peer.Valid()) {
+      EXPECT_TRUE(peer.SeesClosed());
+    }
+    if (state == State::Accepting) {
+      TRawPeer late;
+      EXPECT_FALSE(late.Connect(port)) << "the listening socket is closed";
+    }
+    // A line already in the slot stays there to be taken; nothing more comes.
+    EXPECT_EQ(Session.ConnectionEnded(), state != State::Posting);
+    EXPECT_EQ(Timer->Count(), lines) << "the local player left: no line";
     FreshState(S);
     Timer->Pause(false);
   }

@@ -162,7 +162,7 @@ inline constexpr std::chrono::milliseconds kTestSendBound{500};
 
 // Every networking test starts from a new session with recorders for its
 // hooks and a timer taking its lines, and ends with the connection closed.
-// Its raw peers speak the described protocol, and so does the session (fair
+// Its raw peers speak the original protocol, and so does the session (fair
 // play with another copy of Velmora has tests of its own).
 class NetTest : public ::testing::Test {
  protected:

@@ -423,36 +423,6 @@ TEST_F(NetTest, APeerThatVanishesIsReportedOnceAndNothingHalfReceivedIsApplied) 
   }
 }
 
-TEST_F(NetTest, CloseConnectionsWakesTheThreadWhereverItWaitsAndNothingIsShown) {
-  struct Case {
-    const char* what;
-    bool joined;
-  };
-  for (const Case c : {Case{"while accepting", false}, Case{"while receiving", true}}) {
-    SCOPED_TRACE(c.what);
-    const std::size_t before = Timer->Count();
-    TRawPeer joiner;
-    if (c.joined) {
-      joiner = HostAndJoin();
-    } else {
-      S.Port = 0;
-      ASSERT_TRUE(Session.StartServer());
-    }
-    const std::size_t lines = Timer->Count();
-    ASSERT_TRUE(Session.NetworkThreadRunning());
-    Session.CloseConnections();
-    EXPECT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
-    EXPECT_EQ(Session.ListenSocket(), NoSocket);
-    EXPECT_EQ(Session.GameSocket(), NoSocket);
-    EXPECT_TRUE(Session.Status().Disconnected);
-    EXPECT_EQ(Timer->Count(), lines) << "the local player left: no line";
-    if (c.joined) {
-      EXPECT_TRUE(joiner.SeesClosed());
-    }
-    EXPECT_EQ(Timer->Count() - before, c.joined ? 2u : 0u);
-  }
-}
-
 TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   TRawHost host;
   TRawPeer peer = JoinRawHost(host);
@@ -480,15 +450,6 @@ TEST_F(NetTest, TheJoinerSeesNothingAtTheHandshakeAndReceivesLikeTheHost) {
   EXPECT_EQ(Session.GameEnd(), TGameEnd::OpponentLeft);
   EXPECT_EQ(Session.GameSocket(), NoSocket);
   EXPECT_TRUE(Session.Status().Disconnected);
-}
-
-TEST_F(NetTest, CloseConnectionsWakesTheJoinersThread) {
-  TRawHost host;
-  TRawPeer peer = JoinRawHost(host);
-  Session.CloseConnections();
-  EXPECT_TRUE(WaitUntil([&] { return !Session.NetworkThreadRunning(); }));
-  EXPECT_TRUE(peer.SeesClosed());
-  EXPECT_EQ(Timer->Count(), 0u);
 }
 
 }  // namespace

@@ -199,10 +199,13 @@ TEST(Resume, AnExitThatCameBeforeAFailedSendIsStillRead) {
   host.Timer->Pause(true);  // the next line waits in the mailbox, and so does the network thread
   ASSERT_TRUE(joiner.Session.SendChat("bye").Sent);
   joiner.Session.Leave();
-  for (int i = 0; i < 20; ++i) {
+  // The host chats on until one of its sends has met the closed end (the
+  // line is kept for a resume, the game socket shut down).
+  ASSERT_TRUE(WaitUntil([&] {
     EXPECT_TRUE(host.Session.SendChat("still there?").Sent) << "kept for a resume";
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    pollfd p{host.Session.GameSocket(), 0, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
+  }));
   host.Timer->Pause(false);
   ASSERT_TRUE(WaitUntil([&] { return host.LinesEqualTo(Texts::OpponentLeft()) == 1; }));
   EXPECT_EQ(host.Broken, 0);
@@ -211,7 +214,7 @@ TEST(Resume, AnExitThatCameBeforeAFailedSendIsStillRead) {
 
 // The host waits alone: strangers that come meanwhile, with a greeting or a
 // RESUME that is not this game's joiner's, are closed without a byte, and
-// the wait ends at its bound with the described line.
+// the wait ends at its bound with the line «Связь с оппонентом потеряна.».
 TEST(Resume, OnlyThisGamesJoinerMayComeBack) {
   TCopy host("Host"), joiner("Guest");
   Connect(host, joiner, std::chrono::milliseconds(2500));

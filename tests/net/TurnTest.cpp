@@ -158,7 +158,7 @@ class TwoCopies : public ::testing::Test {
 
   void SetUp() override {
     for (TCopy* c : {&Host, &Joiner}) {
-      c->Session.SetFairPlay(false);  // the described game: each side resolves shots itself
+      c->Session.SetFairPlay(false);  // the plain game: each side resolves shots itself
       c->Session.SetHooks({[c] { ++c->Applied; }, [c] { ++c->Victories; }, nullptr});
       c->Timer.emplace(c->Session);
     }
@@ -174,7 +174,10 @@ class TwoCopies : public ::testing::Test {
   // at `seed`'s order of the cells whenever it may, until the game ends. A
   // copy's own thread does both, as a player's does: one thread sends.
   static void Play(TCopy& c, std::uint64_t seed, std::atomic<int>& turn, int mine) {
-    while (turn.load() != mine) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    if (!WaitUntil([&] { return turn.load() == mine; })) {
+      ADD_FAILURE() << "the other copy never pressed Start";
+      return;
+    }
     EXPECT_TRUE(PressStartOnBoard(c.Session).Sent);
     ++turn;
     const std::vector<std::pair<int, int>> cells = ShuffledCells(seed);

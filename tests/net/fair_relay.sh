@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Two headless copies of Velmora play fair through a relay that records the
 # stream both ways. Cut after 40 blocks, neither fleet has crossed the wire
-# in the layout the described game sends it in (100 cells, one byte each);
+# in the layout the plain game sends it in (100 cells, one byte each);
 # uncut, the game ends with one winner and one loser, both told it was fair.
 #
 #   fair_relay.sh <velmora-peer>
@@ -42,7 +42,7 @@ game() {
   grep -qx FAIR "$join" || fail "$name: the joiner never agreed to play fair"
 }
 
-# A fleet as the described game sends it: byte (x-1)*10+(y-1) is 1 for a ship.
+# A fleet as the plain game sends it: byte (x-1)*10+(y-1) is 1 for a ship.
 fleet_bytes() { awk '$1 == "BOARD" && $2 == "own" {print $3}' "$1" | tr 2 1; }
 # Whether the 100 bytes (as digits 0/1) occur anywhere in a recorded stream.
 occurs_in() { python3 -c 'import sys; cells = bytes(int(c) for c in sys.argv[1]); sys.exit(0 if cells in open(sys.argv[2], "rb").read() else 1)' "$1" "$2"; }

@@ -8,8 +8,8 @@
 #   drop    every packet of a started game is dropped (a blackhole route for
 #           the host's address); both notice within 45 s, and once packets
 #           flow again the game resumes;
-#   plain   the same silence with a copy that plays the described game:
-#           Velmora ends it with the described line within 45 s.
+#   plain   the same silence with a copy that plays the plain game:
+#           Velmora ends it with the line «Связь с оппонентом потеряна.» within 45 s.
 # Run inside a private network namespace (it changes routes).
 #
 #   resume.sh <velmora-peer> reset|drop|plain
@@ -79,12 +79,12 @@ case "$mode" in
     blackhole
     dropped=$SECONDS
     if [ "$mode" = plain ]; then
-      # Velmora (the joiner) reads the described line; the copy with --plain
+      # Velmora (the joiner) reads «Связь с оппонентом потеряна.»; the copy with --plain
       # knows no resume either.
       wait_for 45 grep -q 'Связь с оппонентом потеряна' "$join" ||
         fail "no «Связь с оппонентом потеряна.» within 45 s of the silence"
       echo "plain: the connection ended after $((SECONDS - dropped)) s of silence"
-      if grep -qx BROKEN "$join" "$host"; then fail "a described game was kept"; fi
+      if grep -qx BROKEN "$join" "$host"; then fail "a plain game was kept"; fi
       restore
       wait "$joinPid" || fail "the joiner exited with $?"
       kill "$hostPid" 2>/dev/null || true

@@ -63,8 +63,7 @@ TEST(GameState, AFreshStateHoldsTheInitialValues) {
 
 // The user-interface side of the test: takes lines as the game window's timer
 // does, until `count` lines are in or the deadline passes.
-std::vector<std::string> TakeLines(TMailbox& mailbox, std::size_t count, std::vector<Clock::time_point>* takenAt,
-                                   std::chrono::milliseconds tick) {
+std::vector<std::string> TakeLines(TMailbox& mailbox, std::size_t count, std::chrono::milliseconds tick) {
   std::vector<std::string> lines;
   const auto deadline = Clock::now() + 20s;
   while (lines.size() < count && Clock::now() < deadline) {
@@ -73,7 +72,6 @@ std::vector<std::string> TakeLines(TMailbox& mailbox, std::size_t count, std::ve
       // The buffer is still intact while the line is appended...
       EXPECT_EQ(BlockToText(mailbox.ReceiveBuffer), text);
     });
-    if (takenAt && takenAt->size() < lines.size()) takenAt->push_back(Clock::now());
     std::this_thread::sleep_for(tick);
   }
   return lines;
@@ -90,32 +88,29 @@ TEST(Mailbox, LinesArriveInOrderNoneLostAndTheBufferIsZeroedAfterEach) {
       EXPECT_EQ(mailbox.ReceiveBuffer, TBlock{});
     }
   });
-  const auto lines = TakeLines(mailbox, kLines, nullptr, 1ms);
+  const auto lines = TakeLines(mailbox, kLines, 1ms);
   poster.join();
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
   for (int i = 0; i < kLines; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)], "line " + std::to_string(i));
 }
 
-// The poster waits in steps of up to 500 ms, but a take wakes it at once:
-// it must be released long before its next 500 ms step would end.
-TEST(Mailbox, PosterIsReleasedWithinATickOfTheTake) {
-  TMailbox mailbox;
-  std::vector<Clock::time_point> released;
+// A take wakes the poster at once: with steps far longer than the test's
+// deadline, every poster is still released by the takes alone.
+TEST(Mailbox, ATakeReleasesThePosterWithoutWaitingForItsStep) {
+  TMailbox mailbox(std::chrono::hours(1));
+  std::atomic<int> released{0};
   std::thread poster([&] {
     for (int i = 0; i < 5; ++i) {
       mailbox.Post("x");
-      released.push_back(Clock::now());
+      ++released;
     }
   });
-  std::vector<Clock::time_point> taken;
-  const auto lines = TakeLines(mailbox, 5, &taken, 100ms);  // a real 100 ms timer
+  const auto lines = TakeLines(mailbox, 5, 1ms);
+  const bool all = testsupport::WaitUntil([&] { return released.load() == 5; });
+  mailbox.Release();  // frees a poster the takes did not wake
   poster.join();
-  ASSERT_EQ(lines.size(), 5u);
-  ASSERT_EQ(released.size(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) {
-    const auto lag = std::chrono::duration_cast<std::chrono::milliseconds>(released[i] - taken[i]);
-    EXPECT_LT(lag.count(), 250) << "poster " << i << " was not woken by the take";
-  }
+  EXPECT_EQ(lines.size(), 5u);
+  EXPECT_TRUE(all) << "a poster waited for its step: " << released.load() << " of 5 released";
 }
 
 // A connection that closes releases its thread's wait; a new connection
@@ -141,7 +136,7 @@ TEST(Mailbox, ReleaseFreesAPosterNobodyServesAndOpenStartsAfresh) {
   EXPECT_FALSE(mailbox.Pending()) << "the old connection's line is gone";
   EXPECT_EQ(mailbox.ReceiveBuffer, TBlock{});
   std::thread next([&] { EXPECT_TRUE(mailbox.Post("new game")); });
-  const auto lines = TakeLines(mailbox, 1, nullptr, 1ms);
+  const auto lines = TakeLines(mailbox, 1, 1ms);
   next.join();
   EXPECT_EQ(lines, (std::vector<std::string>{"new game"}));
 }
