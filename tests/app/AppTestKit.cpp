@@ -26,7 +26,6 @@
 #include <thread>
 
 #include "Cp1251.h"
-#include "FreshState.h"
 #include "JoinDialog.h"
 #include "Main.h"
 #include "Memo.h"
@@ -244,12 +243,7 @@ void AppTest::TearDown() {
   GameSession().CloseConnections();
   // A network thread may be waiting for the timer to take a line.
   EXPECT_FALSE(GameSession().NetworkThreadRunning());
-  testsupport::FreshState(State());
-  FormPrepareGame->hide();
-  FormPrepareGame->PaintBox2->setCursor(Qt::CrossCursor);
-  FormWin->hide();
-  FormMain->hide();
-  FormMain->SettingsFile = SettingsFileName;
+  // The program goes once the test has ended: the next has one of its own.
   QCoreApplication::processEvents();
   QDir::setCurrent(OldDir_);
 }

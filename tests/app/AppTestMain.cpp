@@ -2,7 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests' program: the real windows on Qt's offscreen platform,
 // with the beep and the victory dialog counted through the session's hooks.
+// Every test has a program of its own, made before it starts and gone once
+// it has ended, so nothing one test leaves behind reaches the next.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -34,6 +38,28 @@ void CountVictory() {
   TheProgram->ShowVictoryDialog();
 }
 
+class TProgramPerTest final : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    Program_ = std::make_unique<TProgram>();
+    TheProgram = Program_.get();
+    TSessionHooks hooks = Program_->Hooks();
+    hooks.Beep = &CountBeep;
+    hooks.Victory = &CountVictory;
+    Program_->Session().SetHooks(hooks);
+    // Silent: the sound test gives the window sounds of its own.
+    Program_->PrepareGame().SetSounds(nullptr);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    Program_.reset();
+    TheProgram = nullptr;
+    QCoreApplication::processEvents();  // what the windows' going posted
+  }
+
+ private:
+  std::unique_ptr<TProgram> Program_;
+};
+
 }  // namespace
 
 TProgram& apptest::Program() { return *TheProgram; }
@@ -52,15 +78,6 @@ int main(int argc, char** argv) {
   StandardMessages = qInstallMessageHandler(&QuietMessages);
   QApplication app(argc, argv);
   SetUpApplication();
-  TProgram program;
-  TheProgram = &program;
-  TSessionHooks hooks = program.Hooks();
-  hooks.Beep = &CountBeep;
-  hooks.Victory = &CountVictory;
-  program.Session().SetHooks(hooks);
-  // Silent: the sound test gives the window sounds of its own.
-  program.PrepareGame().SetSounds(nullptr);
-  const int result = RUN_ALL_TESTS();
-  TheProgram = nullptr;
-  return result;
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TProgramPerTest);
+  return RUN_ALL_TESTS();
 }
