@@ -14,6 +14,7 @@
 
 #include <utility>
 
+#include "Texts.h"
 #include "UiText.h"
 
 TJoinDialog::TJoinDialog(QWidget* parent, const QString& caption, const QString& prompt, const QString& address,
@@ -101,7 +102,7 @@ void TJoinDialog::Timer1Timer() {
   Finder_->Poll();
   std::vector<TEntry> entries;
   for (const TFoundGame& game : Finder_->Games())
-    entries.push_back({QString::fromStdString(FoundGameLabel(game)), QString::fromStdString(game.AddressText),
+    entries.push_back({ToUi(Texts::FoundGameLine(game.Name, game.AddressText)), QString::fromStdString(game.AddressText),
                        game.Port});
   if (entries == Shown_) return;
 

@@ -33,6 +33,7 @@
 #include "RecordsDialog.h"
 #include "Session.h"
 #include "Settings.h"
+#include "Texts.h"
 #include "UiText.h"
 
 TFormMain* FormMain = nullptr;
@@ -237,7 +238,7 @@ void TFormMain::BitBtn1Click() {
   // Where the opponent finds this game: the window's own line, never sent,
   // written after the window has cleared its log and before any line of the
   // network thread can be taken.
-  FormPrepareGame->Memo1->AppendLine(QString::fromStdString(HostAddressLine(Session_.ListeningPort())));
+  FormPrepareGame->Memo1->AppendLine(ToUi(Texts::HostAddressLine(LocalIPv4Addresses(), Session_.ListeningPort())));
   SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
 }
 

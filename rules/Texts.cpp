@@ -102,9 +102,13 @@ const std::string& ShotWord(int kind) {
   return kind == 0 ? miss : kind == 1 ? hit : sunk;
 }
 
-std::string HostAddressLine(std::string_view addresses, std::uint16_t port) {
+std::string HostAddressLine(const std::vector<std::string>& addresses, std::uint16_t port) {
   std::string line = YourAddressIs();
-  line += addresses;
+  if (addresses.empty()) line += "127.0.0.1";
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += addresses[i];
+  }
   line += PortIs();
   line += std::to_string(port);
   return line;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Texts {
 
@@ -74,8 +75,9 @@ const std::string& ComputerName();      // "Компьютер"
 const std::string& ComputerGreeting();  // "Привет! Удачной охоты."
 
 // Finding a game on the LAN. The parts are Windows-1251 too (addresses are ASCII).
-// The host's own line, never sent: "Ваш адрес для соперника: <addresses>, порт <port>".
-std::string HostAddressLine(std::string_view addresses, std::uint16_t port);
+// The host's own line, never sent: "Ваш адрес для соперника: <addresses>, порт <port>",
+// the addresses joined by ", " ("127.0.0.1" when there are none).
+std::string HostAddressLine(const std::vector<std::string>& addresses, std::uint16_t port);
 // A game in the joiner's list: "<host's name> — <address>".
 std::string FoundGameLine(std::string_view name, std::string_view address);
 

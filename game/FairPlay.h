@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fair play between two copies of Velmora, the part that judges: each side
+// Fair play between two copies of Velmora, the part that judges (the values
+// and payloads it speaks of are in FairPayloads.h): each side
 // commits to its fleet at Start with a hash of the fleet and a secret salt,
 // answers the other's shots itself, and reveals fleet and salt at the end.
 // Here: the salt, the commitment, the answer a defender owes, and the check
@@ -18,14 +19,10 @@
 #include <optional>
 #include <vector>
 
+#include "FairPayloads.h"
 #include "GameTypes.h"
 
 namespace fair {
-
-inline constexpr std::size_t SaltBytes = 16;
-inline constexpr std::size_t CommitmentBytes = 32;
-using TSalt = std::array<std::uint8_t, SaltBytes>;
-using TCommitment = std::array<std::uint8_t, CommitmentBytes>;
 
 // False when libsodium cannot start (no random source): fair play is then
 // not offered.
@@ -37,23 +34,6 @@ TSalt NewSalt();
 // The commitment to `fleet` (its cells only; a fleet with hits commits to
 // the cells as they are).
 TCommitment Commit(const TGameMap& fleet, const TSalt& salt);
-
-enum class TAnswerKind : std::uint8_t { Miss, Hit, Sunk };
-
-// A defender's answer to one shot: the cell, what it did, and for a sunk ship
-// its cells (so that the shooter can open the water around it); Last when
-// it sank the last ship.
-struct TAnswer {
-  std::uint8_t X = 0, Y = 0;
-  TAnswerKind Kind = TAnswerKind::Miss;
-  std::array<TBoardCell, 4> SunkCells{};
-  std::uint8_t SunkCount = 0;
-  bool Last = false;
-};
-
-// The same answer: cell, kind, the sunk ship's cells (those that count, in
-// any order) and Last.
-bool operator==(const TAnswer& a, const TAnswer& b);
 
 // The answer the defender owes for a shot at (x, y), on its own board with
 // the earlier shots already applied (cells hit are sbsDead); applies the shot
@@ -81,19 +61,5 @@ struct TVerdict {
 // opponent gave, in order, against the revealed fleet.
 TVerdict CheckReveal(const TCommitment& commitment, const TGameMap& revealed, const TSalt& salt,
                      const std::vector<TAnswer>& answers);
-
-// ---- the payloads of COMMIT, ANSWER and REVEAL (layout in Protocol.h) ----
-
-TBlock CommitPayload(const TCommitment& commitment);
-TCommitment DecodeCommit(const TBlock& payload);
-TBlock AnswerPayload(const TAnswer& answer);
-// False when the block is no answer at all: a kind other than 0..2, more
-// than four cells, cells with a kind other than sunk, a cell off the board,
-// or Last without a sunk ship.
-bool DecodeAnswer(const TBlock& payload, TAnswer& answer);
-// The fleet's cells as 0 / 1 (a hit cell counts as ship) and the salt.
-TBlock RevealPayload(const TGameMap& fleet, const TSalt& salt);
-// False when a cell byte is neither 0 nor 1: no fleet of the rules.
-bool DecodeReveal(const TBlock& payload, TGameMap& fleet, TSalt& salt);
 
 }  // namespace fair

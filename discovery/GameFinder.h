@@ -86,6 +86,3 @@ class TGameFinder {
   std::uint64_t Received_ = 0;
   std::uint64_t Ignored_ = 0;
 };
-
-// The join dialog's line for a game, in UTF-8: "Имя — 192.168.1.23".
-std::string FoundGameLabel(const TFoundGame& game);

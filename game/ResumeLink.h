@@ -17,12 +17,9 @@
 #include <cstdint>
 
 #include "GameTypes.h"
+#include "ResumePayloads.h"
 
 namespace resume {
-
-using TPublicKey = std::array<std::uint8_t, 32>;
-using TChallenge = std::array<std::uint8_t, 16>;
-using TProof = std::array<std::uint8_t, 32>;
 
 enum class TRole : std::uint8_t { Host, Joiner };
 
@@ -60,31 +57,5 @@ class TLinkKeys {
 };
 
 TChallenge NewChallenge();
-
-// The payloads of LINK and of the three RESUME steps (Protocol.h).
-TBlock LinkPayload(const TPublicKey& key);
-TPublicKey DecodeLink(const TBlock& payload);
-
-struct TJoinerHello {
-  TChallenge Challenge{};
-  TPublicKey Key{};
-};
-TBlock HelloPayload(const TJoinerHello& hello);
-TJoinerHello DecodeHello(const TBlock& payload);
-
-struct THostReply {
-  TChallenge Challenge{};
-  TProof Proof{};
-  std::uint32_t Count = 0;
-};
-TBlock ReplyPayload(const THostReply& reply);
-THostReply DecodeReply(const TBlock& payload);
-
-struct TJoinerProof {
-  TProof Proof{};
-  std::uint32_t Count = 0;
-};
-TBlock ProofPayload(const TJoinerProof& proof);
-TJoinerProof DecodeProof(const TBlock& payload);
 
 }  // namespace resume

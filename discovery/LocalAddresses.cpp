@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Cp1251.h"
-#include "Texts.h"
 
 namespace {
 
@@ -80,18 +78,4 @@ std::vector<std::string> LocalIPv4Addresses() {
   }
   if (result.empty()) result.emplace_back("127.0.0.1");
   return result;
-}
-
-std::string HostAddressLine(const std::vector<std::string>& addresses, std::uint16_t port) {
-  std::string list;
-  if (addresses.empty()) list = "127.0.0.1";
-  for (std::size_t i = 0; i < addresses.size(); ++i) {
-    if (i > 0) list += ", ";
-    list += addresses[i];
-  }
-  return Cp1251ToUtf8(Texts::HostAddressLine(list, port));
-}
-
-std::string HostAddressLine(std::uint16_t port) {
-  return HostAddressLine(LocalIPv4Addresses(), port);
 }

@@ -11,6 +11,8 @@
 
 #include "DiscoveryTestKit.h"
 #include "LocalAddresses.h"
+#include "Texts.h"
+#include "Cp1251.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ TEST(HostAddressLineTest, JoinsTheAddressesAndThePort) {
       {{"192.168.1.23", "10.0.0.5"}, 1, "Ваш адрес для соперника: 192.168.1.23, 10.0.0.5, порт 1"},
       {{}, 65535, "Ваш адрес для соперника: 127.0.0.1, порт 65535"},
   };
-  for (const auto& c : cases) EXPECT_EQ(HostAddressLine(c.Addresses, c.Port), c.Line);
+  for (const auto& c : cases) EXPECT_EQ(Cp1251ToUtf8(Texts::HostAddressLine(c.Addresses, c.Port)), c.Line);
 }
 
 TEST(BroadcastInterfacesTest, KeepsOnlyWhereABroadcastCanGo) {
@@ -66,7 +68,7 @@ TEST(BroadcastInterfacesTest, KeepsOnlyWhereABroadcastCanGo) {
 TEST_F(DiscoveryVeth, TheAddressesAreTheVethPair) {
   const std::vector<std::string> addresses = LocalIPv4Addresses();
   EXPECT_EQ(Sorted(addresses), (std::vector<std::string>{"10.77.0.1", "10.77.0.2"}));
-  EXPECT_EQ(HostAddressLine(38517),
+  EXPECT_EQ(Cp1251ToUtf8(Texts::HostAddressLine(LocalIPv4Addresses(), 38517)),
             "Ваш адрес для соперника: " + addresses[0] + ", " + addresses[1] + ", порт 38517");
 
   std::vector<std::string> targets;
@@ -92,7 +94,7 @@ TEST_F(DiscoveryVeth, AnInterfaceThatIsDownIsNeitherListedNorBroadcastOn) {
 
 TEST_F(DiscoveryLoopbackOnly, TheAddressIsLoopbackWhenThereIsNothingElse) {
   EXPECT_EQ(LocalIPv4Addresses(), (std::vector<std::string>{"127.0.0.1"}));
-  EXPECT_EQ(HostAddressLine(38517), "Ваш адрес для соперника: 127.0.0.1, порт 38517");
+  EXPECT_EQ(Cp1251ToUtf8(Texts::HostAddressLine(LocalIPv4Addresses(), 38517)), "Ваш адрес для соперника: 127.0.0.1, порт 38517");
   EXPECT_TRUE(BroadcastInterfaces(IPv4Interfaces()).empty());
 }
 

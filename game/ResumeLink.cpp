@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "FairPlay.h"  // fair::Available: the library's start
-#include "Protocol.h"
 
 namespace resume {
 
@@ -16,16 +15,6 @@ namespace {
 
 constexpr char HostTag[] = "Velmora resume host 1";
 constexpr char JoinerTag[] = "Velmora resume joiner 1";
-
-void PutCount(std::uint8_t* at, std::uint32_t count) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(count >> (8 * i));
-}
-
-std::uint32_t GetCount(const std::uint8_t* at) {
-  std::uint32_t count = 0;
-  for (int i = 0; i < 4; ++i) count |= static_cast<std::uint32_t>(at[i]) << (8 * i);
-  return count;
-}
 
 }  // namespace
 
@@ -89,54 +78,6 @@ TChallenge NewChallenge() {
   TChallenge challenge{};
   if (fair::Available()) randombytes_buf(challenge.data(), challenge.size());
   return challenge;
-}
-
-TBlock LinkPayload(const TPublicKey& key) { return LeadingBytesPayload(key); }
-
-TPublicKey DecodeLink(const TBlock& payload) { return LeadingBytes<std::tuple_size_v<TPublicKey>>(payload); }
-
-TBlock HelloPayload(const TJoinerHello& hello) {
-  TBlock block{};
-  std::memcpy(block.data(), hello.Challenge.data(), 16);
-  std::memcpy(block.data() + 16, hello.Key.data(), 32);
-  return block;
-}
-
-TJoinerHello DecodeHello(const TBlock& payload) {
-  TJoinerHello hello;
-  std::memcpy(hello.Challenge.data(), payload.data(), 16);
-  std::memcpy(hello.Key.data(), payload.data() + 16, 32);
-  return hello;
-}
-
-TBlock ReplyPayload(const THostReply& reply) {
-  TBlock block{};
-  std::memcpy(block.data(), reply.Challenge.data(), 16);
-  std::memcpy(block.data() + 16, reply.Proof.data(), 32);
-  PutCount(block.data() + 48, reply.Count);
-  return block;
-}
-
-THostReply DecodeReply(const TBlock& payload) {
-  THostReply reply;
-  std::memcpy(reply.Challenge.data(), payload.data(), 16);
-  std::memcpy(reply.Proof.data(), payload.data() + 16, 32);
-  reply.Count = GetCount(payload.data() + 48);
-  return reply;
-}
-
-TBlock ProofPayload(const TJoinerProof& proof) {
-  TBlock block{};
-  std::memcpy(block.data(), proof.Proof.data(), 32);
-  PutCount(block.data() + 32, proof.Count);
-  return block;
-}
-
-TJoinerProof DecodeProof(const TBlock& payload) {
-  TJoinerProof proof;
-  std::memcpy(proof.Proof.data(), payload.data(), 32);
-  proof.Count = GetCount(payload.data() + 32);
-  return proof;
 }
 
 }  // namespace resume

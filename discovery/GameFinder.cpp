@@ -17,9 +17,7 @@
 #include <utility>
 
 #include "Announcement.h"
-#include "Cp1251.h"
 #include "LocalAddresses.h"
-#include "Texts.h"
 
 namespace {
 
@@ -127,8 +125,4 @@ std::vector<TFoundGame> TGameFinder::Games() const {
   std::copy_if(Games_.begin(), Games_.end(), std::back_inserter(games),
                [&](const TFoundGame& game) { return Fresh(game, now); });
   return games;
-}
-
-std::string FoundGameLabel(const TFoundGame& game) {
-  return Cp1251ToUtf8(Texts::FoundGameLine(game.Name, game.AddressText));
 }

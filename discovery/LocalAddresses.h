@@ -33,10 +33,3 @@ std::string FormatIPv4(std::uint32_t address);
 // This machine's IPv4 addresses except loopback, each once, in the system's
 // order; "127.0.0.1" alone when there is nothing else.
 std::vector<std::string> LocalIPv4Addresses();
-
-// The host's line for its own chat log, in UTF-8:
-// "Ваш адрес для соперника: 192.168.1.23, 10.0.0.5, порт 38517".
-std::string HostAddressLine(const std::vector<std::string>& addresses, std::uint16_t port);
-
-// The same with this machine's addresses.
-std::string HostAddressLine(std::uint16_t port);

@@ -19,6 +19,7 @@
 #include "Cp1251.h"
 #include "DiscoveryTestKit.h"
 #include "GameFinder.h"
+#include "Texts.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(DiscoveryVeth, TheFinderListsAnAnnouncingHostFromEveryInterface) {
     EXPECT_EQ(g.Port, GamePort);
     EXPECT_EQ(g.Name, name);
   }
-  EXPECT_EQ(FoundGameLabel(games[0]), "Капитан Немо — 10.77.0.1");
+  EXPECT_EQ(Cp1251ToUtf8(Texts::FoundGameLine(games[0].Name, games[0].AddressText)), "Капитан Немо — 10.77.0.1");
 
   // Every datagram the namespace sent is one of the announcer's; the finder sent none.
   const TAnnouncer::TStats stats = announcer.Stats();
