@@ -95,12 +95,11 @@ class TEventLog {
   void SetListener(TGameEventListener listener) { Listener_ = std::move(listener); }
   void Emit(TGameEvent event) { Pending_.push_back(std::move(event)); }
   // Hands every event emitted since the last call to the listener, in order.
+  // The listener must not emit (it never reaches the decider).
   void Deliver() {
-    if (Pending_.empty()) return;
-    std::vector<TGameEvent> events;
-    events.swap(Pending_);
     if (Listener_)
-      for (const TGameEvent& event : events) Listener_(event);
+      for (const TGameEvent& event : Pending_) Listener_(event);
+    Pending_.clear();  // the room stays for the next input's
   }
 
  private:

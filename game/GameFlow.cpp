@@ -105,11 +105,11 @@ bool DeadCellsFitAFleet(const TGameMap& map) {
 bool HasWinner(TGameEnd end) { return end == TGameEnd::Won || end == TGameEnd::Lost; }
 
 // Appends what `next` asks to `outcome`, after what it asked already.
-void Append(TStepOutcome& outcome, TStepOutcome next) {
-  outcome.WakeFirst = outcome.WakeFirst || next.WakeFirst;
-  for (TBlock& line : next.Lines) outcome.Lines.push_back(line);
-  outcome.Beep = outcome.Beep || next.Beep;
-  outcome.Wake = outcome.Wake || next.Wake;
+void Append(TStepOutcome& outcome, const TStepOutcome& next) {
+  outcome.WakeFirst |= next.WakeFirst;
+  for (const TBlock& line : next.Lines) outcome.Lines.push_back(line);
+  outcome.Beep |= next.Beep;
+  outcome.Wake |= next.Wake;
   outcome.Then = next.Then;
 }
 
@@ -475,6 +475,8 @@ void TGameFlow::BeginRound() {
 TStepOutcome TGameFlow::Apply(const TMessage& message) {
   // A message that arrives after the local player left belongs to no game.
   if (S_.Disconnected) return {};
+  // Once the mode is agreed only a late offer has anything to decide.
+  if (Mode_ != TPlayMode::Undecided && message.Command != TCommand::Fair) return Receive(message);
   TStepOutcome outcome = Decide(message);
   if (outcome.Then == TStepThen::Lost) return outcome;
   Append(outcome, Receive(message));
@@ -526,8 +528,9 @@ TStepOutcome TGameFlow::ReceiveMap(const TBlock& payload) {
   TGameMap fleet{};
   DecodeMapPayload(payload, fleet.Cells);
   // A cell is water (0) or ship (1); any other byte is no fleet of the rules.
-  const bool plain = std::all_of(payload.begin(), payload.begin() + MapPayloadCells,
-                                 [](std::uint8_t cell) { return cell == sbsNone || cell == sbsYes; });
+  unsigned other = 0;
+  for (std::size_t i = 0; i < MapPayloadCells; ++i) other |= payload[i] & ~1u;
+  const bool plain = other == 0;
   if (!plain || !IsFleetLegal(fleet)) {
     Events_.Emit(EventOf(TEventKind::OpponentFleetRefused));
     TStepOutcome outcome;

@@ -119,9 +119,38 @@ enum class TStepThen : std::uint8_t {
 // What the receiving side does after a step, in this order: wake the user
 // interface (WakeFirst); post the lines one by one, each taken before the
 // next; beep; wake; then Then.
+// The lines a step posts, in order: at most a handful, kept in place.
+class TStepLines {
+ public:
+  static constexpr std::size_t Capacity = 4;
+  TStepLines() = default;
+  // Only the lines there are are copied.
+  TStepLines(const TStepLines& other) : Count_(other.Count_) { CopyFrom(other); }
+  TStepLines& operator=(const TStepLines& other) {
+    Count_ = other.Count_;
+    CopyFrom(other);
+    return *this;
+  }
+  void push_back(const TBlock& line) {
+    if (Count_ < Capacity) Lines_[Count_++] = line;
+  }
+  const TBlock* begin() const { return Lines_.data(); }
+  const TBlock* end() const { return Lines_.data() + Count_; }
+  std::size_t size() const { return Count_; }
+  bool empty() const { return Count_ == 0; }
+
+ private:
+  void CopyFrom(const TStepLines& other) {
+    for (std::size_t i = 0; i < Count_; ++i) Lines_[i] = other.Lines_[i];
+  }
+
+  std::array<TBlock, Capacity> Lines_;
+  std::size_t Count_ = 0;
+};
+
 struct TStepOutcome {
   bool WakeFirst = false;
-  std::vector<TBlock> Lines;
+  TStepLines Lines;
   bool Beep = false;
   bool Wake = false;
   TStepThen Then = TStepThen::Done;

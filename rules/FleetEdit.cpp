@@ -108,6 +108,18 @@ std::optional<TGameMap> TurnShip(const TGameMap& map, const TShip& ship, int x, 
 bool IsFleetLegal(const TGameMap& map) {
   // Groups of ship cells that touch, corners included; each must be one
   // straight, gapless ship.
+  // First the cheap look: every cell water or ship, and twenty of them ships
+  // (most boards that are no fleet fail here, without a walk).
+  unsigned other = 0;
+  int shipCells = 0;
+  for (int x = 1; x <= BoardSize; ++x) {
+    for (int y = 1; y <= BoardSize; ++y) {
+      const unsigned cell = map.Cell(x, y);
+      other |= cell & ~1u;
+      shipCells += static_cast<int>(cell & 1u);
+    }
+  }
+  if (other != 0 || shipCells != FleetCells) return false;
   bool seen[BoardSize + 2][BoardSize + 2] = {};
   std::array<int, 10> lengths{};
   std::size_t ships = 0;

@@ -66,27 +66,46 @@ std::string OpponentCheated(std::string_view what) {
   return line;
 }
 
-std::string LieCommitment() { return Utf8ToCp1251("открытый в конце флот не тот, что был загадан в начале"); }
+std::string LieCommitment() {
+  static const std::string text = Utf8ToCp1251("открытый в конце флот не тот, что был загадан в начале");
+  return text;
+}
 
-std::string LieIllegalFleet() { return Utf8ToCp1251("открытый в конце флот не по правилам"); }
+std::string LieIllegalFleet() {
+  static const std::string text = Utf8ToCp1251("открытый в конце флот не по правилам");
+  return text;
+}
 
 std::string LieAnswer(std::string_view cell, std::string_view given, std::string_view owed) {
-  std::string line = Utf8ToCp1251("на выстрел в ");
+  static const std::string head = Utf8ToCp1251("на выстрел в ");
+  static const std::string answered = Utf8ToCp1251(" ответил «");
+  static const std::string fleetSays = Utf8ToCp1251("», а по его флоту — «");
+  static const std::string tail = Utf8ToCp1251("»");
+  std::string line = head;
   line += cell;
-  line += Utf8ToCp1251(" ответил «");
+  line += answered;
   line += given;
-  line += Utf8ToCp1251("», а по его флоту — «");
+  line += fleetSays;
   line += owed;
-  line += Utf8ToCp1251("»");
+  line += tail;
   return line;
 }
 
+namespace {
+const std::string& AnswerToShotAt() {
+  static const std::string text = Utf8ToCp1251("ответ на выстрел в ");
+  return text;
+}
+}  // namespace
+
 std::string LieImpossibleAnswer(std::string_view cell) {
-  return Utf8ToCp1251("ответ на выстрел в ") + std::string(cell) + Utf8ToCp1251(" невозможен ни при каком флоте");
+  static const std::string tail = Utf8ToCp1251(" невозможен ни при каком флоте");
+  return AnswerToShotAt() + std::string(cell) + tail;
 }
 
 std::string LieMismatch(std::string_view cell) {
-  return Utf8ToCp1251("ответ на выстрел в ") + std::string(cell) + Utf8ToCp1251(" не сходится с его флотом");
+  static const std::string tail = Utf8ToCp1251(" не сходится с его флотом");
+  return AnswerToShotAt() + std::string(cell) + tail;
 }
 
 std::string CellName(int x, int y) {
