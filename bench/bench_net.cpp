@@ -56,7 +56,7 @@ struct TCounter {
 void AwaitLine(TSession& session, TCounter& wakes) {
   for (;;) {
     const int seen = wakes.Value.load();
-    if (session.Mailbox.Pending()) break;
+    if (session.LinePending()) break;
     WaitPast(wakes.Value, seen);
   }
 }

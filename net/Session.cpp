@@ -46,7 +46,7 @@ TSession::~TSession() { CloseConnections(); }
 
 void TSession::SetHooks(TSessionHooks hooks) {
   Hooks_ = std::move(hooks);
-  Mailbox.OnPosted = Hooks_.Wake;
+  Mailbox_.OnPosted = Hooks_.Wake;
 }
 
 void TSession::SetEventListener(TGameEventListener listener) {
@@ -55,11 +55,16 @@ void TSession::SetEventListener(TGameEventListener listener) {
 }
 
 std::unique_ptr<TConnection> TSession::NewConnection() {
-  return std::make_unique<TConnection>(Mailbox, State.PlayerName, Bounds_);
+  return std::make_unique<TConnection>(Mailbox_, State.PlayerName, Bounds_);
 }
 
 void TSession::Beep() const {
   if (Hooks_.Beep) Hooks_.Beep();
+}
+
+TBlock TSession::LastBlockSent() const {
+  std::lock_guard<std::mutex> lock(Decide_);
+  return SendBuffer_;
 }
 
 TFlowStatus TSession::Status() const {
@@ -122,7 +127,7 @@ void TSession::ForgetLink() {
 
 bool TSession::StartServer() {
   CloseConnections();
-  Mailbox.Open();
+  Mailbox_.Open();
   Connection_ = NewConnection();
   if (!Connection_->Listen(static_cast<std::uint16_t>(State.Port & 0xFFFFu))) return false;
   // Announcing is optional: where it cannot start, the address line and
@@ -136,7 +141,7 @@ bool TSession::StartServer() {
 bool TSession::ServeListeningSocket(int listenSocket) {
   CloseConnections();
   if (listenSocket == NoSocket) return false;
-  Mailbox.Open();
+  Mailbox_.Open();
   Connection_ = NewConnection();
   Connection_->AdoptListening(listenSocket);
   return Serve();
@@ -168,7 +173,7 @@ bool TSession::ConnectToServer() {
 bool TSession::JoinOverSocket(int connectedSocket) {
   CloseConnections();
   if (connectedSocket == NoSocket) return false;
-  Mailbox.Open();
+  Mailbox_.Open();
   Connection_ = NewConnection();
   Connection_->AdoptConnected(connectedSocket);
   return FinishConnect();
@@ -176,7 +181,7 @@ bool TSession::JoinOverSocket(int connectedSocket) {
 
 bool TSession::BeginConnect(std::function<void()> done) {
   CloseConnections();
-  Mailbox.Open();
+  Mailbox_.Open();
   Connection_ = NewConnection();
   // Invalid text is 0.0.0.0, which would reach this very machine on some
   // systems: it is never connected to.
@@ -283,11 +288,11 @@ TSendResult TSession::SendMessage(const TBlock& command, const TBlock* payload) 
 
 TSendResult TSession::WriteMessage(const TBlock& command, const TBlock* payload) {
   if (!Connection_ && Transport_ == nullptr) return TSendResult::NotSent;
-  const auto send = [this] { return Transport_ != nullptr ? Transport_->Send(SendBuffer) : Connection_->Send(SendBuffer); };
-  SendBuffer = command;
+  const auto send = [this] { return Transport_ != nullptr ? Transport_->Send(SendBuffer_) : Connection_->Send(SendBuffer_); };
+  SendBuffer_ = command;
   TSendResult result = send();
   if (result == TSendResult::Sent && payload != nullptr) {
-    SendBuffer = *payload;
+    SendBuffer_ = *payload;
     if (send() != TSendResult::Sent) result = TSendResult::Cut;  // the command is out
   }
   return result;
@@ -316,7 +321,7 @@ bool TSession::Linked() const {
 
 void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
   CloseConnections();
-  Mailbox.Open();
+  Mailbox_.Open();
   std::lock_guard<std::mutex> lock(Decide_);
   Transport_ = &transport;
   Hosting_ = host;
@@ -546,7 +551,7 @@ TShotOutcome TSession::Fire(int x, int y) {
 }
 
 bool TSession::TakeChatLine(const std::function<void(const std::string&)>& append) {
-  return Mailbox.Take(append);
+  return Mailbox_.Take(append);
 }
 
 bool TSession::OwnBoardNeedsRedraw() { return Status().GameStarted && !State.OwnBoardDrawn.exchange(true); }

@@ -135,9 +135,11 @@ class TSession {
   // only by the decider, and read through the queries below. The player's name, the address and the port are
   // the set-up's input and are written by the caller before it.
   TGameState State;
-  TMailbox Mailbox;
-  // The outgoing block; after a send it still holds the last block sent.
-  TBlock SendBuffer{};
+
+  // A chat-log line posted by the network side waits to be taken.
+  bool LinePending() const { return Mailbox_.Pending(); }
+  // The last block handed to the transport (the chat line as it went out).
+  TBlock LastBlockSent() const;
 
   // ---- connection set-up ----
 
@@ -239,7 +241,7 @@ class TSession {
   // network thread runs, and every line it posted has been taken (also true
   // before the first set-up). User-interface side.
   bool ConnectionEnded() const {
-    return Status().Disconnected && !NetworkThreadRunning() && !Mailbox.Pending();
+    return Status().Disconnected && !NetworkThreadRunning() && !Mailbox_.Pending();
   }
 
   // ---- senders that cannot change the game ----
@@ -373,9 +375,13 @@ class TSession {
   TSessionHooks Hooks_;
   TNetBounds Bounds_;
   bool FairPlay_ = true;
+  // The chat-log mailbox the network side posts into and TakeChatLine takes from.
+  TMailbox Mailbox_;
+  // The outgoing block; after a send it still holds the last block sent.
+  TBlock SendBuffer_{};
   // The decision lock: one input of the game at a time, and one message at
   // a time on the wire.
-  std::mutex Decide_;
+  mutable std::mutex Decide_;
   // Joiner: when the host's first word is no longer awaited.
   std::chrono::steady_clock::time_point ModeDeadline_{};
   TEventLog Events_;

@@ -229,7 +229,7 @@ std::pair<int, int> FirstCell(const TGameState& state, const TGameMap& map,
 bool LoseTheGame(TSession& opponent) {
   TSession& game = GameSession();
   return Settle(opponent, [&] {
-    if (game.GameEnd() != TGameEnd::None) return !game.Mailbox.Pending();
+    if (game.GameEnd() != TGameEnd::None) return !game.LinePending();
     if (opponent.MayFire()) {
       const auto [x, y] = FirstCell(game.State, game.State.OwnMap,
                                     [](const TGameMap& m, int cx, int cy) { return m.Cell(cx, cy) == sbsYes; });
@@ -250,13 +250,13 @@ bool PlayAgain(TSession& opponent) {
   TSession& game = GameSession();
   opponent.OfferAgain();
   if (!Settle(opponent, [&] {
-        return game.OpponentOffersAgain() && !game.Mailbox.Pending() &&
+        return game.OpponentOffersAgain() && !game.LinePending() &&
                FormPrepareGame->StatusLine->text().startsWith(QStringLiteral("Оппонент предлагает"));
       }))
     return false;
   if (!Shoot(FormPrepareGame, "status-offer.png")) return false;
   FormPrepareGame->BitBtn5->click();
-  if (!Settle(opponent, [&] { return opponent.Round() == 2 && !game.Mailbox.Pending(); })) return false;
+  if (!Settle(opponent, [&] { return opponent.Round() == 2 && !game.LinePending(); })) return false;
   FormPrepareGame->BitBtn3->click();  // Generate
   return game.Round() == 2;
 }

@@ -794,7 +794,7 @@ TEST_F(GameWindow, AFairSinkingIsShownOnTheBoardAsTheStatusLineTellsIt) {
   ASSERT_TRUE(opponent.PressStart().Sent);
   ASSERT_TRUE(WaitFor([&] {
     drain();
-    return Status().GameStarted && opponent.GameStarted() && !opponent.Mailbox.Pending() &&
+    return Status().GameStarted && opponent.GameStarted() && !opponent.LinePending() &&
            FormPrepareGame->PaintBox2->cursor().shape() == Qt::CrossCursor;
   }));
   // A ship of one cell of the opponent's.
@@ -818,7 +818,7 @@ TEST_F(GameWindow, AFairSinkingIsShownOnTheBoardAsTheStatusLineTellsIt) {
       });
   // The opponent's thread waits in its mailbox with a chat line.
   ASSERT_TRUE(GameSession().SendChat("wait").Sent);
-  ASSERT_TRUE(WaitFor([&] { return opponent.Mailbox.Pending(); }));
+  ASSERT_TRUE(WaitFor([&] { return opponent.LinePending(); }));
   ClickEnemyCell(sx, sy);
   EXPECT_FALSE(FormPrepareGame->StatusLine->text().contains(U("потоплен")));
   drain();  // the opponent reads the shot and answers it

@@ -329,7 +329,8 @@ TEST_F(FairNet, AJoinerMarksItsNameAndPlaysThePlainGameWithAPlainHost) {
     ASSERT_TRUE(Session.PressStart().Sent);
     EXPECT_EQ(peer.ReadText(), "MAP");
     ASSERT_TRUE(peer.Read());
-    EXPECT_EQ(Session.PlayMode(), TPlayMode::Plain);
+    // Published once the input that sent it is decided.
+    EXPECT_TRUE(WaitUntil([&] { return Session.PlayMode() == TPlayMode::Plain; }));
     ASSERT_TRUE(peer.SendMap(LegalFleet()));
     ASSERT_TRUE(WaitUntil([&] { return Session.GameStarted(); }));
     Session.CloseConnections();

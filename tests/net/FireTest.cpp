@@ -255,7 +255,7 @@ TEST_F(FireTest, AShotThatCannotBeSentChangesNothing) {
   TRawPeer peer = HostStartedGame();  // a ship at (3,3), water at (4,4)
   Timer->Pause(true);
   ASSERT_TRUE(peer.SendChat("hold on"));
-  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Session.LinePending(); }));
   const linger reset{1, 0};
   ASSERT_EQ(setsockopt(peer.Handle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
   peer.Close();

@@ -36,7 +36,7 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
         Timer->Pause(true);
         ASSERT_TRUE(oldJoiner.Send("TEXT"));
         ASSERT_TRUE(oldJoiner.Send("stale line"));
-        ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Session.LinePending(); }));
       }
       if (state == Old::PostingFleet) {
         Session.Generate(5);
@@ -48,7 +48,7 @@ TEST_F(NetTest, HostingAgainAtOnceIsNeverTouchedByTheOldThread) {
         oldFleet[1] = sbsYes;
         ASSERT_TRUE(oldJoiner.Send("MAP"));
         ASSERT_TRUE(oldJoiner.Send(oldFleet));
-        ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Session.LinePending(); }));
       }
 
       Session.SendExit();
@@ -146,7 +146,7 @@ TEST_F(NetTest, ClosingEndsTheThreadWhereverItWaits) {
         Timer->Pause(true);  // the game window is gone: nobody takes the line
         ASSERT_TRUE(peer.Send("TEXT"));
         ASSERT_TRUE(peer.Send("unread"));
-        ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Session.LinePending(); }));
         break;
       case State::JoinerReceiving:
         peer = JoinRawHost(host);

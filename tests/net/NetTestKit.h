@@ -177,7 +177,7 @@ class NetTest : public ::testing::Test {
                         ++Victories;
                       },
                       [this] {
-                        if (Session.Status().OpponentReady && !Session.Mailbox.Pending()) ++WakesOnReady;
+                        if (Session.Status().OpponentReady && !Session.LinePending()) ++WakesOnReady;
                       }});
     Timer.emplace(Session);
   }

@@ -160,7 +160,7 @@ TEST_F(NetTest, TheTwentiethHitPostsTheTwoLossLinesThenBeeps) {
   const std::size_t before = Timer->Count();
   Timer->Pause(true);
   ASSERT_TRUE(joiner.SendBomb(3, 10));  // the 20th ship cell
-  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Session.LinePending(); }));
   EXPECT_EQ(Beeps.load(), 0) << "the beep comes after both lines";
   Timer->Pause(false);
   ASSERT_TRUE(Timer->WaitForLines(before + 2));
@@ -207,7 +207,7 @@ TEST_F(NetTest, StartPressedWhileTheOpponentsOfferWaitsInTheMailbox) {
   Session.Generate(3);
   Timer->Pause(true);
   ASSERT_TRUE(joiner.SendMap(LegalFleet()));
-  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Session.LinePending(); }));
   ASSERT_TRUE(Session.Status().OpponentReady);
   const TActionOutcome start = PressStartOnBoard(Session);
   EXPECT_TRUE(start.Sent);

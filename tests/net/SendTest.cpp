@@ -67,7 +67,7 @@ TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
   const std::string name = Utf8ToCp1251("Юнга");
   TRawPeer peer = JoinRawHost(host, name);  // checks the greeting and the name block
 
-  // TEXT: a 300-byte line goes out as its first 256 bytes, which Session.SendBuffer keeps.
+  // TEXT: a 300-byte line goes out as its first 256 bytes, which Session.LastBlockSent() keeps.
   std::string line(300, 'x');
   for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
   ASSERT_TRUE(Session.SendText(line));
@@ -75,7 +75,7 @@ TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
   const auto text = peer.Read();
   ASSERT_TRUE(text);
   EXPECT_EQ(std::string(text->begin(), text->end()), line.substr(0, 256));
-  EXPECT_EQ(Session.SendBuffer, *text);
+  EXPECT_EQ(Session.LastBlockSent(), *text);
 
   // MAP, at Start: the 100 cells in storage order, then zeros.
   ASSERT_TRUE(Session.Generate(42));
@@ -107,7 +107,7 @@ TEST_F(NetTest, EverySenderPutsItsBlocksOnTheWireByteForByte) {
 
   Session.SendExit();
   EXPECT_EQ(peer.Read(), Block("EXIT"));
-  EXPECT_EQ(Session.SendBuffer, Block("EXIT"));
+  EXPECT_EQ(Session.LastBlockSent(), Block("EXIT"));
 }
 
 // A fleet placed by hand is taken only while it keeps the rules and has not
@@ -209,7 +209,7 @@ TEST_F(NetTest, ASendOnASocketThePeerHasClosedFailsWithoutSignal) {
   Timer->Pause(true);
   ASSERT_TRUE(peer.Send("TEXT"));
   ASSERT_TRUE(peer.Send("hold on"));
-  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Session.LinePending(); }));
   peer.Close();
   bool failed = false;
   for (int i = 0; i < 1000 && !failed; ++i) failed = !Session.SendText("anyone?");
@@ -354,7 +354,7 @@ TEST_F(NetTest, ACutSendEndsTheConnectionAsLostOnBothSides) {
   // it reads nothing.
   joinerTimer.Pause(true);
   ASSERT_TRUE(Session.SendChat("first").Sent);
-  ASSERT_TRUE(WaitUntil([&] { return joiner.Mailbox.Pending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return joiner.LinePending(); }));
   if (capacity % 2 == 0) {  // an odd room left: full right after a command
     const TBlock noop = Block("NOOP");  // the joiner drops an unknown command
     ASSERT_EQ(send(Session.GameSocket(), noop.data(), noop.size(), MSG_NOSIGNAL), 256);

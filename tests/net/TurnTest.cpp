@@ -92,7 +92,7 @@ TEST_F(NetTest, AShotRightBehindTheOwnFleetLands) {
     const std::size_t lines = Timer->Count();
     ASSERT_TRUE(peer.SendMap(LegalFleet()));  // the host's fleet: all water
     ASSERT_TRUE(Timer->WaitForLines(lines + 1));
-    ASSERT_TRUE(WaitUntil([&] { return !Session.Mailbox.Pending() && Session.OpponentReady(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Session.LinePending() && Session.OpponentReady(); }));
     const int beeps = Beeps.load();
     std::thread answer([&] {
       // The host reads the fleet's two blocks and fires at once.
@@ -130,7 +130,7 @@ TEST_F(NetTest, AShotRightBehindTheOpponentsFleetWaitsForTheStart) {
   shot[1] = 4;
   for (const TBlock& b : {Block("MAP"), FleetBlock(LegalFleet()), Block("BOMB"), shot}) stream.insert(stream.end(), b.begin(), b.end());
   ASSERT_TRUE(peer.SendBytes(stream.data(), stream.size(), stream.size()));
-  ASSERT_TRUE(WaitUntil([&] { return Session.Mailbox.Pending(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Session.LinePending(); }));
   EXPECT_FALSE(Session.GameStarted());
   EXPECT_EQ(Beeps.load(), 0);
   Timer->Pause(false);
