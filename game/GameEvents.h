@@ -3,7 +3,8 @@
 // What happened in a game, as typed events, and the log that hands them to
 // one listener in the order they happened.
 //
-// Only the game's decider makes events, one input at a time; the session
+// Only the game's decider makes events, one input at a time, on the
+// session's deciding thread; the session
 // delivers each input's events once the input is decided and its state
 // published, so a listener that asks the session about the game finds it
 // as the events left it.

@@ -365,7 +365,11 @@ TShotOutcome TGameFlow::Fire(int x, int y) {
   return OutcomeOf(result);
 }
 
-bool TGameFlow::TakeOwnBoardRedraw() { return S_.GameStarted && !S_.OwnBoardDrawn.exchange(true); }
+bool TGameFlow::TakeOwnBoardChange() {
+  const bool changed = OwnBoardChanged_;
+  OwnBoardChanged_ = false;
+  return changed;
+}
 
 bool TGameFlow::MayFire() const {
   return S_.MyTurn && S_.GameStarted && S_.OpponentReady && !S_.Disconnected && End_ == TGameEnd::None &&
@@ -459,7 +463,7 @@ void TGameFlow::BeginRound() {
   }
   S_.MyTurn = loserFirst;  // the loser of the last round fires first
   FiresFirst_ = loserFirst;
-  S_.OwnBoardDrawn.store(false);
+  OwnBoardChanged_ = true;
   Pending_ = TPending::Nothing;
   ShotInFlight_ = false;
   ClearFairRound();
@@ -607,7 +611,7 @@ TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
     outcome.Then = TStepThen::Resume;
     return outcome;
   }
-  S_.OwnBoardDrawn.store(false);
+  OwnBoardChanged_ = true;
   outcome.Beep = true;
   outcome.Wake = true;
   return outcome;
@@ -650,7 +654,7 @@ TStepOutcome TGameFlow::ReceiveFairBomb(const TBlock& payload) {
   }
   Events_.Emit(std::move(shot));
   if (answer.Kind == fair::TAnswerKind::Miss) Events_.Emit(TurnEvent(true));
-  S_.OwnBoardDrawn.store(false);
+  OwnBoardChanged_ = true;
   outcome.Beep = true;
   outcome.Wake = true;
   return outcome;
@@ -837,7 +841,7 @@ TStepOutcome TGameFlow::Resume() {
       outcome.Wake = true;
       return outcome;
     case TPending::ShotLanded:
-      S_.OwnBoardDrawn.store(false);
+      OwnBoardChanged_ = true;
       outcome.Beep = true;
       outcome.Wake = true;
       return outcome;

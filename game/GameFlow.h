@@ -4,9 +4,9 @@
 // ends, the player's actions and what each message of the opponent's does,
 // as changes of one game state, one input at a time.
 //
-// Single-threaded by contract: the session hands it one input at a time
-// (the network thread's messages and bounds, the player's actions), under
-// the session's one decision lock, so nothing here is atomic, nothing is
+// Single-threaded by contract: the session runs it on its deciding thread,
+// one input at a time (the messages the connection's thread read, the
+// bounds, the player's actions), so nothing here is atomic, nothing is
 // decided ahead of a send and taken back afterwards, and the events come
 // out in the order the inputs were decided. A message the decider sends
 // goes out through the sender before anything of what it decides changes:
@@ -15,7 +15,7 @@
 //
 // What must wait on the user interface (the chat-log lines, each taken
 // before the next) is not done here: a step returns the lines, and the
-// caller posts them outside the lock and then asks the decider to carry on
+// caller posts them on its own thread and then asks the decider to carry on
 // (Resume) where the game's order of steps puts a decision after a line.
 #pragma once
 
@@ -268,8 +268,10 @@ class TGameFlow {
   bool MayFire() const;
   TGameEnd End() const { return End_; }
   TFlowStatus Status() const;
-  // The own board needs drawing after the opponent's shot (once per shot).
-  bool TakeOwnBoardRedraw();
+  // The own board changed (the opponent's shot, a new round) since the last
+  // call: the window's timer draws it again (the session hands that on
+  // through OwnBoardDrawn).
+  bool TakeOwnBoardChange();
 
   // ---- the receiving side ----
 
@@ -335,6 +337,7 @@ class TGameFlow {
   int OpponentWins_ = 0;
   bool FiresFirst_ = false;
   bool Suspended_ = false;
+  bool OwnBoardChanged_ = false;
 
   // ---- fair play ----
   TPlayMode Mode_ = TPlayMode::Plain;

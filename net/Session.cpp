@@ -50,8 +50,9 @@ void TSession::SetHooks(TSessionHooks hooks) {
 }
 
 void TSession::SetEventListener(TGameEventListener listener) {
-  std::lock_guard<std::mutex> lock(Decide_);
-  Events_.SetListener(std::move(listener));
+  Decider_.Decide([&] {
+    Events_.SetListener(std::move(listener));
+  });
 }
 
 std::unique_ptr<TConnection> TSession::NewConnection() {
@@ -63,8 +64,7 @@ void TSession::Beep() const {
 }
 
 TBlock TSession::LastBlockSent() const {
-  std::lock_guard<std::mutex> lock(Decide_);
-  return SendBuffer_;
+  return Decider_.Decide([&] { return SendBuffer_; });
 }
 
 TFlowStatus TSession::Status() const {
@@ -82,6 +82,8 @@ void TSession::Finish() {
     DrivenLost_ = false;
     EndDriven(true);
   }
+  // The window's timer draws the own board again when this is lowered.
+  if (Flow_.TakeOwnBoardChange()) State.OwnBoardDrawn.store(false);
   {
     std::lock_guard<std::mutex> lock(StatusLock_);
     Published_ = Flow_.Status();
@@ -98,18 +100,17 @@ TSendResult TSession::TFlowOut::Send(const TOutgoing& message) {
 
 void TSession::CloseConnections() {
   // The network thread ends first (closing wakes whatever it waits on, and
-  // it applies nothing once the connection is closing); the decision lock
-  // is never held while it is joined, since it may be waiting for it.
+  // it applies nothing once the connection is closing); it is joined
+  // outside the deciding thread, which it may be waiting for.
   if (Connection_) Connection_->Close();
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     Flow_.Disconnect();
     Transport_ = nullptr;
     DrivenLost_ = false;
     Flow_.Suspend(false);
     ForgetLink();
     Finish();
-  }
+  });
   Connection_.reset();
   Announcer_.Stop();  // after the network thread, which may stop it too, has ended
 }
@@ -155,12 +156,11 @@ bool TSession::StartServerLocal() {
 }
 
 bool TSession::Serve() {
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     Hosting_ = true;
     Flow_.Connect(true, State.PlayerName);
     Finish();
-  }
+  });
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
 }
 
@@ -205,8 +205,7 @@ bool TSession::FinishConnect() {
   Connection_->EndConnect();
   if (Connection_->ConnectProgress() != TConnection::TConnectProgress::Connected) return false;
   bool sent = false;
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     Hosting_ = false;
     // Where to dial again should the connection break.
     if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
@@ -221,7 +220,7 @@ bool TSession::FinishConnect() {
     const TBlock name = fair ? MarkedNameBlock(State.PlayerName) : NameBlock(State.PlayerName);
     sent = SendMessage(name, nullptr) == TSendResult::Sent;
     Finish();
-  }
+  });
   if (!Connection_->Start([this](TConnection& connection) { ClientThread(connection); })) return false;
   return sent;
 }
@@ -322,96 +321,106 @@ bool TSession::Linked() const {
 void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
   CloseConnections();
   Mailbox_.Open();
-  std::lock_guard<std::mutex> lock(Decide_);
-  Transport_ = &transport;
-  Hosting_ = host;
-  Flow_.Connect(host, State.PlayerName);
-  if (fair && fair::Available()) {
-    Flow_.AwaitMode();
-    if (host) SendMessage(CommandBlock(Texts::CmdFair), nullptr);
-  }
-  Finish();
+  Decider_.Decide([&] {
+    Transport_ = &transport;
+    Hosting_ = host;
+    Flow_.Connect(host, State.PlayerName);
+    if (fair && fair::Available()) {
+      Flow_.AwaitMode();
+      if (host) SendMessage(CommandBlock(Texts::CmdFair), nullptr);
+    }
+    Finish();
+  });
 }
 
 bool TSession::Deliver(const TMessage& message, TReceiveSink& sink) {
   TStepOutcome step;
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  const bool driven = Decider_.Decide([&] {
     if (Transport_ == nullptr) return false;
     step = Flow_.Apply(message);
     if (step.Then == TStepThen::Lost) EndAsLost();
     Finish();
-  }
+    return true;
+  });
+  if (!driven) return false;
   for (;;) {
     bool running = PostStep(step, sink);
     if (running && step.Then == TStepThen::Resume) {
-      std::lock_guard<std::mutex> lock(Decide_);
-      step = Flow_.Resume();
-      Finish();
+      Decider_.Decide([&] {
+        step = Flow_.Resume();
+        Finish();
+      });
       continue;
     }
     running = running && step.Then == TStepThen::Done;
     if (!running) {
-      std::lock_guard<std::mutex> lock(Decide_);
-      if (Transport_ != nullptr) EndDriven(false);  // a failed send has ended it already
-      Finish();
+      Decider_.Decide([&] {
+        if (Transport_ != nullptr) EndDriven(false);  // a failed send has ended it already
+        Finish();
+      });
     }
     return running;
   }
 }
 
 bool TSession::SendText(std::string_view line) {
-  std::lock_guard<std::mutex> lock(Decide_);
-  if (!Linked()) return false;
-  const TBlock payload = TextPayload(line);
-  const bool sent = SendMessage(CommandBlock(Texts::CmdText), &payload) == TSendResult::Sent;
-  Finish();
-  return sent;
+  return Decider_.Decide([&] {
+    if (!Linked()) return false;
+    const TBlock payload = TextPayload(line);
+    const bool sent = SendMessage(CommandBlock(Texts::CmdText), &payload) == TSendResult::Sent;
+    Finish();
+    return sent;
+  });
 }
 
 void TSession::SendExit() {
-  std::lock_guard<std::mutex> lock(Decide_);
-  SendMessage(CommandBlock(Texts::CmdExit), nullptr);
-  Finish();
+  Decider_.Decide([&] {
+    SendMessage(CommandBlock(Texts::CmdExit), nullptr);
+    Finish();
+  });
 }
 
 // ---- the game flow ------------------------------------------------------------
 
 void TSession::BeginGame() {
-  std::lock_guard<std::mutex> lock(Decide_);
-  Flow_.BeginGame();
-  Finish();
+  Decider_.Decide([&] {
+    Flow_.BeginGame();
+    Finish();
+  });
 }
 
 bool TSession::Generate() {
-  std::lock_guard<std::mutex> lock(Decide_);
-  if (!Flow_.MayPlaceFleet()) return false;
-  std::lock_guard<std::mutex> boards(State.MapLock);
-  ClearMaps(State.OwnMap, State.EnemyMap);
-  GenerateFleet(State.OwnMap);
-  return true;
+  return Decider_.Decide([&] {
+    if (!Flow_.MayPlaceFleet()) return false;
+    std::lock_guard<std::mutex> boards(State.MapLock);
+    ClearMaps(State.OwnMap, State.EnemyMap);
+    GenerateFleet(State.OwnMap);
+    return true;
+  });
 }
 
 bool TSession::Generate(std::uint64_t seed) {
-  std::lock_guard<std::mutex> lock(Decide_);
-  if (!Flow_.MayPlaceFleet()) return false;
-  std::lock_guard<std::mutex> boards(State.MapLock);
-  ClearMaps(State.OwnMap, State.EnemyMap);
-  GenerateFleet(State.OwnMap, seed);
-  return true;
+  return Decider_.Decide([&] {
+    if (!Flow_.MayPlaceFleet()) return false;
+    std::lock_guard<std::mutex> boards(State.MapLock);
+    ClearMaps(State.OwnMap, State.EnemyMap);
+    GenerateFleet(State.OwnMap, seed);
+    return true;
+  });
 }
 
 bool TSession::PlaceFleet(const TGameMap& fleet) {
-  std::lock_guard<std::mutex> lock(Decide_);
-  if (!Flow_.MayPlaceFleet() || !IsFleetLegal(fleet)) return false;
-  std::lock_guard<std::mutex> boards(State.MapLock);
-  // A fleet already hit is never replaced: the hit would vanish.
-  for (const auto& column : State.OwnMap.Cells)
-    for (const TShipBlokState cell : column)
-      if (cell == sbsDead) return false;
-  ClearMaps(State.OwnMap, State.EnemyMap);
-  std::memcpy(State.OwnMap.Cells, fleet.Cells, sizeof fleet.Cells);
-  return true;
+  return Decider_.Decide([&] {
+    if (!Flow_.MayPlaceFleet() || !IsFleetLegal(fleet)) return false;
+    std::lock_guard<std::mutex> boards(State.MapLock);
+    // A fleet already hit is never replaced: the hit would vanish.
+    for (const auto& column : State.OwnMap.Cells)
+      for (const TShipBlokState cell : column)
+        if (cell == sbsDead) return false;
+    ClearMaps(State.OwnMap, State.EnemyMap);
+    std::memcpy(State.OwnMap.Cells, fleet.Cells, sizeof fleet.Cells);
+    return true;
+  });
 }
 
 bool TSession::FleetEditable() const {
@@ -423,8 +432,7 @@ bool TSession::FleetEditable() const {
 TActionOutcome TSession::PressStart() {
   TActionOutcome outcome;
   TStartResult start;
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     // The fleet as it goes out: nothing else changes the own board meanwhile.
     bool legal = false;
     {
@@ -433,7 +441,7 @@ TActionOutcome TSession::PressStart() {
     }
     start = Flow_.Start(legal);
     Finish();
-  }
+  });
   if (start.Refusal != TStartRefusal::None) {
     outcome.Sent = false;
     outcome.Refusal = start.Refusal;
@@ -467,8 +475,7 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
   line += typed;
   const TBlock payload = TextPayload(line);
   TSendResult sent = TSendResult::NotSent;
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     if (Linked()) sent = SendMessage(CommandBlock(Texts::CmdText), &payload);
     if (sent == TSendResult::Sent) {
       TGameEvent said = EventOf(TEventKind::ChatLine);
@@ -477,7 +484,7 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
       Flow_.Tell(std::move(said));
     }
     Finish();
-  }
+  });
   if (sent != TSendResult::Sent) {
     outcome.Sent = false;
     if (sent == TSendResult::NotSent) {  // a cut message ends the connection, which says so itself
@@ -494,12 +501,11 @@ TActionOutcome TSession::OfferAgain() {
   TActionOutcome outcome;
   TAgainResult again;
   TFlowStatus status;
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     if (Linked()) again = Flow_.OfferAgain();
     Finish();
     status = Flow_.Status();
-  }
+  });
   if (!again.Go) {
     outcome.Sent = false;
     return outcome;
@@ -536,11 +542,10 @@ void TSession::ShowVictory() const {
 
 TShotOutcome TSession::Fire(int x, int y) {
   TShotOutcome outcome = TShotOutcome::Ignored;
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     outcome = Flow_.Fire(x, y);
     Finish();
-  }
+  });
   // The beeps and the victory dialog outside the lock: the dialog is modal.
   if (outcome == TShotOutcome::NotSent) Beep();
   if (outcome == TShotOutcome::Won) {
@@ -562,14 +567,14 @@ bool TSession::CarryOut(TStepOutcome step, TReceiveSink& sink, bool& lost) {
   for (;;) {
     if (step.Then == TStepThen::Lost) {
       lost = true;
-      std::lock_guard<std::mutex> lock(Decide_);
-      EndAsLost();
+      Decider_.Decide([&] { EndAsLost(); });
     }
     if (!PostStep(step, sink)) return false;
     if (step.Then != TStepThen::Resume) return step.Then == TStepThen::Done;
-    std::lock_guard<std::mutex> lock(Decide_);
-    step = Flow_.Resume();
-    Finish();
+    Decider_.Decide([&] {
+      step = Flow_.Resume();
+      Finish();
+    });
   }
 }
 
@@ -585,8 +590,7 @@ void TSession::ServerThread(TConnection& connection) {
     TBlock name{};
     const int joiner = connection.AwaitJoiner(name);
     if (joiner != NoSocket) {
-      {
-        std::lock_guard<std::mutex> lock(Decide_);
+      Decider_.Decide([&] {
         // A joiner that can play fair is offered it before anything else
         // can go out: the offer is the first block it reads from this host.
         const bool offer = FairPlay_ && NameBlockMarked(name) && fair::Available() && !State.Disconnected;
@@ -597,19 +601,18 @@ void TSession::ServerThread(TConnection& connection) {
         connection.Adopt(joiner);
         if (offer && WriteMessage(CommandBlock(Texts::CmdFair), nullptr) != TSendResult::Sent) connection.Break();
         Finish();
-      }
+      });
       connection.StopListening();  // one joiner per game: a later one is refused at once
       Announcer_.RequestStop();    // the game is no longer on offer
       connection.Post(Texts::PlayerReady());
       connection.Post(name);  // the joiner's name is the next line
-      {
+      Decider_.Decide([&] {
         // Told once both lines are in the log, as a player reads them.
-        std::lock_guard<std::mutex> lock(Decide_);
         TGameEvent named = EventOf(TEventKind::JoinerNamed);
         named.Line = BlockToText(name);
         Flow_.Tell(std::move(named));
         Finish();
-      }
+      });
       searching = false;
     }
   }
@@ -617,17 +620,17 @@ void TSession::ServerThread(TConnection& connection) {
     Announcer_.RequestStop();
     connection.EndGame();
     bool ended = false;
-    {
-      std::lock_guard<std::mutex> lock(Decide_);
+    Decider_.Decide([&] {
       // The listening socket failed for good: say so instead of waiting
       // silently (closed while waiting for a joiner: nothing to say).
       if (!connection.Closing()) ended = Flow_.ConnectionEnded(true);
       Finish();
-    }
+    });
     if (ended) connection.Post(Texts::ConnectionLost());
-    std::lock_guard<std::mutex> lock(Decide_);
-    Flow_.Tell(EventOf(TEventKind::Closed));
-    Finish();
+    Decider_.Decide([&] {
+      Flow_.Tell(EventOf(TEventKind::Closed));
+      Finish();
+    });
     return;
   }
   ReceiveLoop(connection, decoder);
@@ -635,11 +638,10 @@ void TSession::ServerThread(TConnection& connection) {
 
 void TSession::ClientThread(TConnection& connection) {
   TWireDecoder decoder;
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
     decoder.AllowOfferWords(Flow_.Mode() != TPlayMode::Plain);  // marked: a late offer is heard
-  }
+  });
   ReceiveLoop(connection, decoder);
 }
 
@@ -649,10 +651,9 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
   for (;;) {
     broken = ReadMessages(connection, decoder, sink);
     bool resumable = false;
-    {
-      std::lock_guard<std::mutex> lock(Decide_);
+    Decider_.Decide([&] {
       resumable = broken && !State.Disconnected && !connection.Closing() && LinkAgreed_;
-    }
+    });
     if (!resumable) break;
     // Between two copies of Velmora the game waits for the connection to
     // come back, and goes on where it stood.
@@ -664,19 +665,17 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
   }
   connection.EndGame();
   bool lostLine = false;
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     // The peer vanished without EXIT (or a message of ours went out in
     // part); the local player left: nothing to say.
     if (!connection.Closing()) lostLine = Flow_.ConnectionEnded(broken) && broken;
     Finish();
-  }
+  });
   if (lostLine) connection.Post(Texts::ConnectionLost());
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     Flow_.Tell(EventOf(TEventKind::Closed));
     Finish();
-  }
+  });
   // What the end changes (no other round can be offered) is shown at once.
   if (!connection.Closing()) sink.Wake();
 }
@@ -685,11 +684,11 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
   bool lost = false;
   for (;;) {
     bool awaitsWord = false;
-    {
-      std::lock_guard<std::mutex> lock(Decide_);
-      if (State.Disconnected || connection.Closing()) return lost;
+    const bool ended = Decider_.Decide([&] {
       awaitsWord = Flow_.AwaitsHostWord();
-    }
+      return State.Disconnected || connection.Closing();
+    });
+    if (ended) return lost;
     // A joiner awaits the host's first word for a while only; then it
     // plays the plain game, and a Start it held goes out.
     if (awaitsWord) {
@@ -697,12 +696,11 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
                                                                               std::chrono::steady_clock::now());
       if (!connection.WaitReadable(left)) {
         TStepOutcome step;
-        {
-          std::lock_guard<std::mutex> lock(Decide_);
+        Decider_.Decide([&] {
           step = Flow_.DecidePlain();
           decoder.AllowFairWords(false);
           Finish();
-        }
+        });
         if (!CarryOut(std::move(step), sink, lost)) return lost;
         continue;
       }
@@ -713,9 +711,8 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
     // An unknown command is dropped; a command waits for its payload.
     if (message.Command == TCommand::Unknown) continue;
     TStepOutcome step;
-    {
-      std::lock_guard<std::mutex> lock(Decide_);
-      if (connection.Closing()) return lost;
+    const bool closing = Decider_.Decide([&] {
+      if (connection.Closing()) return true;
       const bool counted = PeerLinked_;
       if (message.Command == TCommand::Link) {
         TakeLink(message.Payload);
@@ -726,7 +723,9 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
       // The words of fair play are commands only once both sides may send them.
       decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
       Finish();
-    }
+      return false;
+    });
+    if (closing) return lost;
     if (!CarryOut(std::move(step), sink, lost)) return lost;
   }
 }
@@ -783,8 +782,7 @@ bool TSession::Resume(TConnection& connection) {
   // thread applied changes only on it.
   const resume::TLinkKeys* keys = nullptr;
   std::uint32_t applied = 0;
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     Flow_.Suspend(true);
     keys = Keys_.get();
     applied = Applied_;
@@ -792,7 +790,7 @@ bool TSession::Resume(TConnection& connection) {
     broken.Seconds = seconds;
     Flow_.Tell(std::move(broken));
     Finish();
-  }
+  });
   connection.EndGame();
   const TClock::time_point deadline = TClock::now() + Bounds_.Resume;
   connection.Post(Texts::ConnectionBroken(seconds));  // the post wakes the user interface
@@ -822,16 +820,16 @@ bool TSession::Resume(TConnection& connection) {
   connection.DropCandidate();
   if (Hosting_) connection.StopListening();  // this game's joiner only, and only meanwhile
   if (!resumed) {
-    std::lock_guard<std::mutex> lock(Decide_);
-    Flow_.Suspend(false);
-    Finish();
+    Decider_.Decide([&] {
+      Flow_.Suspend(false);
+      Finish();
+    });
     return false;
   }
-  {
-    std::lock_guard<std::mutex> lock(Decide_);
+  Decider_.Decide([&] {
     Flow_.Tell(EventOf(TEventKind::ConnectionResumed));
     Finish();
-  }
+  });
   connection.Post(Texts::ConnectionResumed());
   return true;
 }
@@ -889,23 +887,24 @@ TSession::TAttempt TSession::DialHostBack(TConnection& connection, std::chrono::
 }
 
 bool TSession::Rejoin(TConnection& connection, std::uint32_t peerApplied) {
-  std::lock_guard<std::mutex> lock(Decide_);
-  // The peer applied messages 1..peerApplied of ours; we keep FirstKept_..Numbered_.
-  if (peerApplied + 1 < FirstKept_ || peerApplied > Numbered_) return false;
-  while (FirstKept_ <= peerApplied) {
-    Kept_.pop_front();
-    ++FirstKept_;
-  }
-  connection.AdoptCandidate();
-  Flow_.Suspend(false);
-  for (const TKept& kept : Kept_) {
-    if (WriteMessage(kept.Command, kept.HasPayload ? &kept.Payload : nullptr) != TSendResult::Sent) {
-      // Broken again at once: the read that follows finds it, and the next
-      // resume sends what is still kept.
-      connection.Break();
-      break;
+  return Decider_.Decide([&] {
+    // The peer applied messages 1..peerApplied of ours; we keep FirstKept_..Numbered_.
+    if (peerApplied + 1 < FirstKept_ || peerApplied > Numbered_) return false;
+    while (FirstKept_ <= peerApplied) {
+      Kept_.pop_front();
+      ++FirstKept_;
     }
-  }
-  Finish();
-  return true;
+    connection.AdoptCandidate();
+    Flow_.Suspend(false);
+    for (const TKept& kept : Kept_) {
+      if (WriteMessage(kept.Command, kept.HasPayload ? &kept.Payload : nullptr) != TSendResult::Sent) {
+        // Broken again at once: the read that follows finds it, and the next
+        // resume sends what is still kept.
+        connection.Break();
+        break;
+      }
+    }
+    Finish();
+    return true;
+  });
 }

@@ -11,17 +11,19 @@
 // outcomes and never decide a rule: the game state stays readable for
 // drawing (the boards under MapLock), but only the session changes it.
 //
-// One decider (TGameFlow) changes the game, one input at a time, under the
-// session's decision lock: the player's actions (whichever thread plays:
-// the window's, or a headless program's), each message the network thread
-// reads, each bound that runs out, and the resume. The lock is held for the
-// whole input, its send included, so nothing is decided ahead of a send
-// and nothing is taken back: a shot that cannot go out was never fired.
-// After each input the session publishes what the game is at (the answers
-// to the queries below) and then hands the input's events to the listener;
-// the chat-log lines a step asks for go through the mailbox outside the
-// lock. Whatever must be heard or seen goes through the hooks. A host that
-// listens on the LAN announces its game there until a joiner is accepted.
+// One decider (TGameFlow) changes the game, on one thread of the session's
+// (TDecider), one input at a time: the player's actions (whichever thread
+// plays: the window's, or a headless program's), each message the
+// connection's thread reads and decodes, each bound that runs out, and the
+// resume. Those threads only hand their inputs in and wait for the answer.
+// An input is decided whole, its send included, so nothing is decided
+// ahead of a send and nothing is taken back: a shot that cannot go out was
+// never fired. After each input the session publishes what the game is at
+// (the answers to the queries below) and then hands the input's events to
+// the listener; the chat-log lines a step asks for go through the mailbox
+// on the connection's thread. Whatever must be heard or seen goes through
+// the hooks. A host that listens on the LAN announces its game there until
+// a joiner is accepted.
 //
 // Every change of the game is also told, as a typed event, to one listener
 // (GameEvents.h), in the order it happened: that is how a caller learns
@@ -70,6 +72,7 @@
 
 #include "Announcer.h"
 #include "Connection.h"
+#include "Decider.h"
 #include "GameEvents.h"
 #include "GameFlow.h"
 #include "GameState.h"
@@ -116,9 +119,8 @@ class TSession {
   // Only while no connection is open.
   void SetHooks(TSessionHooks hooks);
   // The one listener of the game's events; only while no connection is open.
-  // It is called under the decision lock, by whichever thread handed the
-  // decider its input, one call at a time, in the order the events
-  // happened; it must not call or wait on the session.
+  // It is called on the deciding thread, one call at a time, in the order
+  // the events happened; it must not call or wait on the session.
   // An action's events are handed out before the action returns.
   void SetEventListener(TGameEventListener listener);
   // The bounds of the waits on the peer; the next set-up uses them.
@@ -318,7 +320,7 @@ class TSession {
     TSession& Session_;
   };
 
-  // Everything from here to the network thread's part runs under Decide_.
+  // Everything from here to the network thread's part runs on the deciding thread.
 
   // One message: the command block, then its payload if any, numbered and
   // kept once the resume link is up. Cut ends the connection as lost.
@@ -379,9 +381,9 @@ class TSession {
   TMailbox Mailbox_;
   // The outgoing block; after a send it still holds the last block sent.
   TBlock SendBuffer_{};
-  // The decision lock: one input of the game at a time, and one message at
-  // a time on the wire.
-  mutable std::mutex Decide_;
+  // The thread that decides the game: every input runs there, one at a
+  // time, and so does every message that goes out.
+  mutable TDecider Decider_;
   // Joiner: when the host's first word is no longer awaited.
   std::chrono::steady_clock::time_point ModeDeadline_{};
   TEventLog Events_;
@@ -396,7 +398,7 @@ class TSession {
   TTransport* Transport_ = nullptr;  // a driven connection (DriveOver); then Connection_ is empty
   bool Hosting_ = false;             // the set-up was a host's
 
-  // The resume link (see the top), all under Decide_: our LINK is out and
+  // The resume link (see the top), all on the deciding thread: our LINK is out and
   // what we send is kept, numbered from FirstKept_; the peer's LINK came
   // and the network thread counts what it applied of the peer's.
   struct TKept {

@@ -5,13 +5,14 @@
 // boards. A session owns one; two sessions (a person and the computer, or the
 // two sides of a test) each have their own.
 //
-// The game's decider (TGameFlow, net/) is the only writer of the flags and
-// changes them one input at a time under the session's decision lock;
+// The game's decider (TGameFlow, game/) is the only writer of the flags and
+// changes them one input at a time on the session's deciding thread;
 // callers learn what the game is at from the session's answers and
 // events, never from the flags. MapLock guards OwnMap and EnemyMap for the
 // window that paints them, held only for the board access itself, never
 // across a send, a mailbox wait or a modal dialog. OwnBoardDrawn is the
-// hand-off to the window's timer, which sets it in one atomic exchange.
+// hand-off to the window's timer, which sets it in one atomic exchange; the
+// session lowers it after an input that changed the own board.
 // PlayerName, PeerAddress and Port are the set-up's input, written by the
 // caller before it (a connection takes its own copy of the name).
 #pragma once

@@ -278,8 +278,8 @@ TEST(GameFlow, TheDriverDoesWhatEachStepAsksInOrder) {
   EXPECT_TRUE(copy.Deliver(Bomb(2, 2)));
   EXPECT_EQ(copy.Sink.Beeps, 1);
   EXPECT_TRUE(copy.S.MyTurn) << "the opponent missed";
-  EXPECT_TRUE(copy.Flow.TakeOwnBoardRedraw());
-  EXPECT_FALSE(copy.Flow.TakeOwnBoardRedraw()) << "once per shot";
+  EXPECT_TRUE(copy.Flow.TakeOwnBoardChange());
+  EXPECT_FALSE(copy.Flow.TakeOwnBoardChange()) << "once per shot";
   TMessage exit;
   exit.Command = TCommand::Exit;
   EXPECT_FALSE(copy.Deliver(exit)) << "the receive loop ends";
