@@ -620,9 +620,10 @@ void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers
   if (!ShotWentOut(outcome)) return;
   PlaySound(TSound::Shot);
   // Busy while the shot is on its way; its events, or the tick, put the
-  // turn's cursor back.
+  // turn's cursor back. A fair game's shot changes the board only with its
+  // answer, whose event draws it.
   ShowTurnCursor(true);
-  PaintBox2->repaint();
+  if (outcome != TShotOutcome::Awaiting) PaintBox2->repaint();
   Timer1->start();
 }
 

@@ -6,9 +6,12 @@
 // they came; the thread that handed it in waits until it is decided and
 // takes its answer. Nothing else runs there, and nothing there waits on
 // the user interface, so a hand-in waits at most as long as the inputs
-// before it and its own send.
+// before it and its own send. Both sides look a few microseconds before
+// they sleep, so that a game's quick exchanges (a shot, its answer) do not
+// pay a sleeping thread's wake-up each time; idle, both sleep.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -53,7 +56,7 @@ class TDecider {
   struct TJob {
     TThunk Thunk;
     void* Input;
-    bool Done = false;
+    std::atomic<bool> Done{false};
   };
   void Hand(TThunk thunk, void* input);
   void Loop(std::stop_token stop);
@@ -62,5 +65,8 @@ class TDecider {
   std::condition_variable_any Handed_;
   std::condition_variable Decided_;
   std::deque<TJob*> Queue_;  // under Lock_
+  // Inputs handed in and not yet taken: the deciding thread looks at it a
+  // moment before it sleeps, as a hander looks at its input's Done.
+  std::atomic<int> Waiting_{0};
   std::jthread Thread_;      // last: it starts once the rest is made
 };
