@@ -277,7 +277,21 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
   });
 }
 
-TFormPrepareGame::~TFormPrepareGame() { Session_.SetEventListener(nullptr); }
+TFormPrepareGame::~TFormPrepareGame() {
+  Session_.SetEventListener(nullptr);
+  // The boards outlive this body (they go with QWidget's destructor, which
+  // may still move the focus or ask for a board's cells): nothing of theirs
+  // may call back into this window's members, gone by then.
+  for (TBoardBox* board : {PaintBox1, PaintBox2}) {
+    board->OnPaint = nullptr;
+    board->OnMouseDown = nullptr;
+    board->OnMouseMove = nullptr;
+    board->OnMouseUp = nullptr;
+    board->OnKey = nullptr;
+    board->OnFocusOut = nullptr;
+    board->ReadCells = nullptr;
+  }
+}
 
 void TFormPrepareGame::SetSounds(TSounds* sounds) {
   Sounds_ = sounds;
