@@ -29,14 +29,14 @@ TKnownBoard TKnownBoard::FromOpened(const TGameMap& enemy) {
   return board;
 }
 
-bool TKnownBoard::RecordShot(int x, int y, TShotReport result) {
+bool TKnownBoard::RecordShot(int x, int y, TShotKind result) {
   if (!OnBoard(x, y) || IsKnown(x, y)) return false;
-  if (result == TShotReport::Miss) {
+  if (result == TShotKind::Miss) {
     water_ |= CellBit(x, y);
     return true;
   }
   hits_ |= CellBit(x, y);
-  if (result == TShotReport::Sunk) {
+  if (result == TShotKind::Sunk) {
     TCellMask ship = CellBit(x, y);
     constexpr int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& d : kSteps) {

@@ -13,7 +13,6 @@
 
 namespace bot {
 
-enum class TShotReport { Miss, Hit, Sunk };
 enum class TCellKnowledge { Unknown, Water, Hit };
 
 class TKnownBoard {
@@ -29,7 +28,7 @@ class TKnownBoard {
   // water around the sunk ship: the hits in a straight line through (x, y),
   // up to three cells each way, as the game's board opens them. False (and
   // nothing changes) when (x, y) is off the board or already known.
-  bool RecordShot(int x, int y, TShotReport result);
+  bool RecordShot(int x, int y, TShotKind result);
 
   TCellKnowledge At(int x, int y) const;
   bool IsKnown(int x, int y) const { return (Known() & CellBit(x, y)) != 0; }

@@ -7,18 +7,18 @@
 
 namespace bot {
 
-TShotReport ShootAt(TGameMap& map, int x, int y) {
-  if (map.Opened[x][y]) return TShotReport::Miss;
+TShotKind ShootAt(TGameMap& map, int x, int y) {
+  if (map.Opened[x][y]) return TShotKind::Miss;
   switch (ResolveShot(map, x, y)) {
     case TShotResult::Miss:
-      return TShotReport::Miss;
+      return TShotKind::Miss;
     case TShotResult::Hit:
-      return TShotReport::Hit;
+      return TShotKind::Hit;
     case TShotResult::Sunk:
     case TShotResult::Won:
       break;
   }
-  return TShotReport::Sunk;
+  return TShotKind::Sunk;
 }
 
 }  // namespace bot

@@ -15,6 +15,6 @@ namespace bot {
 // A cell already opened is a miss that changes nothing, as the game would
 // never send it. What the shooter learns has no "won": a strategy only
 // needs to know that a ship sank.
-TShotReport ShootAt(TGameMap& map, int x, int y);
+TShotKind ShootAt(TGameMap& map, int x, int y);
 
 }  // namespace bot

@@ -49,10 +49,10 @@ TAnswer AnswerShot(TGameMap& board, int x, int y) {
   if (!OnBoard(x, y) || board.Cell(x, y) != sbsYes) return answer;  // water, or hit before
   board.Cell(x, y) = sbsDead;
   if (!IsShipSunk(board, x, y)) {
-    answer.Kind = TAnswerKind::Hit;
+    answer.Kind = TShotKind::Hit;
     return answer;
   }
-  answer.Kind = TAnswerKind::Sunk;
+  answer.Kind = TShotKind::Sunk;
   answer.SunkCount = static_cast<std::uint8_t>(ShipCellsThrough(board, x, y, answer.SunkCells));
   answer.Last = AllShipsDead(board);
   return answer;

@@ -60,8 +60,6 @@ enum class TEventKind : std::uint8_t {
   ConnectionResumed,  // it came back: the game goes on where it stood
 };
 
-enum class TShotKind : std::uint8_t { Miss, Hit, Sunk };
-
 struct TGameEvent {
   TEventKind Kind = TEventKind::Closed;
   bool Own = false;      // AgainOffered, ChatLine

@@ -59,12 +59,6 @@ TOutgoing WithPayload(const char* word, const TBlock& payload, TOutKind kind = T
   return message;
 }
 
-TShotKind KindOf(fair::TAnswerKind kind) {
-  return kind == fair::TAnswerKind::Miss ? TShotKind::Miss
-         : kind == fair::TAnswerKind::Hit ? TShotKind::Hit
-                                          : TShotKind::Sunk;
-}
-
 TShotKind KindOf(TShotResult result) {
   return result == TShotResult::Miss ? TShotKind::Miss : result == TShotResult::Hit ? TShotKind::Hit : TShotKind::Sunk;
 }
@@ -631,14 +625,14 @@ TStepOutcome TGameFlow::ReceiveFairBomb(const TBlock& payload) {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     answer = fair::AnswerShot(S_.OwnMap, x, y);
     S_.OwnMap.Opened[x][y] = true;
-    shot = ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, KindOf(answer.Kind));
+    shot = ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, answer.Kind);
   }
   if (answer.Last) EndAs(TGameEnd::Lost);
   TStepOutcome outcome;
   if (!SendForStep(WithPayload(Texts::CmdAnswer, fair::AnswerPayload(answer), TOutKind::Answer), outcome))
     return outcome;
   // The turn comes only now: a shot of the player's must follow the answer.
-  if (answer.Kind == fair::TAnswerKind::Miss) S_.MyTurn = true;
+  if (answer.Kind == TShotKind::Miss) S_.MyTurn = true;
   shot.OwnTurn = S_.MyTurn;
   if (answer.Last) {
     shot.End = TGameEnd::Lost;
@@ -653,7 +647,7 @@ TStepOutcome TGameFlow::ReceiveFairBomb(const TBlock& payload) {
     return outcome;
   }
   Events_.Emit(std::move(shot));
-  if (answer.Kind == fair::TAnswerKind::Miss) Events_.Emit(TurnEvent(true));
+  if (answer.Kind == TShotKind::Miss) Events_.Emit(TurnEvent(true));
   OwnBoardChanged_ = true;
   outcome.Beep = true;
   outcome.Wake = true;
@@ -667,7 +661,7 @@ bool TGameFlow::ApplyAnswer(const fair::TAnswer& answer) {
   const int x = answer.X, y = answer.Y;
   if (map.Opened[x][y]) return false;
   map.Opened[x][y] = true;
-  if (answer.Kind == fair::TAnswerKind::Miss) {
+  if (answer.Kind == TShotKind::Miss) {
     // A fleet leaves at most 80 cells of water.
     int water = 0;
     for (int i = 1; i <= BoardSize; ++i)
@@ -676,7 +670,7 @@ bool TGameFlow::ApplyAnswer(const fair::TAnswer& answer) {
   }
   map.Cell(x, y) = sbsDead;
   if (!DeadCellsFitAFleet(map)) return false;
-  if (answer.Kind == fair::TAnswerKind::Hit) return DeadCells(map) < FleetCells;
+  if (answer.Kind == TShotKind::Hit) return DeadCells(map) < FleetCells;
   // Sunk: the cells named are the whole run of hits through the shot, and
   // a fleet has a ship of that size left; the last ship only with the
   // 20th cell.
@@ -705,18 +699,18 @@ TStepOutcome TGameFlow::ReceiveAnswer(const TBlock& payload) {
   TheirAnswers_.push_back(answer);
   ShotInFlight_ = false;
   TGameEvent shot = CellEvent(TEventKind::OwnShot, answer.X, answer.Y);
-  shot.Shot = KindOf(answer.Kind);
+  shot.Shot = answer.Kind;
   shot.SunkCells = answer.SunkCells;
   shot.SunkCount = answer.SunkCount;
   shot.Answered = true;
-  if (answer.Kind == fair::TAnswerKind::Miss || answer.Last) S_.MyTurn = false;
+  if (answer.Kind == TShotKind::Miss || answer.Last) S_.MyTurn = false;
   if (answer.Last) {
     EndAs(TGameEnd::Won);
     shot.End = TGameEnd::Won;
   }
   shot.OwnTurn = S_.MyTurn;
   Events_.Emit(std::move(shot));
-  if (answer.Kind == fair::TAnswerKind::Miss) Events_.Emit(TurnEvent(false));
+  if (answer.Kind == TShotKind::Miss) Events_.Emit(TurnEvent(false));
   TStepOutcome outcome;
   outcome.Wake = true;
   if (answer.Last) {

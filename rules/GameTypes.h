@@ -16,6 +16,11 @@ enum TShipBlokState : std::uint8_t {
   sbsDead = 2,  // ship cell that has been hit
 };
 
+// What one shot did, as every side of the game names it (the shooter's
+// events, the defender's answer on the wire as bytes 0..2, the computer's
+// known board).
+enum class TShotKind : std::uint8_t { Miss, Hit, Sunk };
+
 inline constexpr int BoardSize = 10;
 
 // The fleet of the rules: the lengths of its ten ships, longest first (the

@@ -31,7 +31,7 @@ TBlock AnswerPayload(const TAnswer& answer) {
   block[layout::AnswerY] = answer.Y;
   block[layout::AnswerKind] = static_cast<std::uint8_t>(answer.Kind);
   block[layout::AnswerLast] = answer.Last ? 1 : 0;
-  const std::uint8_t count = answer.Kind == TAnswerKind::Sunk ? answer.SunkCount : 0;
+  const std::uint8_t count = answer.Kind == TShotKind::Sunk ? answer.SunkCount : 0;
   block[layout::AnswerCount] = count;
   for (std::size_t k = 0; k < count && k < answer.SunkCells.size(); ++k) {
     block[layout::AnswerCells + 2 * k] = static_cast<std::uint8_t>(answer.SunkCells[k].X);
@@ -47,10 +47,10 @@ bool DecodeAnswer(const TBlock& payload, TAnswer& answer) {
   if (payload[layout::AnswerKind] > 2 || payload[layout::AnswerLast] > 1 ||
       payload[layout::AnswerCount] > answer.SunkCells.size())
     return false;
-  answer.Kind = static_cast<TAnswerKind>(payload[layout::AnswerKind]);
+  answer.Kind = static_cast<TShotKind>(payload[layout::AnswerKind]);
   answer.Last = payload[layout::AnswerLast] == 1;
   answer.SunkCount = payload[layout::AnswerCount];
-  const bool sunk = answer.Kind == TAnswerKind::Sunk;
+  const bool sunk = answer.Kind == TShotKind::Sunk;
   if (sunk != (answer.SunkCount > 0) || (answer.Last && !sunk)) return false;
   for (std::size_t k = 0; k < answer.SunkCount; ++k) {
     const int x = payload[layout::AnswerCells + 2 * k], y = payload[layout::AnswerCells + 2 * k + 1];

@@ -19,14 +19,12 @@ inline constexpr std::size_t CommitmentBytes = 32;
 using TSalt = std::array<std::uint8_t, SaltBytes>;
 using TCommitment = std::array<std::uint8_t, CommitmentBytes>;
 
-enum class TAnswerKind : std::uint8_t { Miss, Hit, Sunk };
-
 // A defender's answer to one shot: the cell, what it did, and for a sunk ship
 // its cells (so that the shooter can open the water around it); Last when
 // it sank the last ship.
 struct TAnswer {
   std::uint8_t X = 0, Y = 0;
-  TAnswerKind Kind = TAnswerKind::Miss;
+  TShotKind Kind = TShotKind::Miss;
   std::array<TBoardCell, 4> SunkCells{};
   std::uint8_t SunkCount = 0;
   bool Last = false;

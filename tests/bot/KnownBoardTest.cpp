@@ -17,12 +17,12 @@ TEST(KnownBoard, ShotsRecordMissHitAndTheWaterAroundASunkShip) {
   // A three-cell ship along x at (8..10, 1), in the corner; sunk hitting the
   // middle last.
   TKnownBoard b;
-  EXPECT_TRUE(b.RecordShot(5, 5, TShotReport::Miss));
-  EXPECT_TRUE(b.RecordShot(10, 1, TShotReport::Hit));
-  EXPECT_TRUE(b.RecordShot(8, 1, TShotReport::Hit));
+  EXPECT_TRUE(b.RecordShot(5, 5, TShotKind::Miss));
+  EXPECT_TRUE(b.RecordShot(10, 1, TShotKind::Hit));
+  EXPECT_TRUE(b.RecordShot(8, 1, TShotKind::Hit));
   EXPECT_EQ(b.OpenHits(), CellBit(10, 1) | CellBit(8, 1));
   EXPECT_TRUE(b.SunkShips().empty());
-  EXPECT_TRUE(b.RecordShot(9, 1, TShotReport::Sunk));
+  EXPECT_TRUE(b.RecordShot(9, 1, TShotKind::Sunk));
 
   EXPECT_EQ(b.At(5, 5), TCellKnowledge::Water);
   for (int x = 8; x <= 10; ++x) EXPECT_EQ(b.At(x, 1), TCellKnowledge::Hit);
@@ -37,10 +37,10 @@ TEST(KnownBoard, ShotsRecordMissHitAndTheWaterAroundASunkShip) {
 
   // Known cells and cells off the board change nothing.
   const TKnownBoard before = b;
-  EXPECT_FALSE(b.RecordShot(5, 5, TShotReport::Hit));
-  EXPECT_FALSE(b.RecordShot(7, 2, TShotReport::Miss));
-  EXPECT_FALSE(b.RecordShot(0, 3, TShotReport::Miss));
-  EXPECT_FALSE(b.RecordShot(3, 11, TShotReport::Sunk));
+  EXPECT_FALSE(b.RecordShot(5, 5, TShotKind::Hit));
+  EXPECT_FALSE(b.RecordShot(7, 2, TShotKind::Miss));
+  EXPECT_FALSE(b.RecordShot(0, 3, TShotKind::Miss));
+  EXPECT_FALSE(b.RecordShot(3, 11, TShotKind::Sunk));
   EXPECT_EQ(b, before);
 }
 

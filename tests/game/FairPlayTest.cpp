@@ -60,26 +60,26 @@ TEST(FairPlay, TheDefenderAnswersEachShotAsItsBoardSays) {
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{1, 1}, {3, 1}, {4, 1}, {3, 3}, {4, 3}, {5, 3}})
     fleet.Cell(x, y) = sbsYes;
   TGameMap board = fleet;
-  EXPECT_EQ(AnswerShot(board, 2, 2).Kind, TAnswerKind::Miss);
+  EXPECT_EQ(AnswerShot(board, 2, 2).Kind, TShotKind::Miss);
   const TAnswer single = AnswerShot(board, 1, 1);
-  EXPECT_EQ(single.Kind, TAnswerKind::Sunk);
+  EXPECT_EQ(single.Kind, TShotKind::Sunk);
   EXPECT_EQ(single.SunkCount, 1);
   EXPECT_FALSE(single.Last);
-  EXPECT_EQ(AnswerShot(board, 1, 1).Kind, TAnswerKind::Miss) << "a cell hit before changes nothing";
-  EXPECT_EQ(AnswerShot(board, 4, 3).Kind, TAnswerKind::Hit);
-  EXPECT_EQ(AnswerShot(board, 3, 3).Kind, TAnswerKind::Hit);
+  EXPECT_EQ(AnswerShot(board, 1, 1).Kind, TShotKind::Miss) << "a cell hit before changes nothing";
+  EXPECT_EQ(AnswerShot(board, 4, 3).Kind, TShotKind::Hit);
+  EXPECT_EQ(AnswerShot(board, 3, 3).Kind, TShotKind::Hit);
   const TAnswer three = AnswerShot(board, 5, 3);
-  EXPECT_EQ(three.Kind, TAnswerKind::Sunk);
+  EXPECT_EQ(three.Kind, TShotKind::Sunk);
   ASSERT_EQ(three.SunkCount, 3);
   EXPECT_EQ(three.SunkCells[0].X, 3);
   EXPECT_EQ(three.SunkCells[2].X, 5);
-  EXPECT_EQ(AnswerShot(board, 0, 5).Kind, TAnswerKind::Miss) << "off the board";
+  EXPECT_EQ(AnswerShot(board, 0, 5).Kind, TShotKind::Miss) << "off the board";
   // The whole of a generated fleet: the last sinking says so.
   const std::vector<TAnswer> all = AnswersToEveryCell(Fleet(7));
   ASSERT_FALSE(all.empty());
   EXPECT_TRUE(all.back().Last);
   int hits = 0;
-  for (const TAnswer& a : all) hits += a.Kind != TAnswerKind::Miss;
+  for (const TAnswer& a : all) hits += a.Kind != TShotKind::Miss;
   EXPECT_EQ(hits, FleetCells);
 }
 
@@ -94,8 +94,8 @@ TEST(FairPlay, ALyingDefenderIsCaughtInEachWay) {
 
   // The first miss and the first hit of the honest record.
   std::size_t miss = 0, hit = 0;
-  while (honest[miss].Kind != TAnswerKind::Miss) ++miss;
-  while (honest[hit].Kind == TAnswerKind::Miss) ++hit;
+  while (honest[miss].Kind != TShotKind::Miss) ++miss;
+  while (honest[hit].Kind == TShotKind::Miss) ++hit;
 
   struct Case {
     const char* what;
@@ -116,14 +116,14 @@ TEST(FairPlay, ALyingDefenderIsCaughtInEachWay) {
        TLie::IllegalFleet, 0},
       {"a miss answered where a ship stood",
        [hit](TGameMap&, TSalt&, TCommitment&, std::vector<TAnswer>& a) {
-         a[hit].Kind = TAnswerKind::Miss;
+         a[hit].Kind = TShotKind::Miss;
          a[hit].SunkCount = 0;
          a[hit].SunkCells = {};
          a[hit].Last = false;
        },
        TLie::Answer, hit},
       {"a hit answered on water",
-       [miss](TGameMap&, TSalt&, TCommitment&, std::vector<TAnswer>& a) { a[miss].Kind = TAnswerKind::Hit; },
+       [miss](TGameMap&, TSalt&, TCommitment&, std::vector<TAnswer>& a) { a[miss].Kind = TShotKind::Hit; },
        TLie::Answer, miss},
       {"the last sinking withheld",
        [](TGameMap&, TSalt&, TCommitment&, std::vector<TAnswer>& a) { a.back().Last = false; }, TLie::Answer,

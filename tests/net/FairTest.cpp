@@ -252,7 +252,7 @@ TEST(Fair, ALyingDefenderIsCaughtInEachWay) {
         fair::TAnswer lie;
         lie.X = static_cast<std::uint8_t>(x);
         lie.Y = static_cast<std::uint8_t>(y);
-        lie.Kind = fair::TAnswerKind::Sunk;
+        lie.Kind = TShotKind::Sunk;
         lie.SunkCount = 2;
         lie.SunkCells[0] = TBoardCell{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
         lie.SunkCells[1] = TBoardCell{static_cast<std::uint8_t>(x == 10 ? 9 : x + 1), static_cast<std::uint8_t>(y)};
