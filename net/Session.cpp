@@ -103,13 +103,12 @@ void TSession::CloseConnections() {
   // it applies nothing once the connection is closing); it is joined
   // outside the deciding thread, which it may be waiting for.
   if (Connection_) Connection_->Close();
-  Decider_.Decide([&] {
+  Input([&] {
     Flow_.Disconnect();
     Transport_ = nullptr;
     DrivenLost_ = false;
     Flow_.Suspend(false);
     ForgetLink();
-    Finish();
   });
   Connection_.reset();
   Announcer_.Stop();  // after the network thread, which may stop it too, has ended
@@ -156,10 +155,9 @@ bool TSession::StartServerLocal() {
 }
 
 bool TSession::Serve() {
-  Decider_.Decide([&] {
+  Input([&] {
     Hosting_ = true;
     Flow_.Connect(true, State.PlayerName);
-    Finish();
   });
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
 }
@@ -205,7 +203,7 @@ bool TSession::FinishConnect() {
   Connection_->EndConnect();
   if (Connection_->ConnectProgress() != TConnection::TConnectProgress::Connected) return false;
   bool sent = false;
-  Decider_.Decide([&] {
+  Input([&] {
     Hosting_ = false;
     // Where to dial again should the connection break.
     if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
@@ -219,7 +217,6 @@ bool TSession::FinishConnect() {
     SendMessage(GreetingBlock(), nullptr);  // not examined: the name block decides
     const TBlock name = fair ? MarkedNameBlock(State.PlayerName) : NameBlock(State.PlayerName);
     sent = SendMessage(name, nullptr) == TSendResult::Sent;
-    Finish();
   });
   if (!Connection_->Start([this](TConnection& connection) { ClientThread(connection); })) return false;
   return sent;
@@ -321,7 +318,7 @@ bool TSession::Linked() const {
 void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
   CloseConnections();
   Mailbox_.Open();
-  Decider_.Decide([&] {
+  Input([&] {
     Transport_ = &transport;
     Hosting_ = host;
     Flow_.Connect(host, State.PlayerName);
@@ -329,34 +326,30 @@ void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
       Flow_.AwaitMode();
       if (host) SendMessage(CommandBlock(Texts::CmdFair), nullptr);
     }
-    Finish();
   });
 }
 
 bool TSession::Deliver(const TMessage& message, TReceiveSink& sink) {
   TStepOutcome step;
-  const bool driven = Decider_.Decide([&] {
+  const bool driven = Input([&] {
     if (Transport_ == nullptr) return false;
     step = Flow_.Apply(message);
     if (step.Then == TStepThen::Lost) EndAsLost();
-    Finish();
     return true;
   });
   if (!driven) return false;
   for (;;) {
     bool running = PostStep(step, sink);
     if (running && step.Then == TStepThen::Resume) {
-      Decider_.Decide([&] {
+      Input([&] {
         step = Flow_.Resume();
-        Finish();
       });
       continue;
     }
     running = running && step.Then == TStepThen::Done;
     if (!running) {
-      Decider_.Decide([&] {
+      Input([&] {
         if (Transport_ != nullptr) EndDriven(false);  // a failed send has ended it already
-        Finish();
       });
     }
     return running;
@@ -364,28 +357,25 @@ bool TSession::Deliver(const TMessage& message, TReceiveSink& sink) {
 }
 
 bool TSession::SendText(std::string_view line) {
-  return Decider_.Decide([&] {
+  return Input([&] {
     if (!Linked()) return false;
     const TBlock payload = TextPayload(line);
     const bool sent = SendMessage(CommandBlock(Texts::CmdText), &payload) == TSendResult::Sent;
-    Finish();
     return sent;
   });
 }
 
 void TSession::SendExit() {
-  Decider_.Decide([&] {
+  Input([&] {
     SendMessage(CommandBlock(Texts::CmdExit), nullptr);
-    Finish();
   });
 }
 
 // ---- the game flow ------------------------------------------------------------
 
 void TSession::BeginGame() {
-  Decider_.Decide([&] {
+  Input([&] {
     Flow_.BeginGame();
-    Finish();
   });
 }
 
@@ -432,7 +422,7 @@ bool TSession::FleetEditable() const {
 TActionOutcome TSession::PressStart() {
   TActionOutcome outcome;
   TStartResult start;
-  Decider_.Decide([&] {
+  Input([&] {
     // The fleet as it goes out: nothing else changes the own board meanwhile.
     bool legal = false;
     {
@@ -440,7 +430,6 @@ TActionOutcome TSession::PressStart() {
       legal = IsFleetLegal(State.OwnMap);
     }
     start = Flow_.Start(legal);
-    Finish();
   });
   if (start.Refusal != TStartRefusal::None) {
     outcome.Sent = false;
@@ -475,7 +464,7 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
   line += typed;
   const TBlock payload = TextPayload(line);
   TSendResult sent = TSendResult::NotSent;
-  Decider_.Decide([&] {
+  Input([&] {
     if (Linked()) sent = SendMessage(CommandBlock(Texts::CmdText), &payload);
     if (sent == TSendResult::Sent) {
       TGameEvent said = EventOf(TEventKind::ChatLine);
@@ -483,7 +472,6 @@ TActionOutcome TSession::SendChat(std::string_view typed) {
       said.Line = BlockToText(payload);  // exactly as it went out, cut to one block
       Flow_.Tell(std::move(said));
     }
-    Finish();
   });
   if (sent != TSendResult::Sent) {
     outcome.Sent = false;
@@ -501,9 +489,8 @@ TActionOutcome TSession::OfferAgain() {
   TActionOutcome outcome;
   TAgainResult again;
   TFlowStatus status;
-  Decider_.Decide([&] {
+  Input([&] {
     if (Linked()) again = Flow_.OfferAgain();
-    Finish();
     status = Flow_.Status();
   });
   if (!again.Go) {
@@ -542,9 +529,8 @@ void TSession::ShowVictory() const {
 
 TShotOutcome TSession::Fire(int x, int y) {
   TShotOutcome outcome = TShotOutcome::Ignored;
-  Decider_.Decide([&] {
+  Input([&] {
     outcome = Flow_.Fire(x, y);
-    Finish();
   });
   // The beeps and the victory dialog outside the lock: the dialog is modal.
   if (outcome == TShotOutcome::NotSent) Beep();
@@ -571,9 +557,8 @@ bool TSession::CarryOut(TStepOutcome step, TReceiveSink& sink, bool& lost) {
     }
     if (!PostStep(step, sink)) return false;
     if (step.Then != TStepThen::Resume) return step.Then == TStepThen::Done;
-    Decider_.Decide([&] {
+    Input([&] {
       step = Flow_.Resume();
-      Finish();
     });
   }
 }
@@ -590,7 +575,7 @@ void TSession::ServerThread(TConnection& connection) {
     TBlock name{};
     const int joiner = connection.AwaitJoiner(name);
     if (joiner != NoSocket) {
-      Decider_.Decide([&] {
+      Input([&] {
         // A joiner that can play fair is offered it before anything else
         // can go out: the offer is the first block it reads from this host.
         const bool offer = FairPlay_ && NameBlockMarked(name) && fair::Available() && !State.Disconnected;
@@ -600,18 +585,16 @@ void TSession::ServerThread(TConnection& connection) {
         }
         connection.Adopt(joiner);
         if (offer && WriteMessage(CommandBlock(Texts::CmdFair), nullptr) != TSendResult::Sent) connection.Break();
-        Finish();
       });
       connection.StopListening();  // one joiner per game: a later one is refused at once
       Announcer_.RequestStop();    // the game is no longer on offer
       connection.Post(Texts::PlayerReady());
       connection.Post(name);  // the joiner's name is the next line
-      Decider_.Decide([&] {
+      Input([&] {
         // Told once both lines are in the log, as a player reads them.
         TGameEvent named = EventOf(TEventKind::JoinerNamed);
         named.Line = BlockToText(name);
         Flow_.Tell(std::move(named));
-        Finish();
       });
       searching = false;
     }
@@ -620,16 +603,14 @@ void TSession::ServerThread(TConnection& connection) {
     Announcer_.RequestStop();
     connection.EndGame();
     bool ended = false;
-    Decider_.Decide([&] {
+    Input([&] {
       // The listening socket failed for good: say so instead of waiting
       // silently (closed while waiting for a joiner: nothing to say).
       if (!connection.Closing()) ended = Flow_.ConnectionEnded(true);
-      Finish();
     });
     if (ended) connection.Post(Texts::ConnectionLost());
-    Decider_.Decide([&] {
+    Input([&] {
       Flow_.Tell(EventOf(TEventKind::Closed));
-      Finish();
     });
     return;
   }
@@ -665,16 +646,14 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
   }
   connection.EndGame();
   bool lostLine = false;
-  Decider_.Decide([&] {
+  Input([&] {
     // The peer vanished without EXIT (or a message of ours went out in
     // part); the local player left: nothing to say.
     if (!connection.Closing()) lostLine = Flow_.ConnectionEnded(broken) && broken;
-    Finish();
   });
   if (lostLine) connection.Post(Texts::ConnectionLost());
-  Decider_.Decide([&] {
+  Input([&] {
     Flow_.Tell(EventOf(TEventKind::Closed));
-    Finish();
   });
   // What the end changes (no other round can be offered) is shown at once.
   if (!connection.Closing()) sink.Wake();
@@ -696,10 +675,9 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
                                                                               std::chrono::steady_clock::now());
       if (!connection.WaitReadable(left)) {
         TStepOutcome step;
-        Decider_.Decide([&] {
+        Input([&] {
           step = Flow_.DecidePlain();
           decoder.AllowFairWords(false);
-          Finish();
         });
         if (!CarryOut(std::move(step), sink, lost)) return lost;
         continue;
@@ -711,7 +689,7 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
     // An unknown command is dropped; a command waits for its payload.
     if (message.Command == TCommand::Unknown) continue;
     TStepOutcome step;
-    const bool closing = Decider_.Decide([&] {
+    const bool closing = Input([&] {
       if (connection.Closing()) return true;
       const bool counted = PeerLinked_;
       if (message.Command == TCommand::Link) {
@@ -722,7 +700,6 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
       if (counted) ++Applied_;
       // The words of fair play are commands only once both sides may send them.
       decoder.AllowFairWords(Flow_.Mode() != TPlayMode::Plain);
-      Finish();
       return false;
     });
     if (closing) return lost;
@@ -782,14 +759,13 @@ bool TSession::Resume(TConnection& connection) {
   // thread applied changes only on it.
   const resume::TLinkKeys* keys = nullptr;
   std::uint32_t applied = 0;
-  Decider_.Decide([&] {
+  Input([&] {
     Flow_.Suspend(true);
     keys = Keys_.get();
     applied = Applied_;
     TGameEvent broken = EventOf(TEventKind::ConnectionBroken);
     broken.Seconds = seconds;
     Flow_.Tell(std::move(broken));
-    Finish();
   });
   connection.EndGame();
   const TClock::time_point deadline = TClock::now() + Bounds_.Resume;
@@ -820,15 +796,13 @@ bool TSession::Resume(TConnection& connection) {
   connection.DropCandidate();
   if (Hosting_) connection.StopListening();  // this game's joiner only, and only meanwhile
   if (!resumed) {
-    Decider_.Decide([&] {
+    Input([&] {
       Flow_.Suspend(false);
-      Finish();
     });
     return false;
   }
-  Decider_.Decide([&] {
+  Input([&] {
     Flow_.Tell(EventOf(TEventKind::ConnectionResumed));
-    Finish();
   });
   connection.Post(Texts::ConnectionResumed());
   return true;
@@ -887,7 +861,7 @@ TSession::TAttempt TSession::DialHostBack(TConnection& connection, std::chrono::
 }
 
 bool TSession::Rejoin(TConnection& connection, std::uint32_t peerApplied) {
-  return Decider_.Decide([&] {
+  return Input([&] {
     // The peer applied messages 1..peerApplied of ours; we keep FirstKept_..Numbered_.
     if (peerApplied + 1 < FirstKept_ || peerApplied > Numbered_) return false;
     while (FirstKept_ <= peerApplied) {
@@ -904,7 +878,6 @@ bool TSession::Rejoin(TConnection& connection, std::uint32_t peerApplied) {
         break;
       }
     }
-    Finish();
     return true;
   });
 }

@@ -68,6 +68,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "Announcer.h"
@@ -333,6 +334,21 @@ class TSession {
   // The end of every input: a driven connection cut meanwhile ends, what
   // the game is at is published, and the input's events are handed out.
   void Finish();
+  // One input of the game, run on the deciding thread and ended by Finish;
+  // its answer is the input's own.
+  template <class F>
+  auto Input(F&& decide) {
+    return Decider_.Decide([&] {
+      if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+        decide();
+        Finish();
+      } else {
+        auto answer = decide();
+        Finish();
+        return answer;
+      }
+    });
+  }
   bool Serve();
   std::unique_ptr<TConnection> NewConnection();
   bool Linked() const;  // a game socket, or a driven connection

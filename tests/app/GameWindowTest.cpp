@@ -685,6 +685,25 @@ TEST_F(GameWindow, NoAnotherRoundOnceTheOpponentIsGone) {
 
 // ---- a broken connection between two copies of the game ---------------------------
 
+// Hosts from the main window, as «Петя» on a free port.
+void HostAsPetya() {
+  WriteFile("ini.txt", W((std::string("//\r\nПетя\r\n\r\n") + std::to_string(FreePort()) + "\r\n").c_str()));
+  {
+    TDialogScript script;
+    script.Then(TDialogScript::AcceptInput(U("Петя")));
+    QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(script.Done());
+  }
+}
+
+// Another copy of the game (a session of this process) joins the window's game as «Ёж».
+bool JoinAsEzh(TSession& opponent) {
+  opponent.State.PlayerName = W("Ёж");
+  opponent.State.PeerAddress = "127.0.0.1";
+  opponent.State.Port = GameSession().ListeningPort();
+  return opponent.ConnectToServer();
+}
+
 // The opponent is another copy of the game (fair play, so a break is waited
 // out) and vanishes without a word: the chat log and the status line say
 // the game waits and how long, nobody may aim, and once the wait is over
@@ -699,13 +718,7 @@ TEST_F(GameWindow, AVanishedOpponentOfTheSameProgramIsWaitedForThenLost) {
     ~TRestore() { GameSession().SetBounds(Bounds); }
   } restore{saved};
 
-  WriteFile("ini.txt", W((std::string("//\r\nПетя\r\n\r\n") + std::to_string(FreePort()) + "\r\n").c_str()));
-  {
-    TDialogScript script;
-    script.Then(TDialogScript::AcceptInput(U("Петя")));
-    QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
-    ASSERT_TRUE(script.Done());
-  }
+  ASSERT_NO_FATAL_FAILURE(HostAsPetya());
   TSession opponent;
   std::atomic<bool> stop{false};
   std::thread taker([&] {  // the opponent's chat log, taken as its window would
@@ -724,10 +737,7 @@ TEST_F(GameWindow, AVanishedOpponentOfTheSameProgramIsWaitedForThenLost) {
       Thread.join();
     }
   } join{stop, taker, opponent};
-  opponent.State.PlayerName = W("Ёж");
-  opponent.State.PeerAddress = "127.0.0.1";
-  opponent.State.Port = GameSession().ListeningPort();
-  ASSERT_TRUE(opponent.ConnectToServer());
+  ASSERT_TRUE(JoinAsEzh(opponent));
   ASSERT_TRUE(WaitFor([&] { return GameSession().PlayMode() == TPlayMode::Fair; }));
   QTest::mouseClick(FormPrepareGame->BitBtn3, Qt::LeftButton);  // Generate
   QTest::mouseClick(FormPrepareGame->BitBtn2, Qt::LeftButton);  // Start
@@ -764,13 +774,7 @@ TEST_F(GameWindow, AVanishedOpponentOfTheSameProgramIsWaitedForThenLost) {
 // needed. The opponent's network thread is held in its mailbox while the
 // shot is clicked, so the answer surely comes after the click.
 TEST_F(GameWindow, AFairSinkingIsShownOnTheBoardAsTheStatusLineTellsIt) {
-  WriteFile("ini.txt", W((std::string("//\r\nПетя\r\n\r\n") + std::to_string(FreePort()) + "\r\n").c_str()));
-  {
-    TDialogScript script;
-    script.Then(TDialogScript::AcceptInput(U("Петя")));
-    QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
-    ASSERT_TRUE(script.Done());
-  }
+  ASSERT_NO_FATAL_FAILURE(HostAsPetya());
   TSession opponent;
   struct TClose {
     TSession& Opponent;
@@ -780,10 +784,7 @@ TEST_F(GameWindow, AFairSinkingIsShownOnTheBoardAsTheStatusLineTellsIt) {
     while (opponent.TakeChatLine([](const std::string&) {})) {
     }
   };
-  opponent.State.PlayerName = W("Ёж");
-  opponent.State.PeerAddress = "127.0.0.1";
-  opponent.State.Port = GameSession().ListeningPort();
-  ASSERT_TRUE(opponent.ConnectToServer());
+  ASSERT_TRUE(JoinAsEzh(opponent));
   ASSERT_TRUE(WaitFor([&] {
     drain();
     return GameSession().PlayMode() == TPlayMode::Fair;
