@@ -1,59 +1,80 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The status line, the counts and the round's summary.
+// The game window's model: the turn, the round's end, the status line, the
+// counts and the round's summary.
 #include "GameReport.h"
 
-#include <QStringList>
-
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
+#include "Cp1251.h"
 #include "Shots.h"
 #include "Texts.h"
-#include "UiText.h"
 
 namespace {
 
-QString Cell(const TGameEvent& event) { return CellName(event.X, event.Y); }
+std::string Cell(const TGameEvent& event) { return Cp1251ToUtf8(Texts::CellName(event.X, event.Y)); }
+
+std::string Num(long long n) { return std::to_string(n); }
+
+// "m:ss".
+std::string MinutesSeconds(long long seconds) {
+  const long long s = seconds % 60;
+  return Num(seconds / 60) + (s < 10 ? ":0" : ":") + Num(s);
+}
+
+std::string Join(const std::vector<std::string>& parts, std::string_view between) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += between;
+    text += part;
+  }
+  return text;
+}
 
 }  // namespace
 
-QString TGameReport::DecksText(int size) {
-  return size == 1 ? QStringLiteral("1 палуба") : QStringLiteral("%1 палубы").arg(size);
-}
+std::string TGameReport::DecksText(int size) { return size == 1 ? "1 палуба" : Num(size) + " палубы"; }
 
-QString TGameReport::FleetRichText(const std::array<int, 5>& sunkBySize) {
-  QStringList ships;
+std::string TGameReport::FleetRichText(const std::array<int, 5>& sunkBySize) {
+  std::vector<std::string> ships;
   for (int size = 4; size >= 1; --size) {
     for (int k = 0; k < ShipsOfLength[static_cast<std::size_t>(size)]; ++k) {
       const bool sunk = k < sunkBySize[static_cast<std::size_t>(size)];
       // Struck out and greyed: a strike alone is hard to see on a digit.
-      ships << (sunk ? QStringLiteral("<s><font color=\"gray\">%1</font></s>").arg(size) : QString::number(size));
+      ships.push_back(sunk ? "<s><font color=\"gray\">" + Num(size) + "</font></s>" : Num(size));
     }
   }
-  return ships.join(QLatin1Char(' '));
+  return Join(ships, " ");
 }
 
-QString TGameReport::FleetPlainText(const std::array<int, 5>& sunkBySize) {
-  QStringList sunk, afloat;
+std::string TGameReport::FleetPlainText(const std::array<int, 5>& sunkBySize) {
+  std::vector<std::string> sunk, afloat;
   for (int size = 4; size >= 1; --size) {
     for (int k = 0; k < ShipsOfLength[static_cast<std::size_t>(size)]; ++k)
-      (k < sunkBySize[static_cast<std::size_t>(size)] ? sunk : afloat) << QString::number(size);
+      (k < sunkBySize[static_cast<std::size_t>(size)] ? sunk : afloat).push_back(Num(size));
   }
-  QString text = QStringLiteral("на плаву: ") + (afloat.isEmpty() ? QStringLiteral("нет") : afloat.join(QStringLiteral(", ")));
-  if (!sunk.isEmpty()) text += QStringLiteral("; потоплены: ") + sunk.join(QStringLiteral(", "));
+  std::string text = "на плаву: " + (afloat.empty() ? std::string("нет") : Join(afloat, ", "));
+  if (!sunk.empty()) text += "; потоплены: " + Join(sunk, ", ");
   return text;
 }
 
-void TGameReport::BeginGame(bool waitingForJoiner) {
+void TGameReport::BeginGame(bool waitingForJoiner, bool ownTurn) {
   *this = TGameReport();
   WaitingForJoiner_ = waitingForJoiner;
+  OwnTurn_ = ownTurn;
   Compose();
 }
 
-void TGameReport::BeginRound(int round, TScore score) {
+void TGameReport::BeginRound(const TGameEvent& event) {
+  std::string name = std::move(OpponentName_);
   *this = TGameReport();
-  Headline_ = QStringLiteral("Раунд %1, счёт %2:%3.").arg(round).arg(score.Own).arg(score.Opponent);
-  Compose();
+  OpponentName_ = std::move(name);
+  OwnTurn_ = event.OwnTurn;  // the one who fires first sees the crosshair
+  RoundPending_ = true;
+  Headline_ = "Раунд " + Num(event.Round) + ", счёт " + Num(event.Score.Own) + ":" + Num(event.Score.Opponent) + ".";
 }
 
 void TGameReport::FleetShown() {
@@ -74,8 +95,8 @@ void TGameReport::StartSent() {
 
 void TGameReport::PlacementRefused(TRefusal why) {
   Refused_ = true;
-  Headline_ = why == TRefusal::OffBoard ? QStringLiteral("Так нельзя: корабль вышел бы за край поля.")
-                                        : QStringLiteral("Так нельзя: корабли не должны касаться друг друга, даже углами.");
+  Headline_ = why == TRefusal::OffBoard ? "Так нельзя: корабль вышел бы за край поля."
+                                        : "Так нельзя: корабли не должны касаться друг друга, даже углами.";
   Compose();
 }
 
@@ -91,61 +112,64 @@ int TGameReport::OwnShipsHit() const {
 }
 
 bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
-  const QString before = Status_;
+  const std::string before = Status_;
   Refused_ = false;
   switch (event.Kind) {
     case TEventKind::JoinerNamed:
       WaitingForJoiner_ = false;
-      Headline_ = QStringLiteral("К игре присоединился %1.").arg(ToUi(event.Line));
+      OpponentName_ = Cp1251ToUtf8(event.Line);
+      Headline_ = "К игре присоединился " + OpponentName_ + ".";
       break;
     case TEventKind::OpponentFleet:
       OpponentReady_ = true;
-      if (Stage_ != TStage::StartSent) Headline_ = QStringLiteral("Оппонент уже нажал «Начать».");
+      if (Stage_ != TStage::StartSent) Headline_ = "Оппонент уже нажал «Начать».";
       break;
     case TEventKind::OpponentFleetRefused:
-      Headline_ = QStringLiteral("Оппонент прислал флот не по правилам: игра не начнётся. «Отмена» — выход.");
+      Headline_ = "Оппонент прислал флот не по правилам: игра не начнётся. «Отмена» — выход.";
       break;
     case TEventKind::GameStarted:
       Stage_ = TStage::Playing;
       OwnTurn_ = event.OwnTurn;
       Began_ = now;
-      Headline_ = QStringLiteral("Игра началась.");
+      Headline_ = "Игра началась.";
       break;
     case TEventKind::OwnShot:
       ++Player_.Shots;
+      OwnTurn_ = event.OwnTurn;
       FireAgain_ = event.Shot != TShotKind::Miss;
       if (event.Shot == TShotKind::Miss) {
-        Headline_ = QStringLiteral("%1: мимо.").arg(Cell(event));
+        Headline_ = Cell(event) + ": мимо.";
         break;
       }
       ++Player_.Hits;
       if (event.Shot == TShotKind::Hit) {
-        Headline_ = QStringLiteral("%1: попадание!").arg(Cell(event));
+        Headline_ = Cell(event) + ": попадание!";
       } else {
         ++Player_.SunkBySize[std::min<std::size_t>(event.SunkCount, 4)];
-        Headline_ = QStringLiteral("%1: корабль потоплен (%2)!").arg(Cell(event), DecksText(event.SunkCount));
+        Headline_ = Cell(event) + ": корабль потоплен (" + DecksText(event.SunkCount) + ")!";
       }
       break;
     case TEventKind::ShotNotSent:
-      Headline_ = QStringLiteral("Выстрел в %1 не отправлен: ошибка передачи.").arg(Cell(event));
+      Headline_ = "Выстрел в " + Cell(event) + " не отправлен: ошибка передачи.";
       break;
     case TEventKind::OpponentShot:
       ++Opponent_.Shots;
+      OwnTurn_ = event.OwnTurn;
       if (event.Shot == TShotKind::Miss) {
-        Headline_ = QStringLiteral("Противник выстрелил в %1: мимо.").arg(Cell(event));
+        Headline_ = "Противник выстрелил в " + Cell(event) + ": мимо.";
         break;
       }
       ++Opponent_.Hits;
       if (OnBoard(event.X, event.Y)) OwnHits_.Cell(event.X, event.Y) = sbsDead;
       if (event.Shot == TShotKind::Hit) {
-        Headline_ = QStringLiteral("Противник попал в %1.").arg(Cell(event));
+        Headline_ = "Противник попал в " + Cell(event) + ".";
       } else {
         ++Opponent_.SunkBySize[std::min<std::size_t>(event.SunkCount, 4)];
         for (int k = 0; k < event.SunkCount && k < 4; ++k) {
           const TBoardCell& cell = event.SunkCells[static_cast<std::size_t>(k)];
           if (OnBoard(cell.X, cell.Y)) OwnHits_.Cell(cell.X, cell.Y) = sbsNone;
         }
-        Headline_ = QStringLiteral("Противник потопил ваш корабль (%1) в %2.").arg(DecksText(event.SunkCount), Cell(event));
+        Headline_ = "Противник потопил ваш корабль (" + DecksText(event.SunkCount) + ") в " + Cell(event) + ".";
       }
       break;
     case TEventKind::TurnPassed:
@@ -155,40 +179,42 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
     case TEventKind::GameOver: {
       Stage_ = TStage::Over;
       Ended_ = true;
-      Headline_ = event.End == TGameEnd::Won ? QStringLiteral("Победа! Весь флот противника потоплен.")
-                                             : QStringLiteral("Поражение: противник потопил весь ваш флот.");
+      OwnTurn_ = false;
+      Headline_ = event.End == TGameEnd::Won ? "Победа! Весь флот противника потоплен."
+                                             : "Поражение: противник потопил весь ваш флот.";
       Summarise(now);
       break;
     }
     case TEventKind::FairPlay:
-      Headline_ = QStringLiteral("Честная игра: флоты скрыты до конца раунда и будут проверены.");
+      Headline_ = "Честная игра: флоты скрыты до конца раунда и будут проверены.";
       break;
     case TEventKind::FleetRevealed:
-      Headline_ = QStringLiteral("Флот противника открыт и проверен: игра была честной.");
+      Headline_ = "Флот противника открыт и проверен: игра была честной.";
       break;
     case TEventKind::OpponentCheated:
       // The round is over and counts as the player's win.
       if (Stage_ != TStage::Over) Summarise(now);
       Stage_ = TStage::Over;
       Ended_ = true;
-      Headline_ = ToUi(event.Line) + QStringLiteral(" Раунд засчитан вам.");
+      OwnTurn_ = false;
+      Headline_ = Cp1251ToUtf8(event.Line) + " Раунд засчитан вам.";
       break;
     case TEventKind::AgainOffered:
       if (Stage_ == TStage::Gone) break;
-      Headline_ = event.Own ? QStringLiteral("Вы предложили сыграть ещё раз, ждём ответа оппонента.")
-                            : QStringLiteral("Оппонент предлагает сыграть ещё раз: нажмите «Ещё раз».");
+      Headline_ = event.Own ? "Вы предложили сыграть ещё раз, ждём ответа оппонента."
+                            : "Оппонент предлагает сыграть ещё раз: нажмите «Ещё раз».";
       break;
     case TEventKind::RoundBegun:
-      BeginRound(event.Round, event.Score);
+      BeginRound(event);
       break;
     case TEventKind::OpponentLeft:
       Stage_ = TStage::Gone;
-      Headline_ = ToUi(Texts::OpponentLeft());
+      Headline_ = Cp1251ToUtf8(Texts::OpponentLeft());
       break;
     case TEventKind::ConnectionLost:
       Suspended_ = false;
       Stage_ = TStage::Gone;
-      Headline_ = ToUi(Texts::ConnectionLost());
+      Headline_ = Cp1251ToUtf8(Texts::ConnectionLost());
       break;
     case TEventKind::ConnectionBroken:
       Suspended_ = true;
@@ -197,7 +223,7 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
       break;
     case TEventKind::ConnectionResumed:
       Suspended_ = false;
-      Headline_ = ToUi(Texts::ConnectionResumed());
+      Headline_ = Cp1251ToUtf8(Texts::ConnectionResumed());
       break;
     case TEventKind::ChatLine:
       break;
@@ -209,18 +235,16 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
   return Status_ != before;
 }
 
-QString TGameReport::WaitHeadline(TClock::time_point now) const {
+std::string TGameReport::WaitHeadline(TClock::time_point now) const {
   const TClock::duration away = std::max(ResumeBy_ - now, TClock::duration::zero());
   const auto left = std::chrono::ceil<std::chrono::seconds>(away).count();
   const auto shown = (left + 9) / 10 * 10;  // rounded up to ten seconds
-  return QStringLiteral("Связь с оппонентом прервалась, ждём её восстановления: осталось %1:%2.")
-      .arg(shown / 60)
-      .arg(shown % 60, 2, 10, QLatin1Char('0'));
+  return "Связь с оппонентом прервалась, ждём её восстановления: осталось " + MinutesSeconds(shown) + ".";
 }
 
 bool TGameReport::Tick(TClock::time_point now) {
   if (!Suspended_) return false;
-  const QString before = Status_;
+  const std::string before = Status_;
   Headline_ = WaitHeadline(now);
   Compose();
   return Status_ != before;
@@ -228,41 +252,35 @@ bool TGameReport::Tick(TClock::time_point now) {
 
 void TGameReport::Summarise(TClock::time_point now) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - Began_).count();
-  const int accuracy = Player_.Shots == 0 ? 0 : static_cast<int>(std::lround(100.0 * Player_.Hits / Player_.Shots));
-  Summary_ = QStringLiteral("Итог раунда: выстрелов %1, попаданий %2, точность %3%, время %4:%5.")
-                 .arg(Player_.Shots)
-                 .arg(Player_.Hits)
-                 .arg(accuracy)
-                 .arg(seconds / 60)
-                 .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  const long accuracy = Player_.Shots == 0 ? 0 : std::lround(100.0 * Player_.Hits / Player_.Shots);
+  Summary_ = "Итог раунда: выстрелов " + Num(Player_.Shots) + ", попаданий " + Num(Player_.Hits) + ", точность " +
+             Num(accuracy) + "%, время " + MinutesSeconds(seconds) + ".";
 }
 
-QString TGameReport::Todo() const {
-  if (Suspended_) return QStringLiteral("Игра ждёт на том же месте; «Отмена» — выход.");
-  const QString waiting = WaitingForJoiner_ ? QStringLiteral("Ждём оппонента. ") : QString();
+std::string TGameReport::Todo() const {
+  if (Suspended_) return "Игра ждёт на том же месте; «Отмена» — выход.";
+  const std::string waiting = WaitingForJoiner_ ? "Ждём оппонента. " : "";
   switch (Stage_) {
     case TStage::Placing:
-      return waiting + QStringLiteral(
-                           "Нажмите «Сгенерировать», чтобы расставить флот; корабль можно перетащить мышью, "
-                           "правый щелчок поворачивает его.");
+      return waiting +
+             "Нажмите «Сгенерировать», чтобы расставить флот; корабль можно перетащить мышью, "
+             "правый щелчок поворачивает его.";
     case TStage::Placed:
-      return waiting + QStringLiteral(
-                           "Перетащите корабль мышью или поверните правым щелчком; когда флот готов, нажмите «Начать».");
+      return waiting + "Перетащите корабль мышью или поверните правым щелчком; когда флот готов, нажмите «Начать».";
     case TStage::StartSent:
-      return WaitingForJoiner_ ? QStringLiteral("Флот готов. Ждём оппонента.")
-                               : QStringLiteral("Флот отправлен. Ждём, когда оппонент нажмёт «Начать».");
+      return WaitingForJoiner_ ? "Флот готов. Ждём оппонента." : "Флот отправлен. Ждём, когда оппонент нажмёт «Начать».";
     case TStage::Playing:
-      if (!OwnTurn_) return QStringLiteral("Ход противника.");
-      return FireAgain_ ? QStringLiteral("Ваш ход: стреляйте снова.") : QStringLiteral("Ваш ход: стреляйте по полю противника.");
+      if (!OwnTurn_) return "Ход противника.";
+      return FireAgain_ ? "Ваш ход: стреляйте снова." : "Ваш ход: стреляйте по полю противника.";
     case TStage::Over:
-      return Summary_ + QStringLiteral(" «Ещё раз» — новый раунд, «Отмена» — выход.");
+      return Summary_ + " «Ещё раз» — новый раунд, «Отмена» — выход.";
     case TStage::Gone:
-      return QStringLiteral("«Отмена» — в главное окно.");
+      return "«Отмена» — в главное окно.";
   }
-  return QString();
+  return {};
 }
 
 void TGameReport::Compose() {
-  const QString todo = Todo();
-  Status_ = Headline_.isEmpty() ? todo : Headline_ + QLatin1Char(' ') + todo;
+  const std::string todo = Todo();
+  Status_ = Headline_.empty() ? todo : Headline_ + ' ' + todo;
 }

@@ -327,18 +327,13 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
       break;
   }
   Report_.On(event);
-  if (event.Kind == TEventKind::JoinerNamed) OpponentName_ = ToUi(event.Line);
+  // What the board shows follows what the events told.
   switch (event.Kind) {
-    case TEventKind::GameStarted:
-    case TEventKind::TurnPassed:
-      OwnTurn_ = event.OwnTurn;
-      break;
     case TEventKind::OwnShot:
       // The board shows what the words say: a fair game's shot is resolved
       // by the opponent's answer after the click, a sunk ship opens the
       // water around it.
       EnemyBoardStale_ = true;
-      OwnTurn_ = event.OwnTurn;
       // A fair game's winning shot: its dialog comes once this step is through.
       if (event.Answered && event.End == TGameEnd::Won) VictoryDue_ = true;
       break;
@@ -347,21 +342,10 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
       break;
     case TEventKind::OpponentCheated:
       PlaySound(TSound::Victory);
-      Ended_ = true;
-      OwnTurn_ = false;
       FleetRevealed_ = false;
       break;
     case TEventKind::OpponentShot:
       OwnBoardStale_ = true;
-      OwnTurn_ = event.OwnTurn;
-      break;
-    case TEventKind::GameOver:
-      Ended_ = true;
-      OwnTurn_ = false;
-      break;
-    case TEventKind::RoundBegun:
-      OwnTurn_ = event.OwnTurn;  // the one who fires first sees the crosshair
-      NewRound_ = true;
       break;
     default:
       break;  // the chat log tells the rest; the offer button asks the session
@@ -370,7 +354,7 @@ void TFormPrepareGame::OnGameEvent(const TGameEvent& event) {
 
 void TFormPrepareGame::ShowTurnCursor(bool shotOnItsWay) {
   // While a broken connection is waited for, nobody fires.
-  const bool mayAim = OwnTurn_ && !shotOnItsWay && !Session_.Suspended();
+  const bool mayAim = Report_.OwnTurn() && !shotOnItsWay && !Session_.Suspended();
   PaintBox2->setCursor(mayAim ? Qt::CrossCursor : Qt::WaitCursor);
 }
 
@@ -381,12 +365,13 @@ void TFormPrepareGame::ShowReport() {
                        .arg(name.toHtmlEscaped())
                        .arg(shots.Shots)
                        .arg(shots.Hits)
-                       .arg(fleetTitle, TGameReport::FleetRichText(sunk));
+                       .arg(fleetTitle, QString::fromStdString(TGameReport::FleetRichText(sunk)));
     if (hitAfloat > 0) text += QStringLiteral(", подбито %1").arg(hitAfloat);
     return text;
   };
-  const QString ownName = ToUi(Session_.State.PlayerName);
-  const QString enemyName = OpponentName_.isEmpty() ? QStringLiteral("Противник") : OpponentName_;
+  const QString ownName = ToUi(Session_.PlayerName());
+  const QString enemyName =
+      Report_.OpponentName().empty() ? QStringLiteral("Противник") : QString::fromStdString(Report_.OpponentName());
   const TGameReport::TSide& own = Report_.Player();
   const TGameReport::TSide& enemy = Report_.Opponent();
   OwnInfo->setText(side(ownName, own, QStringLiteral("ваш флот"), enemy.SunkBySize, Report_.OwnShipsHit()));
@@ -400,13 +385,13 @@ void TFormPrepareGame::ShowReport() {
                       .arg(ownName)
                       .arg(own.Shots)
                       .arg(own.Hits)
-                      .arg(TGameReport::FleetPlainText(enemy.SunkBySize)));
+                      .arg(QString::fromStdString(TGameReport::FleetPlainText(enemy.SunkBySize))));
   rename(EnemyInfo, QStringLiteral("%1: выстрелов %2, попаданий %3; флот противника %4")
                         .arg(enemyName)
                         .arg(enemy.Shots)
                         .arg(enemy.Hits)
-                        .arg(TGameReport::FleetPlainText(own.SunkBySize)));
-  StatusLine->Show(Report_.Status(), Report_.Headline());
+                        .arg(QString::fromStdString(TGameReport::FleetPlainText(own.SunkBySize))));
+  StatusLine->Show(QString::fromStdString(Report_.Status()), QString::fromStdString(Report_.Headline()));
 }
 
 void TFormPrepareGame::Wake() { WakeUp_->Post(); }
@@ -503,8 +488,8 @@ void TFormPrepareGame::BitBtn2Click() {
   PutShipBack();  // the fleet goes out as it stands
   TGameMap fleet;
   {
-    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
-    fleet = Session_.State.OwnMap;
+    std::lock_guard<std::mutex> lock(Session_.MapLock());
+    fleet = Session_.OwnMap();
   }
   const TActionOutcome outcome = Session_.PressStart();
   AppendLines(outcome.Lines);
@@ -545,13 +530,12 @@ void TFormPrepareGame::BitBtn5Click() {
   // event is here already (an action's events come before it returns), and
   // the round is shown at once.
   TakeEvents();
-  if (NewRound_) ShowNewRound();
+  if (Report_.RoundPending()) ShowNewRound();
 }
 
 void TFormPrepareGame::ShowNewRound() {
-  NewRound_ = false;
+  Report_.RoundShown();
   OwnBoardStale_ = false;
-  Ended_ = false;
   // The focus was perhaps on what goes out of view now: it goes to Generate.
   const bool refocus = BitBtn5->hasFocus() || PaintBox2->hasFocus();
   BitBtn5->hide();
@@ -589,17 +573,14 @@ void TFormPrepareGame::FormShow() {
   PaintBox1->SetCursor(1, 1);
   PaintBox2->SetCursor(1, 1);
   PaintBox2->setFocusPolicy(Qt::NoFocus);  // beyond the narrow window's edge
-  NewRound_ = false;
   OwnBoardStale_ = false;
-  OwnTurn_ = Session_.Status().MyTurn;  // as the set-up gave it: the host fires first
-  ShowTurnCursor();
   EnemyBoardStale_ = false;
-  Ended_ = false;
   BitBtn5->hide();
-  OpponentName_.clear();
   LastFleet_.reset();
-  // A host waits for its joiner; a joiner is connected already.
-  Report_.BeginGame(Session_.AwaitsJoiner());
+  // A host waits for its joiner, a joiner is connected already; the turn is
+  // as the set-up gave it: the host fires first.
+  Report_.BeginGame(Session_.AwaitsJoiner(), Session_.Status().MyTurn);
+  ShowTurnCursor();
   ShowReport();
   PaintBox2->update();
   Timer1->start();
@@ -610,16 +591,16 @@ void TFormPrepareGame::PaintBox1Paint(QPainter& canvas) {
   const TBoardOverlay cursor = PaintBox1->CursorOverlay();
   overlay.CursorX = cursor.CursorX;
   overlay.CursorY = cursor.CursorY;
-  DrawOwnMap(canvas, ImageList1, Session_.State.OwnMap, Session_.State.MapLock, overlay);
+  DrawOwnMap(canvas, ImageList1, Session_.OwnMap(), Session_.MapLock(), overlay);
 }
 
 void TFormPrepareGame::PaintBox2Paint(QPainter& canvas) {
   if (!Session_.OpponentReady()) return;
   const TBoardOverlay cursor = PaintBox2->CursorOverlay();
   if (GameOver()) {
-    DrawRevealedEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock, cursor);
+    DrawRevealedEnemyMap(canvas, ImageList1, Session_.EnemyMap(), Session_.MapLock(), cursor);
   } else {
-    DrawEnemyMap(canvas, ImageList1, Session_.State.EnemyMap, Session_.State.MapLock, cursor);
+    DrawEnemyMap(canvas, ImageList1, Session_.EnemyMap(), Session_.MapLock(), cursor);
   }
 }
 
@@ -628,7 +609,7 @@ void TFormPrepareGame::PaintBox2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers
   const TShotOutcome outcome = Session_.TakeShot(PixelToCell(X), PixelToCell(Y));
   if (outcome == TShotOutcome::NotSent) AppendLog(ChatLineToUi(Texts::SendFailed()));  // the session beeped
   if (outcome == TShotOutcome::NotYourTurn) {  // the session beeped
-    OwnTurn_ = false;
+    Report_.ShotOutOfTurn();
     ShowTurnCursor();
   }
   if (!ShotWentOut(outcome)) return;
@@ -647,8 +628,8 @@ bool TFormPrepareGame::LiftShip(int x, int y, THold by) {
   if (!Session_.FleetEditable()) return false;
   TGameMap fleet;
   {
-    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
-    fleet = Session_.State.OwnMap;
+    std::lock_guard<std::mutex> lock(Session_.MapLock());
+    fleet = Session_.OwnMap();
   }
   if (!Editor_.Lift(fleet, x, y)) return false;
   Hold_ = by;
@@ -687,8 +668,8 @@ TFormPrepareGame::TEdit TFormPrepareGame::TurnShipAt(int x, int y) {
   if (!Session_.FleetEditable()) return TEdit::Nothing;
   TGameMap fleet;
   {
-    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
-    fleet = Session_.State.OwnMap;
+    std::lock_guard<std::mutex> lock(Session_.MapLock());
+    fleet = Session_.OwnMap();
   }
   const std::optional<TShip> ship = ShipAt(fleet, x, y);
   if (!ship) return TEdit::Nothing;
@@ -828,8 +809,8 @@ TCellState EnemyShotCell(const TGameMap& map, int x, int y) {
 TCellStates TFormPrepareGame::OwnCellStates() const {
   TCellStates states{};
   {
-    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
-    const TGameMap& map = Session_.State.OwnMap;
+    std::lock_guard<std::mutex> lock(Session_.MapLock());
+    const TGameMap& map = Session_.OwnMap();
     for (int x = 1; x <= BoardSize; ++x) {
       for (int y = 1; y <= BoardSize; ++y) {
         TCellState& state = states[static_cast<std::size_t>(BoardCellIndex(x, y))];
@@ -863,8 +844,8 @@ TCellStates TFormPrepareGame::EnemyCellStates() const {
   states.fill(TCellState::Unknown);
   if (!Session_.OpponentReady()) return states;  // nothing of it is shown
   const bool revealed = GameOver();  // takes MapLock itself
-  std::lock_guard<std::mutex> lock(Session_.State.MapLock);
-  const TGameMap& map = Session_.State.EnemyMap;
+  std::lock_guard<std::mutex> lock(Session_.MapLock());
+  const TGameMap& map = Session_.EnemyMap();
   for (int x = 1; x <= BoardSize; ++x) {
     for (int y = 1; y <= BoardSize; ++y) {
       TCellState& state = states[static_cast<std::size_t>(BoardCellIndex(x, y))];
@@ -886,7 +867,7 @@ void TFormPrepareGame::Timer1Timer() {
   TakeEvents();
   // A new round first: the opponent's fleet of that round may be here
   // already, and widens the window again below.
-  if (NewRound_ && isVisible()) ShowNewRound();
+  if (Report_.RoundPending() && isVisible()) ShowNewRound();
   if (width() == NarrowWidth && Session_.OpponentReady()) Widen();
   // A line that came is also said, wherever the focus is.
   if (Session_.TakeChatLine([this](const std::string& line) {
@@ -904,7 +885,7 @@ void TFormPrepareGame::Timer1Timer() {
   }
   // The loser's end comes from the network: the opponent's fleet is shown
   // here (in a fair game, once it has been revealed).
-  if (!FleetRevealed_ && Ended_) {
+  if (!FleetRevealed_ && Report_.Ended()) {
     FleetRevealed_ = true;
     PaintBox2->repaint();
   }

@@ -189,7 +189,6 @@ class TFormPrepareGame : public QWidget {
   void PlaySound(TSound sound);
 
   TGameReport Report_;
-  QString OpponentName_;
   TSounds* Sounds_ = nullptr;
   // The fleet the player sent last in this game: "Ещё раз" offers it again.
   std::optional<TGameMap> LastFleet_;
@@ -214,11 +213,8 @@ class TFormPrepareGame : public QWidget {
   // A win the opponent's answer brought: its dialog is shown at the next step.
   bool VictoryDue_ = false;
   // What the session's events told since the window last showed it.
-  bool NewRound_ = false;        // a round has begun
   bool OwnBoardStale_ = false;   // the opponent fired at the own board
   bool EnemyBoardStale_ = false; // the player's shot was resolved on the opponent's board
-  bool OwnTurn_ = true;          // whose turn it is
-  bool Ended_ = false;           // the round has a winner
   // The session's events not yet taken by a step.
   std::mutex InboxLock_;
   std::deque<TGameEvent> Inbox_;

@@ -63,7 +63,7 @@ enum class TEventKind : std::uint8_t {
 struct TGameEvent {
   TEventKind Kind = TEventKind::Closed;
   bool Own = false;      // AgainOffered, ChatLine
-  bool OwnTurn = false;  // GameStarted, TurnPassed, RoundBegun
+  bool OwnTurn = false;  // GameStarted, TurnPassed, RoundBegun; OwnShot, OpponentShot: the turn after the shot
   std::uint8_t X = 0, Y = 0;
   TShotKind Shot = TShotKind::Miss;
   // A sunk ship's cells (Shot Sunk), the first SunkCount of them.

@@ -31,6 +31,8 @@ TGameEvent Shot(TEventKind kind, int x, int y, TShotKind shot, int sunk = 0, TGa
   event.Shot = shot;
   event.End = end;
   event.SunkCount = static_cast<std::uint8_t>(sunk);
+  // Whose turn it is after the shot: a hit keeps it, a miss passes it.
+  event.OwnTurn = kind == TEventKind::OwnShot ? shot != TShotKind::Miss : shot == TShotKind::Miss;
   for (int k = 0; k < sunk; ++k) event.SunkCells[static_cast<std::size_t>(k)] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + k)};
   return event;
 }
@@ -45,7 +47,7 @@ TGameEvent Turn(TEventKind kind, bool own) {
 TEST(Report, TheStatusLineSaysWhatHappenedAndWhatToDoNow) {
   TGameReport report;
   report.BeginGame(true);
-  EXPECT_TRUE(report.Status().startsWith(U("Ждём оппонента. Нажмите «Сгенерировать»"))) << report.Status().toStdString();
+  EXPECT_TRUE(report.Status().rfind("Ждём оппонента. Нажмите «Сгенерировать»", 0) == 0) << report.Status();
 
   struct TStep {
     const char* what;
@@ -72,7 +74,7 @@ TEST(Report, TheStatusLineSaysWhatHappenedAndWhatToDoNow) {
       {"hit", [&] { report.On(Shot(TEventKind::OwnShot, 1, 1, TShotKind::Hit)); }, "А1: попадание! Ваш ход: стреляйте снова."},
       {"sunk", [&] { report.On(Shot(TEventKind::OwnShot, 1, 2, TShotKind::Sunk, 2)); },
        "А2: корабль потоплен (2 палубы)! Ваш ход: стреляйте снова."},
-      {"miss", [&] { report.On(Shot(TEventKind::OwnShot, 5, 5, TShotKind::Miss)); }, "Д5: мимо. Ваш ход"},
+      {"miss", [&] { report.On(Shot(TEventKind::OwnShot, 5, 5, TShotKind::Miss)); }, "Д5: мимо. Ход противника."},
       {"turn passed", [&] { report.On(Turn(TEventKind::TurnPassed, false)); }, "Д5: мимо. Ход противника."},
       {"their hit", [&] { report.On(Shot(TEventKind::OpponentShot, 10, 10, TShotKind::Hit)); }, "Противник попал в К10. Ход противника."},
       {"their sinking", [&] { report.On(Shot(TEventKind::OpponentShot, 3, 3, TShotKind::Sunk, 1)); },
@@ -87,16 +89,58 @@ TEST(Report, TheStatusLineSaysWhatHappenedAndWhatToDoNow) {
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.what);
     step.step();
-    EXPECT_TRUE(report.Status().startsWith(U(step.says))) << report.Status().toStdString();
+    EXPECT_TRUE(report.Status().rfind(step.says, 0) == 0) << report.Status();
   }
   TGameEvent round = EventOf(TEventKind::RoundBegun);
   round.Round = 2;
   round.Score = {1, 0};
   report.On(round);
-  EXPECT_TRUE(report.Status().startsWith(U("Раунд 2, счёт 1:0. Нажмите «Сгенерировать»"))) << report.Status().toStdString();
+  EXPECT_TRUE(report.Status().rfind("Раунд 2, счёт 1:0. Нажмите «Сгенерировать»", 0) == 0) << report.Status();
   EXPECT_EQ(report.Player().Shots, 0) << "a new round counts anew";
   report.On(EventOf(TEventKind::ConnectionLost));
-  EXPECT_TRUE(report.Status().startsWith(U("Связь с оппонентом потеряна."))) << report.Status().toStdString();
+  EXPECT_TRUE(report.Status().rfind("Связь с оппонентом потеряна.", 0) == 0) << report.Status();
+}
+
+// The turn, the round's end and a round begun are the model's, from the
+// events alone: the window shows them and keeps no copy of its own.
+TEST(Report, TheTurnTheEndAndANewRoundFollowTheEvents) {
+  TGameReport report;
+  report.BeginGame(false, true);
+  EXPECT_TRUE(report.OwnTurn()) << "as the set-up gave it";
+  report.ShotOutOfTurn();
+  EXPECT_FALSE(report.OwnTurn()) << "a shot refused as out of turn";
+  struct TStep {
+    const char* what;
+    TGameEvent event;
+    bool ownTurn, ended, roundPending;
+  };
+  TGameEvent named = EventOf(TEventKind::JoinerNamed);
+  named.Line = W("Ёж");
+  TGameEvent over = EventOf(TEventKind::GameOver);
+  over.End = TGameEnd::Lost;
+  TGameEvent round = EventOf(TEventKind::RoundBegun);
+  round.Round = 2;
+  round.OwnTurn = true;
+  const std::vector<TStep> steps = {
+      {"named", named, false, false, false},
+      {"started", Turn(TEventKind::GameStarted, true), true, false, false},
+      {"a hit keeps it", Shot(TEventKind::OwnShot, 1, 1, TShotKind::Hit), true, false, false},
+      {"a miss passes it", Shot(TEventKind::OwnShot, 1, 2, TShotKind::Miss), false, false, false},
+      {"their miss gives it back", Shot(TEventKind::OpponentShot, 2, 2, TShotKind::Miss), true, false, false},
+      {"passed", Turn(TEventKind::TurnPassed, false), false, false, false},
+      {"lost", over, false, true, false},
+      {"a new round", round, true, false, true},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    report.On(step.event);
+    EXPECT_EQ(report.OwnTurn(), step.ownTurn);
+    EXPECT_EQ(report.Ended(), step.ended);
+    EXPECT_EQ(report.RoundPending(), step.roundPending);
+  }
+  EXPECT_EQ(report.OpponentName(), "Ёж") << "the name outlives the round";
+  report.RoundShown();
+  EXPECT_FALSE(report.RoundPending());
 }
 
 // A broken connection that the game waits for: the status line says so and
@@ -111,24 +155,24 @@ TEST(Report, TheStatusLineCountsDownWhileTheConnectionIsAway) {
   broken.Seconds = 120;
   EXPECT_TRUE(report.On(broken, t0));
   EXPECT_TRUE(report.WaitingForConnection());
-  EXPECT_EQ(report.Status(), U("Связь с оппонентом прервалась, ждём её восстановления: осталось 2:00. "
+  EXPECT_EQ(report.Status(), std::string("Связь с оппонентом прервалась, ждём её восстановления: осталось 2:00. "
                                "Игра ждёт на том же месте; «Отмена» — выход."));
   EXPECT_FALSE(report.Tick(t0 + std::chrono::seconds(5))) << "still 2:00 in steps of ten";
   EXPECT_TRUE(report.Tick(t0 + std::chrono::seconds(15)));
-  EXPECT_TRUE(report.Status().startsWith(U("Связь с оппонентом прервалась, ждём её восстановления: осталось 1:50.")))
-      << report.Status().toStdString();
+  EXPECT_TRUE(report.Status().rfind("Связь с оппонентом прервалась, ждём её восстановления: осталось 1:50.", 0) == 0)
+      << report.Status();
   EXPECT_TRUE(report.Tick(t0 + std::chrono::seconds(115)));
-  EXPECT_TRUE(report.Status().contains(U("осталось 0:10."))) << report.Status().toStdString();
+  EXPECT_TRUE(report.Status().find("осталось 0:10.") != std::string::npos) << report.Status();
 
   report.On(EventOf(TEventKind::ConnectionResumed), t0 + std::chrono::seconds(116));
   EXPECT_FALSE(report.WaitingForConnection());
-  EXPECT_EQ(report.Status(), U("Связь восстановлена: игра продолжается с того же места. Ваш ход: стреляйте по полю противника."));
+  EXPECT_EQ(report.Status(), std::string("Связь восстановлена: игра продолжается с того же места. Ваш ход: стреляйте по полю противника."));
   EXPECT_FALSE(report.Tick(t0 + std::chrono::seconds(200))) << "nothing counts down any more";
 
   report.On(broken, t0 + std::chrono::seconds(300));
   report.On(EventOf(TEventKind::ConnectionLost), t0 + std::chrono::seconds(420));
   EXPECT_FALSE(report.WaitingForConnection());
-  EXPECT_TRUE(report.Status().startsWith(U("Связь с оппонентом потеряна."))) << report.Status().toStdString();
+  EXPECT_TRUE(report.Status().rfind("Связь с оппонентом потеряна.", 0) == 0) << report.Status();
 }
 
 // The counts: shots, hits, the ships sunk by size, the own ships hit and
@@ -155,8 +199,8 @@ TEST(Report, TheCountsFollowEveryShot) {
   EXPECT_EQ(report.Opponent().Hits, 4);
   EXPECT_EQ(report.Opponent().SunkBySize[2], 1);
   EXPECT_EQ(report.Opponent().Sunk(), 1);
-  EXPECT_EQ(TGameReport::FleetPlainText(report.Opponent().SunkBySize), U("на плаву: 4, 3, 3, 2, 2, 1, 1, 1, 1; потоплены: 2"));
-  EXPECT_EQ(TGameReport::FleetRichText(report.Opponent().SunkBySize), QStringLiteral("4 3 3 <s><font color=\"gray\">2</font></s> 2 2 1 1 1 1"));
+  EXPECT_EQ(TGameReport::FleetPlainText(report.Opponent().SunkBySize), std::string("на плаву: 4, 3, 3, 2, 2, 1, 1, 1, 1; потоплены: 2"));
+  EXPECT_EQ(TGameReport::FleetRichText(report.Opponent().SunkBySize), std::string("4 3 3 <s><font color=\"gray\">2</font></s> 2 2 1 1 1 1"));
 
   report.On(Turn(TEventKind::TurnPassed, true));
   report.On(Shot(TEventKind::OwnShot, 1, 1, TShotKind::Miss));
@@ -164,8 +208,8 @@ TEST(Report, TheCountsFollowEveryShot) {
   lost.End = TGameEnd::Lost;
   report.On(lost, start + std::chrono::seconds(125));
   EXPECT_TRUE(report.Ended());
-  EXPECT_EQ(report.Summary(), U("Итог раунда: выстрелов 1, попаданий 0, точность 0%, время 2:05."));
-  EXPECT_TRUE(report.Status().startsWith(U("Поражение: противник потопил весь ваш флот."))) << report.Status().toStdString();
+  EXPECT_EQ(report.Summary(), std::string("Итог раунда: выстрелов 1, попаданий 0, точность 0%, время 2:05."));
+  EXPECT_TRUE(report.Status().rfind("Поражение: противник потопил весь ваш флот.", 0) == 0) << report.Status();
 }
 
 // Results against the computer: counted by level, the best win the fewest
