@@ -161,8 +161,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 // The name dialog of both flows; on OK, PlayerName takes whatever was typed.
 bool TFormMain::AskPlayerName() {
-  return InputQuery(this, NameDialogCaption(), NameDialogPrompt(),
-                    Session_.State.PlayerName);
+  std::string name = Session_.PlayerName();
+  if (!InputQuery(this, NameDialogCaption(), NameDialogPrompt(), name)) return false;
+  Session_.SetPlayerName(std::move(name));
+  return true;
 }
 
 // Starts the connect and keeps the program alive while it is under way:
@@ -205,12 +207,13 @@ bool TFormMain::AwaitConnect(const std::string& address, bool& started) {
 }
 
 bool TFormMain::LoadGameSettings(TSetUp setUp, std::string& address, std::uint32_t& port) {
-  TGameState& state = Session_.State;
-  state.PlayerName.clear();
+  std::string name;
   bool loaded = false;
-  if (!LoadSettingsOrReport(this, SettingsFile, state.PlayerName, address, port, loaded)) return false;
+  const bool read = LoadSettingsOrReport(this, SettingsFile, name, address, port, loaded);
+  Session_.SetPlayerName(std::move(name));
+  if (!read) return false;
   if (!loaded) {
-    state.PlayerName = "Mr.Unknown";
+    Session_.SetPlayerName("Mr.Unknown");
     // A host writes its file with an empty address; the joiner is offered
     // the broadcast address to overwrite.
     if (setUp == TSetUp::Join) address = "255.255.255.255";
@@ -221,10 +224,11 @@ bool TFormMain::LoadGameSettings(TSetUp setUp, std::string& address, std::uint32
 
 void TFormMain::BitBtn1Click() {
   Computer_.reset();  // a computer of an earlier game has left already
-  TGameState& state = Session_.State;
   std::string address;
-  if (!LoadGameSettings(TSetUp::Host, address, state.Port)) return;
-  if (!PortUsable(this, SettingsFile, state.Port)) return;
+  std::uint32_t port = 0;
+  if (!LoadGameSettings(TSetUp::Host, address, port)) return;
+  Session_.SetPort(port);
+  if (!PortUsable(this, SettingsFile, port)) return;
   if (!AskPlayerName()) return;
   Session_.BeginGame();  // nothing of an earlier game on the boards
   if (!Session_.StartServer()) {
@@ -239,22 +243,23 @@ void TFormMain::BitBtn1Click() {
   // written after the window has cleared its log and before any line of the
   // network thread can be taken.
   FormPrepareGame->Memo1->AppendLine(ToUi(Texts::HostAddressLine(LocalIPv4Addresses(), Session_.ListeningPort())));
-  SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
+  SaveSettingsOrReport(FormPrepareGame, SettingsFile, Session_.PlayerName(), address, port);
 }
 
 void TFormMain::BitBtn2Click() {
   Computer_.reset();
-  TGameState& state = Session_.State;
   std::string address;
-  if (!LoadGameSettings(TSetUp::Join, address, state.Port)) return;
-  if (!PortUsable(this, SettingsFile, state.Port)) return;
+  std::uint32_t port = 0;
+  if (!LoadGameSettings(TSetUp::Join, address, port)) return;
+  Session_.SetPort(port);
+  if (!PortUsable(this, SettingsFile, port)) return;
   // The address dialog also lists the games announced on the LAN.
   if (!JoinAddressQuery(this, QStringLiteral("Ввод адреса:"),
                         QStringLiteral("Введите, пожалуйста,IP компъютера оппонента:"),
-                        static_cast<std::uint16_t>(state.Port & 0xFFFFu), address)) {
+                        static_cast<std::uint16_t>(port & 0xFFFFu), address)) {
     return;
   }
-  state.PeerAddress = address;
+  Session_.SetPeerAddress(address);
   if (!AskPlayerName()) return;
   Session_.BeginGame();
   bool started = false;
@@ -267,7 +272,7 @@ void TFormMain::BitBtn2Click() {
   hide();
   FormPrepareGame->SetComputerLevel(-1);
   FormPrepareGame->show();  // the joiner waits for the host's shot: its board's cursor says so
-  SaveSettingsOrReport(FormPrepareGame, SettingsFile, state.PlayerName, address, state.Port);
+  SaveSettingsOrReport(FormPrepareGame, SettingsFile, Session_.PlayerName(), address, port);
 }
 
 void TFormMain::BitBtn5Click() {
@@ -302,9 +307,9 @@ void TFormMain::BitBtn4Click() {
   std::uint32_t port = 0;
   if (!LoadGameSettings(TSetUp::Computer, address, port)) return;
   // The name of the last game against the computer is offered first.
-  if (const QString last = prefs::ComputerGameName(); !last.isEmpty()) Session_.State.PlayerName = FieldToCp1251(last);
+  if (const QString last = prefs::ComputerGameName(); !last.isEmpty()) Session_.SetPlayerName(FieldToCp1251(last));
   if (!AskPlayerName()) return;
-  prefs::SetComputerGameName(ToUi(Session_.State.PlayerName));
+  prefs::SetComputerGameName(ToUi(Session_.PlayerName()));
 
   players::TComputerOptions options;
   options.Level = ComputerLevel_ == 0 ? bot::TBotLevel::Easy

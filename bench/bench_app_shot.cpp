@@ -14,8 +14,8 @@
 //
 // Every shot is a miss at water, so the game never ends; the target misses
 // back at once, so the turn is the shooter's again before each click (the
-// reply is not measured). Once the water is used up, each side forgets what
-// it fired at and fires at it again.
+// reply is not measured). A game has water for ShotsPerGame shots of each
+// side; the benchmark plays several games, each in a new pair of windows.
 // Without a display it runs itself under xvfb-run, so both windows are shown
 // by an X server.
 #include <benchmark/benchmark.h>
@@ -25,9 +25,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,18 +76,14 @@ void MissBack() {
   static const TGameMap shooter = FleetOf(ShooterSeed);
   int x = 0, y = 0;
   {
-    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
-    TGameMap& enemy = GameSession().State.EnemyMap;
-    for (int round = 0; round < 2 && x == 0; ++round) {
-      for (int u = 1; u <= 10 && x == 0; ++u)
-        for (int v = 1; v <= 10 && x == 0; ++v)
-          if (shooter.Cell(u, v) == sbsNone && !enemy.Opened[u][v]) {
-            x = u;
-            y = v;
-          }
-      if (x == 0)
-        for (auto& column : enemy.Opened) std::fill(std::begin(column), std::end(column), false);
-    }
+    std::lock_guard<std::mutex> lock(GameSession().MapLock());
+    const TGameMap& enemy = GameSession().EnemyMap();
+    for (int u = 1; u <= 10 && x == 0; ++u)
+      for (int v = 1; v <= 10 && x == 0; ++v)
+        if (shooter.Cell(u, v) == sbsNone && !enemy.Opened[u][v]) {
+          x = u;
+          y = v;
+        }
   }
   if (x != 0) GameSession().Fire(x, y);
 }
@@ -102,9 +95,9 @@ int RunTarget(std::uint16_t port) {
   SetUpApplication();
   TProgram program;
   TheProgram = &program;
-  GameSession().State.PlayerName = "Target";
-  GameSession().State.PeerAddress = "127.0.0.1";
-  GameSession().State.Port = port;
+  GameSession().SetPlayerName("Target");
+  GameSession().SetPeerAddress("127.0.0.1");
+  GameSession().SetPort(port);
   if (!GameSession().ConnectToServer()) return 2;
   FormMain->hide();
   FormPrepareGame->show();
@@ -139,19 +132,12 @@ int RunTarget(std::uint16_t port) {
   return 0;
 }
 
-std::uint16_t ListeningPort() {
-  sockaddr_in bound{};
-  socklen_t length = sizeof bound;
-  if (getsockname(GameSession().ListenSocket(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
-  return ntohs(bound.sin_port);
-}
-
 void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   SetUpApplication();
   TProgram program;
   TheProgram = &program;
-  GameSession().State.PlayerName = "Shooter";
-  GameSession().State.Port = 0;
+  GameSession().SetPlayerName("Shooter");
+  GameSession().SetPort(0);
   if (!GameSession().StartServer()) {
     state.SkipWithError("cannot host");
     return;
@@ -165,7 +151,7 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
     return;
   }
   TChild target;
-  if (!target.Start({Self, "--target", std::to_string(ListeningPort())}, folder)) {
+  if (!target.Start({Self, "--target", std::to_string(GameSession().ListeningPort())}, folder)) {
     state.SkipWithError("cannot start the target");
     return;
   }
@@ -194,9 +180,8 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     if (next == water.size()) {
-      next = 0;
-      std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
-      for (auto& column : GameSession().State.EnemyMap.Opened) std::fill(std::begin(column), std::end(column), false);
+      state.SkipWithError("the water ran out");
+      break;
     }
     const auto [x, y] = water[next++];
     if (!WaitFor([] { return GameSession().MayFire(); })) {
@@ -239,7 +224,13 @@ void BM_ClickUntilOtherBoardRepainted(benchmark::State& state) {
   state.counters["min_ms"] = samples.front();
   state.counters["max_ms"] = samples.back();
 }
-BENCHMARK(BM_ClickUntilOtherBoardRepainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+// Both fleets leave 80 cells of water: a game of misses holds 75 shots a side.
+constexpr int ShotsPerGame = 75;
+BENCHMARK(BM_ClickUntilOtherBoardRepainted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(ShotsPerGame)
+    ->Repetitions(4);
 
 }  // namespace
 

@@ -78,12 +78,12 @@ class TLoopback {
     Joiner.SetFairPlay(false);
     Host.SetHooks({[this] { HostShotsApplied.Bump(); }, nullptr, [this] { HostWakes.Bump(); }});
     Joiner.SetHooks({[this] { ShotsApplied.Bump(); }, nullptr, [this] { JoinerWakes.Bump(); }});
-    Host.State.Port = 0;
-    Host.State.PlayerName = "Host";
+    Host.SetPort(0);
+    Host.SetPlayerName("Host");
     if (!Host.StartServer()) Fail("cannot host");
-    Joiner.State.PeerAddress = "127.0.0.1";
-    Joiner.State.Port = Host.ListeningPort();
-    Joiner.State.PlayerName = "Joiner";
+    Joiner.SetPeerAddress("127.0.0.1");
+    Joiner.SetPort(Host.ListeningPort());
+    Joiner.SetPlayerName("Joiner");
     if (!Joiner.ConnectToServer()) Fail("cannot join");
     TakeOneLine(Host, HostWakes);  // the announcement
     TakeOneLine(Host, HostWakes);  // the name
@@ -121,10 +121,10 @@ class TLoopback {
 // The water cells of the fleet a session received: shots that miss.
 std::vector<std::pair<int, int>> Water(TSession& session) {
   std::vector<std::pair<int, int>> cells;
-  std::lock_guard<std::mutex> lock(session.State.MapLock);
+  std::lock_guard<std::mutex> lock(session.MapLock());
   for (int x = 1; x <= 10; ++x)
     for (int y = 1; y <= 10; ++y)
-      if (session.State.EnemyMap.Cell(x, y) == sbsNone) cells.emplace_back(x, y);
+      if (session.EnemyMap().Cell(x, y) == sbsNone) cells.emplace_back(x, y);
   return cells;
 }
 
@@ -202,10 +202,10 @@ class TFairLoopback {
         }
       });
     }
-    Host.Session.State.Port = 0;
+    Host.Session.SetPort(0);
     if (!Host.Session.StartServer()) Fail("cannot host");
-    Joiner.Session.State.PeerAddress = "127.0.0.1";
-    Joiner.Session.State.Port = Host.Session.ListeningPort();
+    Joiner.Session.SetPeerAddress("127.0.0.1");
+    Joiner.Session.SetPort(Host.Session.ListeningPort());
     if (!Joiner.Session.ConnectToServer()) Fail("cannot join");
     Host.Session.Generate(1);
     Joiner.Session.Generate(2);

@@ -56,7 +56,7 @@ void TSession::SetEventListener(TGameEventListener listener) {
 }
 
 std::unique_ptr<TConnection> TSession::NewConnection() {
-  return std::make_unique<TConnection>(Mailbox_, State.PlayerName, Bounds_);
+  return std::make_unique<TConnection>(Mailbox_, State_.PlayerName, Bounds_);
 }
 
 void TSession::Beep() const {
@@ -83,7 +83,7 @@ void TSession::Finish() {
     EndDriven(true);
   }
   // The window's timer draws the own board again when this is lowered.
-  if (Flow_.TakeOwnBoardChange()) State.OwnBoardDrawn.store(false);
+  if (Flow_.TakeOwnBoardChange()) State_.OwnBoardDrawn.store(false);
   {
     std::lock_guard<std::mutex> lock(StatusLock_);
     Published_ = Flow_.Status();
@@ -129,7 +129,7 @@ bool TSession::StartServer() {
   CloseConnections();
   Mailbox_.Open();
   Connection_ = NewConnection();
-  if (!Connection_->Listen(static_cast<std::uint16_t>(State.Port & 0xFFFFu))) return false;
+  if (!Connection_->Listen(static_cast<std::uint16_t>(State_.Port & 0xFFFFu))) return false;
   // Announcing is optional: where it cannot start, the address line and
   // typing the address still bring the joiner.
   Announcer_.Start(Connection_->ListeningPort(), Connection_->PlayerName());
@@ -157,7 +157,7 @@ bool TSession::StartServerLocal() {
 bool TSession::Serve() {
   Input([&] {
     Hosting_ = true;
-    Flow_.Connect(true, State.PlayerName);
+    Flow_.Connect(true, State_.PlayerName);
   });
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
 }
@@ -184,8 +184,8 @@ bool TSession::BeginConnect(std::function<void()> done) {
   // Invalid text is 0.0.0.0, which would reach this very machine on some
   // systems: it is never connected to.
   std::uint32_t address = 0;
-  if (!ParseAddress(State.PeerAddress, address) || address == 0) return false;
-  Connection_->StartConnect(address, static_cast<std::uint16_t>(State.Port & 0xFFFFu), Bounds_.Connect,
+  if (!ParseAddress(State_.PeerAddress, address) || address == 0) return false;
+  Connection_->StartConnect(address, static_cast<std::uint16_t>(State_.Port & 0xFFFFu), Bounds_.Connect,
                             std::move(done));
   return true;
 }
@@ -207,7 +207,7 @@ bool TSession::FinishConnect() {
     Hosting_ = false;
     // Where to dial again should the connection break.
     if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
-    Flow_.Connect(false, State.PlayerName);
+    Flow_.Connect(false, State_.PlayerName);
     // A joiner that can play fair marks its name and awaits the host's word.
     const bool fair = FairPlay_ && fair::Available();
     if (fair) {
@@ -215,7 +215,7 @@ bool TSession::FinishConnect() {
       ModeDeadline_ = std::chrono::steady_clock::now() + Bounds_.FairOffer;
     }
     SendMessage(GreetingBlock(), nullptr);  // not examined: the name block decides
-    const TBlock name = fair ? MarkedNameBlock(State.PlayerName) : NameBlock(State.PlayerName);
+    const TBlock name = fair ? MarkedNameBlock(State_.PlayerName) : NameBlock(State_.PlayerName);
     sent = SendMessage(name, nullptr) == TSendResult::Sent;
   });
   if (!Connection_->Start([this](TConnection& connection) { ClientThread(connection); })) return false;
@@ -321,7 +321,7 @@ void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
   Input([&] {
     Transport_ = &transport;
     Hosting_ = host;
-    Flow_.Connect(host, State.PlayerName);
+    Flow_.Connect(host, State_.PlayerName);
     if (fair && fair::Available()) {
       Flow_.AwaitMode();
       if (host) SendMessage(CommandBlock(Texts::CmdFair), nullptr);
@@ -382,9 +382,9 @@ void TSession::BeginGame() {
 bool TSession::Generate() {
   return Decider_.Decide([&] {
     if (!Flow_.MayPlaceFleet()) return false;
-    std::lock_guard<std::mutex> boards(State.MapLock);
-    ClearMaps(State.OwnMap, State.EnemyMap);
-    GenerateFleet(State.OwnMap);
+    std::lock_guard<std::mutex> boards(State_.MapLock);
+    ClearMaps(State_.OwnMap, State_.EnemyMap);
+    GenerateFleet(State_.OwnMap);
     return true;
   });
 }
@@ -392,9 +392,9 @@ bool TSession::Generate() {
 bool TSession::Generate(std::uint64_t seed) {
   return Decider_.Decide([&] {
     if (!Flow_.MayPlaceFleet()) return false;
-    std::lock_guard<std::mutex> boards(State.MapLock);
-    ClearMaps(State.OwnMap, State.EnemyMap);
-    GenerateFleet(State.OwnMap, seed);
+    std::lock_guard<std::mutex> boards(State_.MapLock);
+    ClearMaps(State_.OwnMap, State_.EnemyMap);
+    GenerateFleet(State_.OwnMap, seed);
     return true;
   });
 }
@@ -402,21 +402,21 @@ bool TSession::Generate(std::uint64_t seed) {
 bool TSession::PlaceFleet(const TGameMap& fleet) {
   return Decider_.Decide([&] {
     if (!Flow_.MayPlaceFleet() || !IsFleetLegal(fleet)) return false;
-    std::lock_guard<std::mutex> boards(State.MapLock);
+    std::lock_guard<std::mutex> boards(State_.MapLock);
     // A fleet already hit is never replaced: the hit would vanish.
-    for (const auto& column : State.OwnMap.Cells)
+    for (const auto& column : State_.OwnMap.Cells)
       for (const TShipBlokState cell : column)
         if (cell == sbsDead) return false;
-    ClearMaps(State.OwnMap, State.EnemyMap);
-    std::memcpy(State.OwnMap.Cells, fleet.Cells, sizeof fleet.Cells);
+    ClearMaps(State_.OwnMap, State_.EnemyMap);
+    std::memcpy(State_.OwnMap.Cells, fleet.Cells, sizeof fleet.Cells);
     return true;
   });
 }
 
 bool TSession::FleetEditable() const {
   if (!Status().MayPlaceFleet) return false;
-  std::lock_guard<std::mutex> lock(State.MapLock);
-  return IsFleetLegal(State.OwnMap);
+  std::lock_guard<std::mutex> lock(State_.MapLock);
+  return IsFleetLegal(State_.OwnMap);
 }
 
 TActionOutcome TSession::PressStart() {
@@ -426,8 +426,8 @@ TActionOutcome TSession::PressStart() {
     // The fleet as it goes out: nothing else changes the own board meanwhile.
     bool legal = false;
     {
-      std::lock_guard<std::mutex> boards(State.MapLock);
-      legal = IsFleetLegal(State.OwnMap);
+      std::lock_guard<std::mutex> boards(State_.MapLock);
+      legal = IsFleetLegal(State_.OwnMap);
     }
     start = Flow_.Start(legal);
   });
@@ -459,7 +459,7 @@ TActionOutcome TSession::PressStart() {
 
 TActionOutcome TSession::SendChat(std::string_view typed) {
   TActionOutcome outcome;
-  std::string line = State.PlayerName;
+  std::string line = State_.PlayerName;
   line += ": ";
   line += typed;
   const TBlock payload = TextPayload(line);
@@ -545,7 +545,7 @@ bool TSession::TakeChatLine(const std::function<void(const std::string&)>& appen
   return Mailbox_.Take(append);
 }
 
-bool TSession::OwnBoardNeedsRedraw() { return Status().GameStarted && !State.OwnBoardDrawn.exchange(true); }
+bool TSession::OwnBoardNeedsRedraw() { return Status().GameStarted && !State_.OwnBoardDrawn.exchange(true); }
 
 // ---- the network thread ---------------------------------------------------------
 
@@ -578,7 +578,7 @@ void TSession::ServerThread(TConnection& connection) {
       Input([&] {
         // A joiner that can play fair is offered it before anything else
         // can go out: the offer is the first block it reads from this host.
-        const bool offer = FairPlay_ && NameBlockMarked(name) && fair::Available() && !State.Disconnected;
+        const bool offer = FairPlay_ && NameBlockMarked(name) && fair::Available() && !State_.Disconnected;
         if (offer) {
           Flow_.AwaitMode();
           decoder.AllowFairWords(true);
@@ -633,7 +633,7 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
     broken = ReadMessages(connection, decoder, sink);
     bool resumable = false;
     Decider_.Decide([&] {
-      resumable = broken && !State.Disconnected && !connection.Closing() && LinkAgreed_;
+      resumable = broken && !State_.Disconnected && !connection.Closing() && LinkAgreed_;
     });
     if (!resumable) break;
     // Between two copies of Velmora the game waits for the connection to
@@ -665,7 +665,7 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
     bool awaitsWord = false;
     const bool ended = Decider_.Decide([&] {
       awaitsWord = Flow_.AwaitsHostWord();
-      return State.Disconnected || connection.Closing();
+      return State_.Disconnected || connection.Closing();
     });
     if (ended) return lost;
     // A joiner awaits the host's first word for a while only; then it

@@ -134,10 +134,22 @@ class TSession {
   TPlayMode PlayMode() const { return Status().Mode; }
   const TNetBounds& Bounds() const { return Bounds_; }
 
-  // Readable by anyone (the boards under MapLock); its flags are changed
-  // only by the decider, and read through the queries below. The player's name, the address and the port are
-  // the set-up's input and are written by the caller before it.
-  TGameState State;
+  // The set-up's input, written by the caller before a set-up (a connection
+  // takes its own copy of the name): the player's name in Windows-1251, the
+  // dotted IPv4 address of the host to join, and the port (the low 16 bits
+  // are used).
+  void SetPlayerName(std::string name) { State_.PlayerName = std::move(name); }
+  void SetPeerAddress(std::string address) { State_.PeerAddress = std::move(address); }
+  void SetPort(std::uint32_t port) { State_.Port = port; }
+  const std::string& PlayerName() const { return State_.PlayerName; }
+  const std::string& PeerAddress() const { return State_.PeerAddress; }
+  std::uint32_t Port() const { return State_.Port; }
+
+  // The boards, for drawing and for what a player may know: read them
+  // under MapLock(), held only for the reading. Only the decider writes them.
+  const TGameMap& OwnMap() const { return State_.OwnMap; }
+  const TGameMap& EnemyMap() const { return State_.EnemyMap; }
+  std::mutex& MapLock() const { return State_.MapLock; }
 
   // A chat-log line posted by the network side waits to be taken.
   bool LinePending() const { return Mailbox_.Pending(); }
@@ -149,7 +161,7 @@ class TSession {
   // Every set-up that succeeds begins a new game: nothing exchanged, the
   // host has the turn, the joiner has not.
 
-  // Listens on the low 16 bits of State.Port and starts the host's thread;
+  // Listens on the low 16 bits of Port() and starts the host's thread;
   // the game is announced on the LAN (port and player name) while it waits
   // for a joiner.
   bool StartServer();
@@ -159,7 +171,7 @@ class TSession {
   // 127.0.0.1 alone, on a port the system picks (ListeningPort), and never
   // announces.
   bool StartServerLocal();
-  // Connects to State.PeerAddress, sends the greeting and the name, and
+  // Connects to PeerAddress(), sends the greeting and the name, and
   // starts the joiner's thread. True when the name block went out. Blocks
   // for as long as the connect takes (up to the connect bound).
   bool ConnectToServer();
@@ -196,8 +208,10 @@ class TSession {
   // False when the connection has ended (the opponent left) or none is driven.
   bool Deliver(const TMessage& message, TReceiveSink& sink);
 
-  int GameSocket() const;     // NoSocket when none
-  int ListenSocket() const;   // NoSocket when none
+  // A game socket is open (a joiner accepted, or the host reached); a
+  // listening socket is open (hosting).
+  bool GameSocketOpen() const { return GameSocket() != NoSocket; }
+  bool Listening() const { return ListenSocket() != NoSocket; }
   std::uint16_t ListeningPort() const;  // the port hosted on; 0 when not hosting
   bool NetworkThreadRunning() const;
   // The game is being announced on the LAN right now; and what the
@@ -310,6 +324,15 @@ class TSession {
   // OwnShot event with Answered and End Won): user-interface side.
   void ShowVictory() const;
 
+ protected:
+  // A test or the fuzz target that sets a position up directly (a board
+  // with hits taken, a turn) reaches the state through a subclass of its
+  // own; the program never does.
+  TGameState& StateForSetUp() { return State_; }
+  // The sockets themselves, for tests that break, fill or inspect them.
+  int GameSocket() const;     // NoSocket when none
+  int ListenSocket() const;   // NoSocket when none
+
  private:
   // The decider's way to the wire.
   class TFlowOut final : public TMessageSender {
@@ -392,6 +415,9 @@ class TSession {
 
   TSessionHooks Hooks_;
   TNetBounds Bounds_;
+  // The game: its flags are written only by the decider, its boards under
+  // MapLock; callers read the queries and the board accessors above.
+  TGameState State_;
   bool FairPlay_ = true;
   // The chat-log mailbox the network side posts into and TakeChatLine takes from.
   TMailbox Mailbox_;
@@ -404,7 +430,7 @@ class TSession {
   std::chrono::steady_clock::time_point ModeDeadline_{};
   TEventLog Events_;
   TFlowOut Out_{*this};
-  TGameFlow Flow_{State, Events_, Out_};
+  TGameFlow Flow_{State_, Events_, Out_};
   // What the game is at, as last published (under StatusLock_, held only to copy).
   mutable std::mutex StatusLock_;
   TFlowStatus Published_{};

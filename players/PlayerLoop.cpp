@@ -34,7 +34,7 @@ TPlayerLoop::TPlayerLoop(TPlayerOptions options, TPlayerObserver* observer)
       PaceRandom_(Options_.ShotSeed ^ 0x5DEECE66Dull),
       Script_(std::move(Options_.Script)),
       AutoFire_(Options_.AutoFire) {
-  Session_.State.PlayerName = Options_.Name;
+  Session_.SetPlayerName(Options_.Name);
   Session_.SetFairPlay(Options_.FairPlay);
   Session_.SetEventListener([this](const TGameEvent& event) { Queue(event); });
 }
@@ -47,7 +47,7 @@ TPlayerLoop::~TPlayerLoop() {
 // ---- set-up -------------------------------------------------------------------
 
 bool TPlayerLoop::Host(std::uint32_t port) {
-  Session_.State.Port = port;
+  Session_.SetPort(port);
   Session_.BeginGame();
   if (!Session_.StartServer()) {
     Session_.CloseConnections();
@@ -58,8 +58,8 @@ bool TPlayerLoop::Host(std::uint32_t port) {
 }
 
 bool TPlayerLoop::Join(const std::string& address, std::uint16_t port) {
-  Session_.State.PeerAddress = address;
-  Session_.State.Port = port;
+  Session_.SetPeerAddress(address);
+  Session_.SetPort(port);
   Session_.BeginGame();
   if (!Session_.ConnectToServer()) {
     Session_.CloseConnections();
@@ -116,9 +116,9 @@ void TPlayerLoop::Close() {
 
 TBoards TPlayerLoop::Boards() const {
   TBoards boards;
-  std::lock_guard<std::mutex> lock(Session_.State.MapLock);
-  boards.Own = Session_.State.OwnMap;
-  boards.Enemy = Session_.State.EnemyMap;
+  std::lock_guard<std::mutex> lock(Session_.MapLock());
+  boards.Own = Session_.OwnMap();
+  boards.Enemy = Session_.EnemyMap();
   return boards;
 }
 
@@ -315,8 +315,8 @@ TPlayerLoop::TPass TPlayerLoop::FireByItself(std::stop_token stop) {
   // The fence: the strategy gets what a fair player knows, nothing more.
   bot::TKnownBoard board;
   {
-    std::lock_guard<std::mutex> lock(Session_.State.MapLock);
-    board = bot::TKnownBoard::FromOpened(Session_.State.EnemyMap);
+    std::lock_guard<std::mutex> lock(Session_.MapLock());
+    board = bot::TKnownBoard::FromOpened(Session_.EnemyMap());
   }
   const bot::TCell cell = Strategy_->NextShot(board);
   FireAt(cell.x, cell.y);

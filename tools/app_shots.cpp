@@ -97,14 +97,14 @@ bool Settle(TSession& opponent, const std::function<bool()>& done) {
 // This side hosts on the loopback address and the opponent joins.
 bool OpenAGame(TSession& opponent) {
   TSession& game = GameSession();
-  game.State.PlayerName = Utf8ToCp1251("Капитан");
+  game.SetPlayerName(Utf8ToCp1251("Капитан"));
   game.BeginGame();  // as the main window does: nothing of an earlier game stays
   if (!game.StartServerLocal()) return false;
   FormMain->hide();
   FormPrepareGame->show();
-  opponent.State.PlayerName = Utf8ToCp1251("Игрок Ёж");
-  opponent.State.PeerAddress = "127.0.0.1";
-  opponent.State.Port = game.ListeningPort();
+  opponent.SetPlayerName(Utf8ToCp1251("Игрок Ёж"));
+  opponent.SetPeerAddress("127.0.0.1");
+  opponent.SetPort(game.ListeningPort());
   if (!opponent.ConnectToServer()) return false;
   return Settle(opponent, [] { return LogLineCount() >= 2; });
 }
@@ -131,13 +131,13 @@ bool PlayAWhile(TSession& opponent) {
   std::vector<std::pair<int, int>> ours;  // five ship cells, then water
   std::vector<std::pair<int, int>> theirs;
   {
-    std::lock_guard<std::mutex> lock(game.State.MapLock);
+    std::lock_guard<std::mutex> lock(game.MapLock());
     for (int x = 1; x <= 10; ++x)
       for (int y = 1; y <= 10; ++y)
-        if (game.State.EnemyMap.Cell(x, y) == sbsYes && ours.size() < 5) ours.emplace_back(x, y);
+        if (game.EnemyMap().Cell(x, y) == sbsYes && ours.size() < 5) ours.emplace_back(x, y);
     for (int x = 1; x <= 10; ++x)
       for (int y = 1; y <= 10; ++y)
-        if ((x * 3 + y) % 7 == 0 && game.State.EnemyMap.Cell(x, y) == sbsNone) ours.emplace_back(x, y);
+        if ((x * 3 + y) % 7 == 0 && game.EnemyMap().Cell(x, y) == sbsNone) ours.emplace_back(x, y);
   }
   for (int x = 1; x <= 10; ++x)
     for (int y = 1; y <= 10; ++y)
@@ -175,8 +175,8 @@ bool DragAShip() {
   FormPrepareGame->BitBtn2->setEnabled(true);
   TGameMap fleet;
   {
-    std::lock_guard<std::mutex> lock(GameSession().State.MapLock);
-    fleet = GameSession().State.OwnMap;
+    std::lock_guard<std::mutex> lock(GameSession().MapLock());
+    fleet = GameSession().OwnMap();
   }
   // The longest ship, to the free place farthest from it and to a place
   // beside another ship.
@@ -215,9 +215,9 @@ bool DragAShip() {
 
 // The first cell of `map` for which `want` holds, under the board lock;
 // {0, 0} when none.
-std::pair<int, int> FirstCell(const TGameState& state, const TGameMap& map,
+std::pair<int, int> FirstCell(const TSession& session, const TGameMap& map,
                               const std::function<bool(const TGameMap&, int, int)>& want) {
-  std::lock_guard<std::mutex> lock(state.MapLock);
+  std::lock_guard<std::mutex> lock(session.MapLock());
   for (int x = 1; x <= 10; ++x)
     for (int y = 1; y <= 10; ++y)
       if (want(map, x, y)) return {x, y};
@@ -231,11 +231,11 @@ bool LoseTheGame(TSession& opponent) {
   return Settle(opponent, [&] {
     if (game.GameEnd() != TGameEnd::None) return !game.LinePending();
     if (opponent.MayFire()) {
-      const auto [x, y] = FirstCell(game.State, game.State.OwnMap,
+      const auto [x, y] = FirstCell(game, game.OwnMap(),
                                     [](const TGameMap& m, int cx, int cy) { return m.Cell(cx, cy) == sbsYes; });
       if (x != 0) opponent.Fire(x, y);
     } else if (game.MayFire()) {
-      const auto [x, y] = FirstCell(game.State, game.State.EnemyMap, [](const TGameMap& m, int cx, int cy) {
+      const auto [x, y] = FirstCell(game, game.EnemyMap(), [](const TGameMap& m, int cx, int cy) {
         return !m.Opened[cx][cy] && m.Cell(cx, cy) == sbsNone;
       });
       if (x != 0) QTest::mouseClick(FormPrepareGame->PaintBox2, Qt::LeftButton, Qt::NoModifier, CellMiddle(x, y));

@@ -43,7 +43,6 @@ namespace apptest {
 std::atomic<int> Beeps{0};
 std::atomic<int> VictoryShows{0};
 
-TGameState& State() { return GameSession().State; }
 TFlowStatus Status() { return GameSession().Status(); }
 
 TSession& GameSession() { return Program().Session(); }
@@ -94,9 +93,9 @@ std::vector<std::pair<int, int>> OpponentShipCells() { return testsupport::Legal
 TCells OpponentFleet() { return testsupport::LegalFleet(); }
 
 TCells OwnCells() {
-  std::lock_guard<std::mutex> lock(State().MapLock);
+  std::lock_guard<std::mutex> lock(GameSession().MapLock());
   TCells cells{};
-  std::memcpy(cells.data(), State().OwnMap.Cells, cells.size());
+  std::memcpy(cells.data(), GameSession().OwnMap().Cells, cells.size());
   return cells;
 }
 

@@ -28,8 +28,6 @@
 #include "GameTypes.h"
 #include "RawPeer.h"
 
-struct TGameState;
-
 class QWidget;
 class TProgram;
 class TSession;
@@ -45,11 +43,9 @@ using testsupport::kDeadline;
 extern std::atomic<int> Beeps;
 extern std::atomic<int> VictoryShows;
 
-// The program the test program's main made, its session, and the game
-// state of that session.
+// The program the test program's main made, and its session.
 TProgram& Program();
 TSession& GameSession();
-TGameState& State();
 // What the game window's session says the game is at.
 TFlowStatus Status();
 

@@ -30,10 +30,10 @@ using ComputerGameTest = AppTest;
 
 // The next cell of the opponent's board nobody knows yet, row by row.
 bool NextUnknownCell(int& x, int& y) {
-  std::lock_guard<std::mutex> lock(State().MapLock);
+  std::lock_guard<std::mutex> lock(GameSession().MapLock());
   for (y = 1; y <= 10; ++y)
     for (x = 1; x <= 10; ++x)
-      if (!State().EnemyMap.Opened[x][y]) return true;
+      if (!GameSession().EnemyMap().Opened[x][y]) return true;
   return false;
 }
 

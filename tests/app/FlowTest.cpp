@@ -48,8 +48,8 @@ void ExpectDialog(const TSeenDialog& seen, const char* kind, const QString& titl
 void ExpectStillInMainWindow() {
   EXPECT_TRUE(FormMain->isVisible());
   EXPECT_FALSE(FormPrepareGame->isVisible());
-  EXPECT_EQ(GameSession().ListenSocket(), NoSocket);
-  EXPECT_EQ(GameSession().GameSocket(), NoSocket);
+  EXPECT_FALSE(GameSession().Listening());
+  EXPECT_FALSE(GameSession().GameSocketOpen());
   EXPECT_TRUE(Status().Disconnected);
 }
 
@@ -63,7 +63,7 @@ TEST_F(FlowTest, HostWithoutSettingsOffersTheDefaultNameAndCancels) {
   ExpectDialog(script.Seen()[0], "input", kNameCaption, kNamePrompt, "Mr.Unknown");
   ExpectStillInMainWindow();
   EXPECT_FALSE(QFile::exists("ini.txt"));
-  EXPECT_EQ(State().Port, DefaultPort);
+  EXPECT_EQ(GameSession().Port(), DefaultPort);
 }
 
 TEST_F(FlowTest, JoinWithoutSettingsOffersTheDefaultsAndFailsToConnect) {
@@ -92,7 +92,7 @@ TEST_F(FlowTest, JoinWithoutSettingsOffersTheDefaultsAndFailsToConnect) {
     QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
     ASSERT_EQ(script.Seen().size(), 3u);
     ExpectDialog(script.Seen()[2], "message", "Velmora", U("Не могу создать клиента!"));
-    EXPECT_EQ(State().PeerAddress, "255.255.255.255");
+    EXPECT_EQ(GameSession().PeerAddress(), "255.255.255.255");
     ExpectStillInMainWindow();
   }
   EXPECT_FALSE(QFile::exists("ini.txt"));
@@ -121,7 +121,7 @@ TEST_F(FlowTest, HostWritesTheSettingsAndGreetsTheJoiner) {
   EXPECT_EQ(FormPrepareGame->size(), QSize(574, TFormPrepareGame::ClientHeight));
   EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::CrossCursor);
   EXPECT_TRUE(Status().MyTurn);
-  EXPECT_EQ(State().PlayerName, W("Пётр"));
+  EXPECT_EQ(GameSession().PlayerName(), W("Пётр"));
   // The address as read; the port as read.
   EXPECT_EQ(ReadFile("ini.txt"), W("//Configures (gamer name;ip;port)\r\nПётр\r\n10.0.0.7\r\n") + port + "\r\n");
   // While it waits, the host is told where the opponent finds it.
@@ -162,7 +162,7 @@ TEST_F(FlowTest, JoinConnectsSendsTheNameAndSavesTheAddressEntered) {
   ASSERT_TRUE(FormPrepareGame->isVisible());
   EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::WaitCursor);
   EXPECT_FALSE(Status().MyTurn);
-  EXPECT_EQ(State().PeerAddress, "127.0.0.1");
+  EXPECT_EQ(GameSession().PeerAddress(), "127.0.0.1");
   EXPECT_EQ(ReadFile("ini.txt"),
             W(("//Configures (gamer name;ip;port)\r\nКоля\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n").c_str()));
   EXPECT_TRUE(LogLines().isEmpty());  // the joiner's log gets nothing from the handshake
@@ -212,8 +212,8 @@ TEST_F(FlowTest, PortZeroIsRefusedBeforeAnyDialogOrSocket) {
       EXPECT_EQ(script.Seen()[0].Kind, "message");
       EXPECT_TRUE(script.Seen()[0].Label.contains(U("«ini.txt»"))) << script.Seen()[0].Label.toStdString();
       EXPECT_TRUE(script.Seen()[0].Label.contains(U("четвёртой строке")));
-      EXPECT_EQ(GameSession().ListenSocket(), NoSocket);
-      EXPECT_EQ(GameSession().GameSocket(), NoSocket);
+      EXPECT_FALSE(GameSession().Listening());
+      EXPECT_FALSE(GameSession().GameSocketOpen());
       ExpectStillInMainWindow();
     }
     EXPECT_EQ(ReadFile("ini.txt"), settings);
@@ -265,7 +265,7 @@ TEST_F(FlowTest, UnreadableSettingsEndTheActionBeforeAnyDialog) {
     EXPECT_EQ(script.Seen()[0].Kind, "message");
     EXPECT_TRUE(script.Seen()[0].Label.contains("ini.txt")) << script.Seen()[0].Label.toStdString();
     EXPECT_TRUE(script.Seen()[0].Label.contains("-38517")) << script.Seen()[0].Label.toStdString();
-    EXPECT_EQ(State().Port, 0u);
+    EXPECT_EQ(GameSession().Port(), 0u);
     ExpectStillInMainWindow();
   }
 }

@@ -36,8 +36,8 @@ std::pair<int, int> ReadBomb(TPeer& peer) {
 }
 
 bool EnemyOpened(int x, int y) {
-  std::lock_guard<std::mutex> lock(State().MapLock);
-  return State().EnemyMap.Opened[x][y];
+  std::lock_guard<std::mutex> lock(GameSession().MapLock());
+  return GameSession().EnemyMap().Opened[x][y];
 }
 
 TEST_F(GameTest, HostStartsFirstThenFiresByTheRules) {
@@ -248,7 +248,7 @@ TEST_F(GameTest, ChatBothWays) {
   // The opponent leaves: the line, then sending fails and the input stays.
   ASSERT_TRUE(peer.Send("EXIT"));
   ASSERT_TRUE(WaitFor([&] { return LogLines().last() == U("Оппонент вышел из игры."); }));
-  ASSERT_TRUE(WaitFor([&] { return GameSession().GameSocket() == NoSocket; }));
+  ASSERT_TRUE(WaitFor([&] { return !GameSession().GameSocketOpen(); }));
   input.setPlainText(U("ещё"));
   const int failedBeeps = Beeps.load();
   QTest::mouseClick(FormPrepareGame->BitBtn4, Qt::LeftButton);

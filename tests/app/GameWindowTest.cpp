@@ -77,8 +77,8 @@ std::pair<int, int> ReadBomb(TPeer& peer) {
 }
 
 bool EnemyCellIs(int x, int y, TShipBlokState state) {
-  std::lock_guard<std::mutex> lock(State().MapLock);
-  return State().EnemyMap.Cell(x, y) == state;
+  std::lock_guard<std::mutex> lock(GameSession().MapLock());
+  return GameSession().EnemyMap().Cell(x, y) == state;
 }
 
 // The middle pixel of a glyph, and of a cell on the opponent's board as shown.
@@ -210,7 +210,7 @@ TEST_F(GameWindow, FocusGoesBackToTheInputAfterAClickOnSend) {
     SCOPED_TRACE(connected ? "sent" : "not sent");
     if (!connected) {
       ASSERT_TRUE(peer.Send("EXIT"));
-      ASSERT_TRUE(WaitFor([&] { return GameSession().GameSocket() == NoSocket; }));
+      ASSERT_TRUE(WaitFor([&] { return !GameSession().GameSocketOpen(); }));
     }
     input.setPlainText(U("раз"));
     input.moveCursor(QTextCursor::End);
@@ -238,13 +238,13 @@ TEST_F(GameWindow, CancelLeavesAtOnceWhileWaitingForAJoiner) {
     QTest::mouseClick(FormMain->BitBtn1, Qt::LeftButton);
   }
   ASSERT_TRUE(FormPrepareGame->isVisible());
-  ASSERT_NE(GameSession().ListenSocket(), NoSocket);
+  ASSERT_TRUE(GameSession().Listening());
   TDialogScript none;
   QTest::keyClick(FormPrepareGame->focusWidget(), Qt::Key_Return);
   EXPECT_TRUE(none.Seen().empty());
   EXPECT_FALSE(FormPrepareGame->isVisible());
   EXPECT_TRUE(FormMain->isVisible());
-  EXPECT_EQ(GameSession().ListenSocket(), NoSocket);
+  EXPECT_FALSE(GameSession().Listening());
 }
 
 TEST_F(GameWindow, CancelAsksWhileConnectedAndAStrayKeyKeepsTheGame) {
@@ -275,7 +275,7 @@ TEST_F(GameWindow, CancelAsksWhileConnectedAndAStrayKeyKeepsTheGame) {
     EXPECT_EQ(script.Seen()[0].Kind, "message");
     EXPECT_EQ(script.Seen()[0].Label, U("Покинуть игру?"));
     EXPECT_TRUE(FormPrepareGame->isVisible());
-    EXPECT_NE(GameSession().GameSocket(), NoSocket);
+    EXPECT_TRUE(GameSession().GameSocketOpen());
   }
 
   // "Нет" clicked: still in the game, and nothing went to the opponent but
@@ -698,9 +698,9 @@ void HostAsPetya() {
 
 // Another copy of the game (a session of this process) joins the window's game as «Ёж».
 bool JoinAsEzh(TSession& opponent) {
-  opponent.State.PlayerName = W("Ёж");
-  opponent.State.PeerAddress = "127.0.0.1";
-  opponent.State.Port = GameSession().ListeningPort();
+  opponent.SetPlayerName(W("Ёж"));
+  opponent.SetPeerAddress("127.0.0.1");
+  opponent.SetPort(GameSession().ListeningPort());
   return opponent.ConnectToServer();
 }
 
@@ -801,8 +801,8 @@ TEST_F(GameWindow, AFairSinkingIsShownOnTheBoardAsTheStatusLineTellsIt) {
   // A ship of one cell of the opponent's.
   int sx = 0, sy = 0;
   {
-    std::lock_guard<std::mutex> lock(opponent.State.MapLock);
-    const TGameMap& fleet = opponent.State.OwnMap;
+    std::lock_guard<std::mutex> lock(opponent.MapLock());
+    const TGameMap& fleet = opponent.OwnMap();
     const auto ship = [&](int x, int y) { return OnBoard(x, y) && fleet.Cell(x, y) == sbsYes; };
     for (int x = 1; x <= BoardSize && sx == 0; ++x)
       for (int y = 1; y <= BoardSize && sx == 0; ++y)

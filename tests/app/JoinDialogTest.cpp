@@ -135,7 +135,7 @@ TEST_F(JoinDialogTest, TheJoinFlowOffersTheAddressAndTakesWhatIsTyped) {
   ASSERT_TRUE(peer.Accept());
   EXPECT_EQ(peer.ReadText(), "Vlm 1.0");
   EXPECT_EQ(peer.ReadText(), W("Коля"));
-  EXPECT_EQ(State().PeerAddress, "127.0.0.1");
+  EXPECT_EQ(GameSession().PeerAddress(), "127.0.0.1");
   ASSERT_TRUE(FormPrepareGame->isVisible());
 }
 
@@ -252,8 +252,8 @@ TEST_F(JoinDialogVeth, TheProgramsHostIsListedUntilAJoinerComes) {
 
 TEST_F(JoinDialogVeth, AGameChosenFromTheListIsJoined) {
   TSession host;
-  host.State.Port = kPort;
-  host.State.PlayerName = W("Капитан");
+  host.SetPort(kPort);
+  host.SetPlayerName(W("Капитан"));
   ASSERT_TRUE(host.StartServer());
   WriteFile("ini.txt", W("//\r\nКоля\r\n255.255.255.255\r\n38517\r\n"));
 
@@ -272,7 +272,7 @@ TEST_F(JoinDialogVeth, AGameChosenFromTheListIsJoined) {
   QTest::mouseClick(FormMain->BitBtn2, Qt::LeftButton);
   ASSERT_TRUE(script.Done());
   ASSERT_TRUE(FormPrepareGame->isVisible());
-  EXPECT_EQ(State().PeerAddress, "10.77.0.1");
+  EXPECT_EQ(GameSession().PeerAddress(), "10.77.0.1");
   EXPECT_EQ(ReadFile("ini.txt"), W("//Configures (gamer name;ip;port)\r\nКоля\r\n10.77.0.1\r\n38517\r\n"));
 
   // The host greets the joiner by name and its game is no longer on offer.

@@ -25,6 +25,7 @@
 #include "GameFlow.h"
 #include "Protocol.h"
 #include "Session.h"
+#include "SessionUnderTest.h"
 #include "TextBlock.h"
 
 namespace {
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // One session for every input, as a program keeps one across its games;
   // each input is a new game on it.
-  static TSession session;
+  static TSessionUnderTest session;
   TGameState& state = session.State;
   state.PlayerName = "P";
   session.DriveOver(transport, host);

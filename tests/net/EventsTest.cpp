@@ -95,8 +95,8 @@ struct TSide {
 struct TDrivenPair {
   TSide A, B;
   TDrivenPair() {
-    A.Session.State.PlayerName = "A";
-    B.Session.State.PlayerName = "B";
+    A.Session.SetPlayerName("A");
+    B.Session.SetPlayerName("B");
     A.Session.DriveOver(A.Out, true);
     B.Session.DriveOver(B.Out, false);
   }
@@ -250,8 +250,8 @@ TEST(Events, TheSessionRefusesWhatWouldBreakAGame) {
   const int sends = p.A.Out.Sends;
   TGameMap before{};
   {
-    std::lock_guard<std::mutex> lock(a.State.MapLock);
-    before = a.State.OwnMap;
+    std::lock_guard<std::mutex> lock(a.MapLock());
+    before = a.OwnMap();
   }
   // After Start: no second Start, no new fleet, no fleet by hand.
   const TActionOutcome again = a.PressStart();
@@ -261,8 +261,8 @@ TEST(Events, TheSessionRefusesWhatWouldBreakAGame) {
   EXPECT_FALSE(a.PlaceFleet(FleetOf(9)));
   EXPECT_EQ(p.A.Out.Sends, sends) << "nothing went out";
   {
-    std::lock_guard<std::mutex> lock(a.State.MapLock);
-    EXPECT_EQ(std::memcmp(&before, &a.State.OwnMap, sizeof before), 0) << "the fleet that went out stays";
+    std::lock_guard<std::mutex> lock(a.MapLock());
+    EXPECT_EQ(std::memcmp(&before, &a.OwnMap(), sizeof before), 0) << "the fleet that went out stays";
   }
 
   ASSERT_TRUE(p.B.Session.Generate(3));
@@ -294,7 +294,7 @@ TEST(Events, TheSessionRefusesWhatWouldBreakAGame) {
   while (x == wx && y == wy) ++y;
   EXPECT_EQ(a.Fire(x, y), TShotOutcome::NotSent);
   EXPECT_TRUE(a.MayFire());
-  EXPECT_FALSE(a.State.EnemyMap.Opened[x][y]);
+  EXPECT_FALSE(a.EnemyMap().Opened[x][y]);
   EXPECT_EQ(p.A.Told(), (std::vector<std::string>{"not sent " + std::to_string(x) + "," + std::to_string(y)}));
   // One cut on its way ends the connection.
   p.A.Out.FailAt = p.A.Out.Sends + 1;

@@ -21,6 +21,7 @@
 #include "FleetEdit.h"
 #include "NetTestKit.h"
 #include "Session.h"
+#include "SessionUnderTest.h"
 #include "TextBlock.h"
 #include "Texts.h"
 
@@ -71,14 +72,14 @@ TMessage Message(TCommand command, const TBlock& payload = {}) {
 
 // Host A is the session; the test is joiner B, by hand.
 struct THandPlayed {
-  TSession A;
+  TSessionUnderTest A;
   TOutbox Out;
   TLineTaker Log;
   std::vector<TGameEvent> Events;
   std::vector<TCommand> Sent;  // every command A sent, in order
 
   THandPlayed() {
-    A.State.PlayerName = "A";
+    A.SetPlayerName("A");
     A.SetEventListener([this](const TGameEvent& e) { Events.push_back(e); });
     A.DriveOver(Out, true, true);
   }
@@ -153,8 +154,8 @@ TEST(Fair, AnHonestRoundKeepsEachFleetWithItsOwnerUntilTheReveal) {
     ASSERT_NO_FATAL_FAILURE(p.Begin(Committed(), salt));
     TGameMap b = Committed();
     {
-      std::lock_guard<std::mutex> lock(p.A.State.MapLock);
-      EXPECT_TRUE(CellsOf(p.A.State.EnemyMap, sbsYes).empty()) << "A knows nothing of B's fleet";
+      std::lock_guard<std::mutex> lock(p.A.MapLock());
+      EXPECT_TRUE(CellsOf(p.A.EnemyMap(), sbsYes).empty()) << "A knows nothing of B's fleet";
     }
     if (aWins) {
       for (const auto& [x, y] : CellsOf(Committed(), sbsYes)) ASSERT_NO_FATAL_FAILURE(p.ShootAt(x, y, b));
@@ -176,8 +177,8 @@ TEST(Fair, AnHonestRoundKeepsEachFleetWithItsOwnerUntilTheReveal) {
     EXPECT_EQ(p.A.Score().Own + p.A.Score().Opponent, 1);
     // The revealed ships stand on A's picture of B's board, as in the plain game.
     {
-      std::lock_guard<std::mutex> lock(p.A.State.MapLock);
-      for (const auto& [x, y] : CellsOf(Committed(), sbsYes)) EXPECT_NE(p.A.State.EnemyMap.Cell(x, y), sbsNone);
+      std::lock_guard<std::mutex> lock(p.A.MapLock());
+      for (const auto& [x, y] : CellsOf(Committed(), sbsYes)) EXPECT_NE(p.A.EnemyMap().Cell(x, y), sbsNone);
     }
     EXPECT_EQ(std::count(p.Sent.begin(), p.Sent.end(), TCommand::Map), 0) << "no fleet ever went out whole";
     EXPECT_TRUE(p.A.MayOfferAgain());

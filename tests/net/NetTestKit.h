@@ -24,6 +24,7 @@
 #include "FleetEdit.h"
 #include "RawPeer.h"
 #include "Session.h"
+#include "SessionUnderTest.h"
 #include "Socket.h"
 #include "TextBlock.h"
 
@@ -52,7 +53,7 @@ class TLineTaker final : public TReceiveSink {
 // cells, hits already taken): Start takes only a legal fleet, so a legal
 // one stands on the board while Start sends it, and the test's board is put
 // back once it has gone. The opponent then fires at the test's board.
-inline TActionOutcome PressStartOnBoard(TSession& session) {
+inline TActionOutcome PressStartOnBoard(TSessionUnderTest& session) {
   TGameState& s = session.State;
   TGameMap board{};
   {
@@ -272,7 +273,7 @@ class NetTest : public ::testing::Test {
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
   }
 
-  TSession Session;
+  TSessionUnderTest Session;
   TGameState& S = Session.State;
   std::atomic<int> Beeps{0};
   std::atomic<int> Victories{0};

@@ -31,12 +31,12 @@ using namespace nettest;
 bool HasWinner(TGameEnd end) { return end == TGameEnd::Won || end == TGameEnd::Lost; }
 
 struct TCopy {
-  TSession Session;
+  TSessionUnderTest Session;
   std::optional<TTimer> Timer;
   std::atomic<int> Broken{0}, Resumed{0}, Lost{0}, OwnShots{0}, OpponentShots{0}, Fired{0};
 
   explicit TCopy(const char* name) {
-    Session.State.PlayerName = name;
+    Session.SetPlayerName(name);
     Session.SetEventListener([this](const TGameEvent& e) {
       switch (e.Kind) {
         case TEventKind::ConnectionBroken:
@@ -88,8 +88,8 @@ void Connect(TCopy& host, TCopy& joiner, std::chrono::milliseconds resume) {
     c->Session.SetBounds(bounds);
   }
   ASSERT_TRUE(host.Session.StartServerLocal());
-  joiner.Session.State.PeerAddress = "127.0.0.1";
-  joiner.Session.State.Port = host.Session.ListeningPort();
+  joiner.Session.SetPeerAddress("127.0.0.1");
+  joiner.Session.SetPort(host.Session.ListeningPort());
   ASSERT_TRUE(joiner.Session.ConnectToServer());
   ASSERT_TRUE(WaitUntil([&] {
     return host.Session.PlayMode() == TPlayMode::Fair && joiner.Session.PlayMode() == TPlayMode::Fair;

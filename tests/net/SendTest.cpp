@@ -15,6 +15,7 @@
 #include "Connection.h"
 #include "NetTestKit.h"
 #include "Texts.h"
+#include "SessionUnderTest.h"
 
 namespace {
 
@@ -345,9 +346,9 @@ TEST_F(NetTest, ACutSendEndsTheConnectionAsLostOnBothSides) {
   ASSERT_GT(capacity, 4);
   TLocalPair pair;
   ASSERT_TRUE(Session.ServeListeningSocket(pair.Listener));
-  TSession joiner;
+  TSessionUnderTest joiner;
   TTimer joinerTimer(joiner);
-  joiner.State.PlayerName = "J";
+  joiner.SetPlayerName("J");
   ASSERT_TRUE(joiner.JoinOverSocket(pair.Connect()));
   ASSERT_TRUE(Timer->WaitForLines(2));
   // The joiner's thread takes the first line and waits with it: from now on

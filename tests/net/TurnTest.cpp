@@ -16,6 +16,7 @@
 #include "Fleet.h"
 #include "NetTestKit.h"
 #include "Texts.h"
+#include "SessionUnderTest.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(NetTest, AShotRightBehindTheOpponentsFleetWaitsForTheStart) {
 class TwoCopies : public ::testing::Test {
  protected:
   struct TCopy {
-    TSession Session;
+    TSessionUnderTest Session;
     std::atomic<int> Applied{0};  // the opponent's shots applied here (each beeps)
     std::atomic<int> Victories{0};
     std::atomic<int> Fired{0};
@@ -209,10 +210,10 @@ TEST_F(TwoCopies, EveryShotOfAWholeGameLandsOnceInEveryInterleaving) {
     const bool hostStartsFirst = round % 2 == 0;
     Host.Applied = Joiner.Applied = Host.Fired = Joiner.Fired = Host.Victories = Joiner.Victories = 0;
     const std::size_t lines = Host.Timer->Count();
-    Host.Session.State.Port = 0;
+    Host.Session.SetPort(0);
     ASSERT_TRUE(Host.Session.StartServer());
-    Joiner.Session.State.PeerAddress = "127.0.0.1";
-    Joiner.Session.State.Port = Host.Session.ListeningPort();
+    Joiner.Session.SetPeerAddress("127.0.0.1");
+    Joiner.Session.SetPort(Host.Session.ListeningPort());
     ASSERT_TRUE(Joiner.Session.ConnectToServer());
     ASSERT_TRUE(Host.Timer->WaitForLines(lines + 2));  // the joiner is announced
     Host.Session.Generate(static_cast<std::uint64_t>(round) * 2 + 1);
@@ -230,8 +231,8 @@ TEST_F(TwoCopies, EveryShotOfAWholeGameLandsOnceInEveryInterleaving) {
     ASSERT_TRUE((hostEnd == TGameEnd::Won && joinerEnd == TGameEnd::Lost) ||
                 (hostEnd == TGameEnd::Lost && joinerEnd == TGameEnd::Won))
         << "ends " << static_cast<int>(hostEnd) << " " << static_cast<int>(joinerEnd) << "; started "
-        << Host.Session.GameStarted() << Joiner.Session.GameStarted() << ", turn " << Host.Session.State.MyTurn
-        << Joiner.Session.State.MyTurn << ", fired " << Host.Fired << " " << Joiner.Fired << ", applied "
+        << Host.Session.GameStarted() << Joiner.Session.GameStarted() << ", turn " << Host.Session.Status().MyTurn
+        << Joiner.Session.Status().MyTurn << ", fired " << Host.Fired << " " << Joiner.Fired << ", applied "
         << Host.Applied << " " << Joiner.Applied;
     // Every beep of a copy is a shot of the other's, and the winner's victory.
     ASSERT_TRUE(WaitUntil([&] { return Joiner.Applied.load() == Host.Fired.load() + Joiner.Victories.load(); }));
@@ -239,9 +240,9 @@ TEST_F(TwoCopies, EveryShotOfAWholeGameLandsOnceInEveryInterleaving) {
     EXPECT_EQ(Host.Victories + Joiner.Victories, 1);
     // Each copy's picture of the opponent's fleet is the opponent's own board.
     for (auto [shooter, target] : {std::pair{&Host, &Joiner}, std::pair{&Joiner, &Host}}) {
-      std::scoped_lock locks(shooter->Session.State.MapLock, target->Session.State.MapLock);
-      const TGameMap& known = shooter->Session.State.EnemyMap;
-      const TGameMap& own = target->Session.State.OwnMap;
+      std::scoped_lock locks(shooter->Session.MapLock(), target->Session.MapLock());
+      const TGameMap& known = shooter->Session.EnemyMap();
+      const TGameMap& own = target->Session.OwnMap();
       for (int x = 1; x <= BoardSize; ++x) {
         for (int y = 1; y <= BoardSize; ++y) {
           ASSERT_EQ(known.Cell(x, y), own.Cell(x, y)) << x << "," << y;
