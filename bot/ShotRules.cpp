@@ -9,16 +9,7 @@ namespace bot {
 
 TShotKind ShootAt(TGameMap& map, int x, int y) {
   if (map.Opened[x][y]) return TShotKind::Miss;
-  switch (ResolveShot(map, x, y)) {
-    case TShotResult::Miss:
-      return TShotKind::Miss;
-    case TShotResult::Hit:
-      return TShotKind::Hit;
-    case TShotResult::Sunk:
-    case TShotResult::Won:
-      break;
-  }
-  return TShotKind::Sunk;
+  return ResolveShot(map, x, y).Kind;
 }
 
 }  // namespace bot

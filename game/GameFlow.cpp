@@ -59,24 +59,6 @@ TOutgoing WithPayload(const char* word, const TBlock& payload, TOutKind kind = T
   return message;
 }
 
-TShotKind KindOf(TShotResult result) {
-  return result == TShotResult::Miss ? TShotKind::Miss : result == TShotResult::Hit ? TShotKind::Hit : TShotKind::Sunk;
-}
-
-TShotOutcome OutcomeOf(TShotResult result) {
-  switch (result) {
-    case TShotResult::Miss:
-      return TShotOutcome::Miss;
-    case TShotResult::Hit:
-      return TShotOutcome::Hit;
-    case TShotResult::Sunk:
-      return TShotOutcome::Sunk;
-    case TShotResult::Won:
-      return TShotOutcome::Won;
-  }
-  return TShotOutcome::Refused;
-}
-
 // The dead cells of a board the shooter knows only from answers could
 // still be part of a fleet of the rules: no ship bends, none is longer than
 // four, none touches another even at a corner, and there are at most 20.
@@ -340,23 +322,24 @@ TShotOutcome TGameFlow::Fire(int x, int y) {
     InFlightY_ = y;
     return TShotOutcome::Awaiting;
   }
-  TShotResult result = TShotResult::Miss;
+  TShotResult result;
   TGameEvent shot;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
     result = ::ResolveShot(S_.EnemyMap, x, y);
-    shot = ShotEvent(TEventKind::OwnShot, S_.EnemyMap, x, y, KindOf(result));
+    shot = ShotEvent(TEventKind::OwnShot, S_.EnemyMap, x, y, result.Kind);
   }
-  if (result == TShotResult::Miss || result == TShotResult::Won) S_.MyTurn = false;
-  if (result == TShotResult::Won) {
+  const bool miss = result.Kind == TShotKind::Miss;
+  if (miss || result.Last) S_.MyTurn = false;
+  if (result.Last) {
     EndAs(TGameEnd::Won);
     shot.End = TGameEnd::Won;
   }
   shot.OwnTurn = S_.MyTurn;
   Events_.Emit(std::move(shot));
-  if (result == TShotResult::Won) Events_.Emit(GameOverEvent());
-  if (result == TShotResult::Miss) Events_.Emit(TurnEvent(false));
-  return OutcomeOf(result);
+  if (result.Last) Events_.Emit(GameOverEvent());
+  if (miss) Events_.Emit(TurnEvent(false));
+  return TShotOutcome::Of(result);
 }
 
 bool TGameFlow::TakeOwnBoardChange() {
@@ -576,27 +559,26 @@ TStepOutcome TGameFlow::ReceiveBomb(const TBlock& payload) {
   // shot off the board.
   if (!S_.GameStarted || S_.MyTurn || End_ != TGameEnd::None) return {};
   const int x = payload[0], y = payload[1];
-  TIncomingResult result = TIncomingResult::Ignored;
+  TShotResult result;
   TGameEvent shot;
   {
     std::lock_guard<std::mutex> lock(S_.MapLock);
-    result = ApplyIncomingShot(S_.OwnMap, x, y);
-    if (result == TIncomingResult::Ignored) return {};
-    const TShotKind kind = result == TIncomingResult::Miss ? TShotKind::Miss
-                           : IsShipSunk(S_.OwnMap, x, y)   ? TShotKind::Sunk
-                                                           : TShotKind::Hit;
-    shot = ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, kind);
+    const std::optional<TShotResult> applied = ApplyIncomingShot(S_.OwnMap, x, y);
+    if (!applied) return {};
+    result = *applied;
+    shot = ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, result.Kind);
   }
-  if (result == TIncomingResult::Miss) S_.MyTurn = true;  // after the board change
-  if (result == TIncomingResult::Lost) {
+  const bool miss = result.Kind == TShotKind::Miss;
+  if (miss) S_.MyTurn = true;  // after the board change
+  if (result.Last) {
     EndAs(TGameEnd::Lost);
     shot.End = TGameEnd::Lost;
   }
   shot.OwnTurn = S_.MyTurn;
   Events_.Emit(std::move(shot));
-  if (result == TIncomingResult::Miss) Events_.Emit(TurnEvent(true));
+  if (miss) Events_.Emit(TurnEvent(true));
   TStepOutcome outcome;
-  if (result == TIncomingResult::Lost) {
+  if (result.Last) {
     Events_.Emit(GameOverEvent());
     // The beep and the redraw come once both lines have been taken.
     Pending_ = TPending::ShotLanded;

@@ -31,25 +31,43 @@
 #include "Protocol.h"
 #include "Shots.h"
 
-// What became of a shot the player tried to fire.
-enum class TShotOutcome {
+// How a shot the player tried to fire went.
+enum class TFireStatus : std::uint8_t {
+  Resolved,     // it went out whole and was resolved: the outcome's Result tells what it did
+  Awaiting,     // fair play: it went out whole; the defender's answer resolves it (an OwnShot event)
   Ignored,      // no game yet: both fleets have not been exchanged
   NotYourTurn,  // refused (the click handler beeps)
   Refused,      // off the board or a known cell: nothing changed
   NotSent,      // nothing of it went out: nothing changed; the session has beeped,
                 // the caller writes "Ошибка передачи..."
   Cut,          // it went out in part: the connection is lost and says so itself
-  Awaiting,     // fair play: it went out whole; the defender's answer resolves it (an OwnShot event)
-  Miss,
-  Hit,
-  Sunk,
-  Won,          // the last ship cell; the victory hook has run
 };
 
-// The shot went out whole and was resolved.
-inline bool ShotWentOut(TShotOutcome outcome) {
-  return outcome == TShotOutcome::Miss || outcome == TShotOutcome::Hit || outcome == TShotOutcome::Sunk ||
-         outcome == TShotOutcome::Won || outcome == TShotOutcome::Awaiting;
+// What became of a shot the player tried to fire: how it went and, once
+// resolved, what it did (on the last ship cell the victory hook has run).
+struct TShotOutcome {
+  TFireStatus Status = TFireStatus::Ignored;
+  TShotResult Result{};  // Resolved only
+  bool operator==(const TShotOutcome&) const = default;
+
+  static TShotOutcome Of(TShotResult result) { return {TFireStatus::Resolved, result}; }
+  // Each way a shot can go, by name.
+  static const TShotOutcome Ignored, NotYourTurn, Refused, NotSent, Cut, Awaiting, Miss, Hit, Sunk, Won;
+};
+inline constexpr TShotOutcome TShotOutcome::Ignored{TFireStatus::Ignored};
+inline constexpr TShotOutcome TShotOutcome::NotYourTurn{TFireStatus::NotYourTurn};
+inline constexpr TShotOutcome TShotOutcome::Refused{TFireStatus::Refused};
+inline constexpr TShotOutcome TShotOutcome::NotSent{TFireStatus::NotSent};
+inline constexpr TShotOutcome TShotOutcome::Cut{TFireStatus::Cut};
+inline constexpr TShotOutcome TShotOutcome::Awaiting{TFireStatus::Awaiting};
+inline constexpr TShotOutcome TShotOutcome::Miss{TFireStatus::Resolved, {TShotKind::Miss}};
+inline constexpr TShotOutcome TShotOutcome::Hit{TFireStatus::Resolved, {TShotKind::Hit}};
+inline constexpr TShotOutcome TShotOutcome::Sunk{TFireStatus::Resolved, {TShotKind::Sunk}};
+inline constexpr TShotOutcome TShotOutcome::Won{TFireStatus::Resolved, {TShotKind::Sunk, true}};
+
+// The shot went out whole (resolved, or awaiting the defender's answer).
+inline bool ShotWentOut(const TShotOutcome& outcome) {
+  return outcome.Status == TFireStatus::Resolved || outcome.Status == TFireStatus::Awaiting;
 }
 
 // How the two sides play: the plain game sends each fleet whole, as a copy

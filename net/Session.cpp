@@ -519,7 +519,7 @@ void TSession::Leave() {
 
 TShotOutcome TSession::TakeShot(int x, int y) {
   const TShotOutcome outcome = Fire(x, y);
-  if (outcome == TShotOutcome::NotYourTurn) Beep();
+  if (outcome.Status == TFireStatus::NotYourTurn) Beep();
   return outcome;
 }
 
@@ -533,8 +533,8 @@ TShotOutcome TSession::Fire(int x, int y) {
     outcome = Flow_.Fire(x, y);
   });
   // The beeps and the victory dialog outside the lock: the dialog is modal.
-  if (outcome == TShotOutcome::NotSent) Beep();
-  if (outcome == TShotOutcome::Won) {
+  if (outcome.Status == TFireStatus::NotSent) Beep();
+  if (outcome.Result.Last) {
     Beep();
     ShowVictory();
   }

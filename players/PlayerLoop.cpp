@@ -158,13 +158,8 @@ void TPlayerLoop::Handle(const TGameEvent& event) {
       break;
     case TEventKind::OwnShot: {
       ShotAwaited_ = false;
-      TShotOutcome outcome = event.Shot == TShotKind::Miss  ? TShotOutcome::Miss
-                             : event.Shot == TShotKind::Hit ? TShotOutcome::Hit
-                                                            : TShotOutcome::Sunk;
-      if (event.End == TGameEnd::Won) {
-        outcome = TShotOutcome::Won;
-        Result_ = TPlayerResult::Won;
-      }
+      const TShotOutcome outcome = TShotOutcome::Of({event.Shot, event.End == TGameEnd::Won});
+      if (outcome.Result.Last) Result_ = TPlayerResult::Won;
       Observer_.OnShot(event.X, event.Y, outcome);
       break;
     }
@@ -358,13 +353,14 @@ void TPlayerLoop::FireAt(int x, int y) {
   ++Shots_;
   // A shot that went out, or could not, is told by the session's events in
   // its place; a refused one changed nothing and is told here.
-  if (outcome == TShotOutcome::Ignored || outcome == TShotOutcome::NotYourTurn || outcome == TShotOutcome::Refused) {
+  const TFireStatus status = outcome.Status;
+  if (status == TFireStatus::Ignored || status == TFireStatus::NotYourTurn || status == TFireStatus::Refused) {
     Observer_.OnShot(x, y, outcome);
     return;
   }
   // In a fair game the defender's answer resolves it: its event comes in
   // a later pass, and no other shot may go meanwhile.
-  if (outcome == TShotOutcome::Awaiting) {
+  if (outcome.Status == TFireStatus::Awaiting) {
     ShotAwaited_ = true;
     return;
   }

@@ -12,20 +12,19 @@
 
 namespace players {
 
-inline std::vector<std::string> ShotLines(int x, int y, TShotOutcome outcome) {
-  std::string fire = "FIRE " + std::to_string(x) + " " + std::to_string(y);
-  switch (outcome) {
-    case TShotOutcome::Miss:
+inline std::vector<std::string> ShotLines(int x, int y, const TShotOutcome& outcome) {
+  const std::string fire = "FIRE " + std::to_string(x) + " " + std::to_string(y);
+  if (outcome.Status != TFireStatus::Resolved) return {fire + " REFUSED"};
+  switch (outcome.Result.Kind) {
+    case TShotKind::Miss:
       return {fire + " MISS"};
-    case TShotOutcome::Hit:
+    case TShotKind::Hit:
       return {fire + " HIT"};
-    case TShotOutcome::Sunk:
-      return {fire + " SUNK"};
-    case TShotOutcome::Won:
-      return {fire + " SUNK", "WIN"};
-    default:
-      return {fire + " REFUSED"};
+    case TShotKind::Sunk:
+      break;
   }
+  if (outcome.Result.Last) return {fire + " SUNK", "WIN"};
+  return {fire + " SUNK"};
 }
 
 }  // namespace players

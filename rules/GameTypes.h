@@ -21,6 +21,14 @@ enum TShipBlokState : std::uint8_t {
 // known board).
 enum class TShotKind : std::uint8_t { Miss, Hit, Sunk };
 
+// What one shot did to a fleet: its kind, and whether it took the fleet's
+// last ship cell (the shooter has won, the target has lost).
+struct TShotResult {
+  TShotKind Kind = TShotKind::Miss;
+  bool Last = false;
+  bool operator==(const TShotResult&) const = default;
+};
+
 inline constexpr int BoardSize = 10;
 
 // The fleet of the rules: the lengths of its ten ships, longest first (the

@@ -56,19 +56,21 @@ bool AllShipsDead(const TGameMap& map) { return DeadCells(map) == FleetCells; }
 
 TShotResult ResolveShot(TGameMap& enemy, int x, int y) {
   enemy.Opened[x][y] = true;
-  if (enemy.Cell(x, y) != sbsYes) return TShotResult::Miss;
+  if (enemy.Cell(x, y) != sbsYes) return {};
   enemy.Cell(x, y) = sbsDead;
-  if (!IsShipSunk(enemy, x, y)) return TShotResult::Hit;
+  if (!IsShipSunk(enemy, x, y)) return {TShotKind::Hit};
   MarkAroundSunkShip(enemy, x, y);
-  return AllShipsDead(enemy) ? TShotResult::Won : TShotResult::Sunk;
+  return {TShotKind::Sunk, AllShipsDead(enemy)};
 }
 
-TIncomingResult ApplyIncomingShot(TGameMap& own, int x, int y) {
-  if (!OnBoard(x, y)) return TIncomingResult::Ignored;
+std::optional<TShotResult> ApplyIncomingShot(TGameMap& own, int x, int y) {
+  if (!OnBoard(x, y)) return std::nullopt;
   own.Opened[x][y] = true;
-  if (own.Cell(x, y) != sbsYes) return TIncomingResult::Miss;
+  if (own.Cell(x, y) != sbsYes) return TShotResult{};
   own.Cell(x, y) = sbsDead;
-  return AllShipsDead(own) ? TIncomingResult::Lost : TIncomingResult::Hit;
+  // The ship's other cells are intact and unopened on the own board until hit.
+  if (!IsShipSunk(own, x, y)) return TShotResult{TShotKind::Hit};
+  return TShotResult{TShotKind::Sunk, AllShipsDead(own)};
 }
 
 int ShipCellsThrough(const TGameMap& map, int x, int y, std::array<TBoardCell, 4>& cells) {

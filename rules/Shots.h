@@ -7,31 +7,21 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "GameTypes.h"
 
-// The shooter's side, on the opponent's board.
-enum class TShotResult {
-  Miss,  // water (or anything but an intact ship cell): the turn passes
-  Hit,   // a ship cell, the ship still afloat: the turn stays
-  Sunk,  // the ship's last cell: the ship and the water around it are opened
-  Won,   // the 20th dead cell: sunk, and the game is won
-};
-
-// Opens (x, y), both 1..10 and not opened yet, and resolves it.
+// The shooter's side, on the opponent's board: opens (x, y), both 1..10 and
+// not opened yet, and resolves it. A hit keeps the turn, a miss (water, or
+// anything but an intact ship cell) passes it; a sunk ship has the water
+// around it opened.
 TShotResult ResolveShot(TGameMap& enemy, int x, int y);
 
-// The target's side, on the own board.
-enum class TIncomingResult {
-  Ignored,  // a coordinate outside 1..10: nothing changes
-  Miss,     // the turn comes to the target
-  Hit,      // a ship cell is dead now; the shooter fires again
-  Lost,     // the 20th dead cell: the game is lost
-};
-
-// Records the opponent's shot at (x, y), any bytes 0..255. Only the cell fired
-// at is opened; nothing around a sunk ship is.
-TIncomingResult ApplyIncomingShot(TGameMap& own, int x, int y);
+// The target's side, on the own board: records the opponent's shot at
+// (x, y), any bytes 0..255. Only the cell fired at is opened; nothing
+// around a sunk ship is. Nothing at all (nullopt) for a coordinate outside
+// 1..10.
+std::optional<TShotResult> ApplyIncomingShot(TGameMap& own, int x, int y);
 
 // True when no intact, unopened cell of the ship through (x, y) is left.
 // Walks up to three cells each way, over dead cells, stopping at water.

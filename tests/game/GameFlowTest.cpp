@@ -390,7 +390,7 @@ struct TPair {
   void Start(TCopy& c) { ASSERT_EQ(c.Flow.Start(true).Sent, TSendResult::Sent); }
   TShotOutcome Fire(TCopy& c, int x, int y) {
     const TShotOutcome outcome = c.Flow.Fire(x, y);
-    EXPECT_TRUE(ShotWentOut(outcome)) << "refused: " << static_cast<int>(outcome);
+    EXPECT_TRUE(ShotWentOut(outcome)) << "refused: " << static_cast<int>(outcome.Status);
     return outcome;
   }
   TAgainResult Offer(TCopy& c) { return c.Flow.OfferAgain(); }

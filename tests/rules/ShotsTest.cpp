@@ -78,48 +78,56 @@ TEST_F(ShotsTest, ResolveShotTellsMissHitSunkAndTheWin) {
   for (int x = 1; x <= BoardSize && dead < 18; x += 2)
     for (int y = 1; y <= 4 && dead < 18; ++y, ++dead) Board.Cell(x, y) = sbsDead;
   Ship(5, 8, 2, true);
-  EXPECT_EQ(ResolveShot(Board, 9, 9), TShotResult::Miss);
+  EXPECT_EQ(ResolveShot(Board, 9, 9), TShotResult{TShotKind::Miss});
   EXPECT_TRUE(Board.Opened[9][9]);
-  EXPECT_EQ(ResolveShot(Board, 5, 8), TShotResult::Hit);
+  EXPECT_EQ(ResolveShot(Board, 5, 8), TShotResult{TShotKind::Hit});
   EXPECT_EQ(Board.Cell(5, 8), sbsDead);
   EXPECT_FALSE(Board.Opened[4][8]) << "nothing around a ship still afloat";
-  EXPECT_EQ(ResolveShot(Board, 6, 8), TShotResult::Won);
+  EXPECT_EQ(ResolveShot(Board, 6, 8), (TShotResult{TShotKind::Sunk, true})) << "sunk, and the last ship cell";
   EXPECT_TRUE(Board.Opened[4][7] && Board.Opened[7][9]) << "the water around the sunk ship";
 
   Board = TGameMap{};
   Ship(2, 2, 1, true);
-  EXPECT_EQ(ResolveShot(Board, 2, 2), TShotResult::Sunk);
+  EXPECT_EQ(ResolveShot(Board, 2, 2), TShotResult{TShotKind::Sunk});
 }
 
-// The target's side: what the opponent's shot does to the own board.
+// The target's side: what the opponent's shot does to the own board. A
+// two-cell ship stands at (3, 7)-(4, 7) unless the case says otherwise.
 TEST_F(ShotsTest, ApplyIncomingShotTable) {
+  using TResult = std::optional<TShotResult>;
   struct Case {
     int x, y;
     TShipBlokState before, after;
-    TIncomingResult result;
+    TResult result;
   };
+  const TResult miss = TShotResult{TShotKind::Miss}, hit = TShotResult{TShotKind::Hit};
   const Case cases[] = {
-      {3, 7, sbsNone, sbsNone, TIncomingResult::Miss},    // the turn comes to the target
-      {3, 7, sbsYes, sbsDead, TIncomingResult::Hit},      // the shooter fires again
-      {3, 7, sbsDead, sbsDead, TIncomingResult::Miss},    // a dead cell counts as a miss
-      {0, 7, sbsYes, sbsYes, TIncomingResult::Ignored},   // off the board: nothing at all
-      {3, 11, sbsYes, sbsYes, TIncomingResult::Ignored},
-      {255, 255, sbsYes, sbsYes, TIncomingResult::Ignored},
+      {3, 7, sbsNone, sbsNone, miss},        // the turn comes to the target
+      {3, 7, sbsYes, sbsDead, hit},          // the shooter fires again
+      {3, 7, sbsDead, sbsDead, miss},        // a dead cell counts as a miss
+      {0, 7, sbsYes, sbsYes, std::nullopt},  // off the board: nothing at all
+      {3, 11, sbsYes, sbsYes, std::nullopt},
+      {255, 255, sbsYes, sbsYes, std::nullopt},
   };
   for (const Case& c : cases) {
     Board = TGameMap{};
+    Board.Cell(4, 7) = sbsYes;
     const int cx = c.x >= 1 && c.x <= 10 ? c.x : 3, cy = c.y >= 1 && c.y <= 10 ? c.y : 7;
     Board.Cell(cx, cy) = c.before;
     EXPECT_EQ(ApplyIncomingShot(Board, c.x, c.y), c.result) << c.x << "," << c.y;
     EXPECT_EQ(Board.Cell(cx, cy), c.after) << c.x << "," << c.y;
-    EXPECT_EQ(Board.Opened[cx][cy], c.result != TIncomingResult::Ignored) << c.x << "," << c.y;
+    EXPECT_EQ(Board.Opened[cx][cy], c.result.has_value()) << c.x << "," << c.y;
   }
-  // The 20th dead cell loses the game; only the cell fired at is opened.
+  // The ship's last intact cell sinks it: only the cell fired at is opened.
+  EXPECT_EQ(ApplyIncomingShot(Board, 3, 7), hit);
+  EXPECT_EQ(ApplyIncomingShot(Board, 4, 7), TResult(TShotResult{TShotKind::Sunk}));
+  EXPECT_FALSE(Board.Opened[5][7]) << "nothing around a sunk ship on the own board";
+  // The 20th dead cell loses the game.
   Board = TGameMap{};
   int cells = 0;
   for (int x = 1; x <= BoardSize && cells < 20; x += 2)
     for (int y = 1; y <= BoardSize && cells < 20; ++y, ++cells) Board.Cell(x, y) = cells < 19 ? sbsDead : sbsYes;
-  EXPECT_EQ(ApplyIncomingShot(Board, 3, 10), TIncomingResult::Lost);
+  EXPECT_EQ(ApplyIncomingShot(Board, 3, 10), TResult(TShotResult{TShotKind::Sunk, true}));
   EXPECT_FALSE(Board.Opened[3][9]);
 }
 
