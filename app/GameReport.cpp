@@ -182,6 +182,8 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
       OwnTurn_ = false;
       Headline_ = event.End == TGameEnd::Won ? "Победа! Весь флот противника потоплен."
                                              : "Поражение: противник потопил весь ваш флот.";
+      // A fair loss stands once the winner's fleet has been checked.
+      RevealAwaited_ = event.Unconfirmed;
       Summarise(now);
       break;
     }
@@ -189,10 +191,12 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
       Headline_ = "Честная игра: флоты скрыты до конца раунда и будут проверены.";
       break;
     case TEventKind::FleetRevealed:
+      RevealAwaited_ = false;
       Headline_ = "Флот противника открыт и проверен: игра была честной.";
       break;
     case TEventKind::OpponentCheated:
       // The round is over and counts as the player's win.
+      RevealAwaited_ = false;
       if (Stage_ != TStage::Over) Summarise(now);
       Stage_ = TStage::Over;
       Ended_ = true;
@@ -213,6 +217,7 @@ bool TGameReport::On(const TGameEvent& event, TClock::time_point now) {
       break;
     case TEventKind::ConnectionLost:
       Suspended_ = false;
+      RevealAwaited_ = false;  // the round stays unconfirmed
       Stage_ = TStage::Gone;
       Headline_ = Cp1251ToUtf8(Texts::ConnectionLost());
       break;
@@ -273,6 +278,7 @@ std::string TGameReport::Todo() const {
       if (!OwnTurn_) return "Ход противника.";
       return FireAgain_ ? "Ваш ход: стреляйте снова." : "Ваш ход: стреляйте по полю противника.";
     case TStage::Over:
+      if (RevealAwaited_) return Summary_ + " Ждём флот противника для проверки; «Отмена» — выход.";
       return Summary_ + " «Ещё раз» — новый раунд, «Отмена» — выход.";
     case TStage::Gone:
       return "«Отмена» — в главное окно.";

@@ -53,6 +53,8 @@ class TGameReport {
   bool OwnTurn() const { return OwnTurn_; }
   // The round has ended (a winner, or a liar caught).
   bool Ended() const { return Ended_; }
+  // A fair round lost whose winner's fleet has not been shown and checked yet.
+  bool RevealAwaited() const { return RevealAwaited_; }
   // A round has begun (through "Ещё раз", either side's) that the window
   // has not shown yet; RoundShown once it has.
   bool RoundPending() const { return RoundPending_; }
@@ -100,6 +102,7 @@ class TGameReport {
   bool FireAgain_ = false;  // the player's last shot hit: the turn stays
   bool Ended_ = false;
   bool RoundPending_ = false;
+  bool RevealAwaited_ = false;  // a fair loss waits for the winner's fleet to be checked
   bool Refused_ = false;  // the headline says why a ship could not stand
   std::string OpponentName_;
   // What just happened, said before what to do now.

@@ -44,7 +44,7 @@ enum class TEventKind : std::uint8_t {
   ShotNotSent,    // the player's shot at X, Y could not go out: nothing changed
   OpponentShot,   // the opponent's shot at the own board: X, Y, Shot, the sunk ship's cells; End Lost when it won
   TurnPassed,     // OwnTurn: the player's turn now, or the opponent's
-  GameOver,       // End (Won or Lost) and the Score with it
+  GameOver,       // End (Won or Lost) and the Score with it; Unconfirmed: a fair loss not counted until the winner's fleet is checked
   AgainOffered,   // another round offered: Own, by the player or by the opponent
   RoundBegun,     // Round, OwnTurn (who fires first), Score
   ChatLine,       // Line (Windows-1251): Own, the player's as it went out, or the opponent's as it came
@@ -53,8 +53,8 @@ enum class TEventKind : std::uint8_t {
   Closed,         // the network side has ended: nothing more comes from this connection
   // Fair play between two copies of Velmora.
   FairPlay,         // agreed: fleets are committed, shots answered by their defender, revealed at the end
-  FleetRevealed,    // the opponent's fleet, revealed at the end, holds up: it stands on its board now
-  OpponentCheated,  // Line (Windows-1251): what was false; End Won and Score: the opponent's loss
+  FleetRevealed,    // the opponent's fleet, revealed at the end, holds up: it stands on its board now; End and Score (a fair loss counts from now)
+  OpponentCheated,  // Line (Windows-1251): what was false, or which fleet was not shown; End Won and Score: the opponent's loss
   // Between two copies of Velmora a broken connection is waited out.
   ConnectionBroken,   // the connection broke; the game waits Seconds for it to come back
   ConnectionResumed,  // it came back: the game goes on where it stood
@@ -75,6 +75,8 @@ struct TGameEvent {
   std::string Line;
   // OwnShot: resolved by the defender's answer (fair play), after Fire had returned.
   bool Answered = false;
+  // GameOver of a fair round lost: the loss counts once the winner's fleet is checked.
+  bool Unconfirmed = false;
   // ConnectionBroken: how long the game waits, from now.
   int Seconds = 0;
 };

@@ -127,6 +127,15 @@ void TGameFlow::ClearFairRound() {
   GameOverOnReveal_ = false;
   RevealSent_ = false;
   RevealChecked_ = false;
+  LieCaught_ = false;
+  LossCounted_ = false;
+  RevealDue_ = TClock::time_point::max();
+}
+
+void TGameFlow::Suspend(bool suspended) {
+  Suspended_ = suspended;
+  // Back on a new connection: the opponent has the whole bound again.
+  if (!suspended && RevealOwed()) RevealDue_ = Now_() + RevealBound_;
 }
 
 bool TGameFlow::Disconnect() {
@@ -357,7 +366,11 @@ void TGameFlow::EndAs(TGameEnd end) {
   if (End_ != TGameEnd::None) return;  // the first end stays
   End_ = end;
   if (end == TGameEnd::Won) ++OwnWins_;
-  if (end == TGameEnd::Lost) ++OpponentWins_;
+  // A fair loss counts once the winner's fleet has been checked.
+  if (end == TGameEnd::Lost && Mode_ != TPlayMode::Fair) {
+    ++OpponentWins_;
+    LossCounted_ = true;
+  }
 }
 
 TFlowStatus TGameFlow::Status() const {
@@ -386,8 +399,25 @@ TFlowStatus TGameFlow::Status() const {
 bool TGameFlow::RevealOut() const { return Mode_ != TPlayMode::Fair || RevealSent_; }
 
 bool TGameFlow::MayOfferAgain() const {
-  // In a fair round the own reveal goes first: an offer must never overtake it.
-  return HasWinner(End_) && !S_.Disconnected && !OfferedByPlayer_ && RevealOut() && !Suspended_;
+  // In a fair round the own reveal goes first (an offer must never overtake
+  // it), and the opponent's must have been checked.
+  return HasWinner(End_) && !S_.Disconnected && !OfferedByPlayer_ && RevealOut() && !RevealOwed() && !Suspended_;
+}
+
+bool TGameFlow::RevealOwed() const {
+  return Mode_ == TPlayMode::Fair && HasWinner(End_) && !RevealChecked_ && !LieCaught_;
+}
+
+TGameFlow::TClock::time_point TGameFlow::NextBound() const {
+  if (S_.Disconnected || Suspended_ || !RevealOwed()) return TClock::time_point::max();
+  return RevealDue_;
+}
+
+TStepOutcome TGameFlow::BoundRanOut() {
+  if (NextBound() > Now_()) return {};
+  RevealDue_ = TClock::time_point::max();
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(RevealBound_).count();
+  return Forfeit(Texts::NoRevealIn(static_cast<int>(seconds)));
 }
 
 bool TGameFlow::OpponentOffersAgain() const { return HasWinner(End_) && OfferedByOpponent_ && !OfferedByPlayer_; }
@@ -424,6 +454,7 @@ TGameEvent TGameFlow::GameOverEvent() const {
   TGameEvent event = EventOf(TEventKind::GameOver);
   event.End = End_;
   event.Score = Score();
+  event.Unconfirmed = End_ == TGameEnd::Lost && !LossCounted_;
   return event;
 }
 
@@ -475,10 +506,15 @@ TStepOutcome TGameFlow::Receive(const TMessage& message) {
       return outcome;
     }
     case TCommand::Exit: {
-      LossUnconfirmed(TGameEnd::OpponentLeft);
+      TStepOutcome outcome;
+      // A fair round's winner that leaves without showing its fleet: the
+      // win cannot be checked, so the round counts as its loss.
+      if (WinnerRevealOwed()) {
+        outcome = Forfeit(Texts::LeftUnrevealed());
+        if (outcome.Then == TStepThen::Lost) return outcome;
+      }
       EndAs(TGameEnd::OpponentLeft);
       Events_.Emit(EventOf(TEventKind::OpponentLeft));
-      TStepOutcome outcome;
       outcome.Lines.push_back(Line<Texts::OpponentLeft>());
       outcome.Then = TStepThen::Stop;
       return outcome;
@@ -609,7 +645,10 @@ TStepOutcome TGameFlow::ReceiveFairBomb(const TBlock& payload) {
     S_.OwnMap.Opened[x][y] = true;
     shot = ShotEvent(TEventKind::OpponentShot, S_.OwnMap, x, y, answer.Kind);
   }
-  if (answer.Last) EndAs(TGameEnd::Lost);
+  if (answer.Last) {
+    EndAs(TGameEnd::Lost);
+    RevealDue_ = Now_() + RevealBound_;  // the winner's fleet is owed
+  }
   TStepOutcome outcome;
   if (!SendForStep(WithPayload(Texts::CmdAnswer, fair::AnswerPayload(answer), TOutKind::Answer), outcome))
     return outcome;
@@ -689,6 +728,7 @@ TStepOutcome TGameFlow::ReceiveAnswer(const TBlock& payload) {
   if (answer.Last) {
     EndAs(TGameEnd::Won);
     shot.End = TGameEnd::Won;
+    RevealDue_ = Now_() + RevealBound_;  // the loser's fleet is owed too
   }
   shot.OwnTurn = S_.MyTurn;
   Events_.Emit(std::move(shot));
@@ -709,6 +749,7 @@ TStepOutcome TGameFlow::ReceiveReveal(const TBlock& payload) {
   // Once a round, after it has a winner.
   if (Mode_ != TPlayMode::Fair || !HasWinner(End_) || RevealChecked_) return {};
   RevealChecked_ = true;
+  RevealDue_ = TClock::time_point::max();
   TGameMap fleet{};
   fair::TSalt salt{};
   if (!fair::DecodeReveal(payload, fleet, salt)) return Cheated(Texts::LieIllegalFleet());
@@ -736,23 +777,35 @@ TStepOutcome TGameFlow::ReceiveReveal(const TBlock& payload) {
       for (int y = 1; y <= BoardSize; ++y)
         if (fleet.Cell(x, y) == sbsYes && S_.EnemyMap.Cell(x, y) != sbsDead) S_.EnemyMap.Cell(x, y) = sbsYes;
   }
-  Events_.Emit(EventOf(TEventKind::FleetRevealed));
+  // The winner's fleet holds up: the loss stands.
+  if (End_ == TGameEnd::Lost && !LossCounted_) {
+    ++OpponentWins_;
+    LossCounted_ = true;
+  }
+  TGameEvent revealed = EventOf(TEventKind::FleetRevealed);
+  revealed.End = End_;
+  revealed.Score = Score();
+  Events_.Emit(std::move(revealed));
   TStepOutcome outcome;
-  outcome.Wake = true;
+  outcome.Wake = true;  // another round may be offered now
   return outcome;
 }
 
-TStepOutcome TGameFlow::Cheated(const std::string& what) {
+TStepOutcome TGameFlow::Cheated(const std::string& what) { return Forfeit(Texts::OpponentCheated(what)); }
+
+TStepOutcome TGameFlow::Forfeit(const std::string& line) {
   // A game that ended without a winner (the opponent left, the connection
   // was lost) stays ended so; any other ends as the opponent's loss,
   // whatever it stood at.
   if (End_ != TGameEnd::None && !HasWinner(End_)) return {};
   ShotInFlight_ = false;
   S_.MyTurn = false;
-  if (End_ == TGameEnd::Lost) --OpponentWins_;
+  if (LossCounted_) --OpponentWins_;
+  LossCounted_ = false;
   if (End_ != TGameEnd::Won) ++OwnWins_;
   End_ = TGameEnd::Won;
-  const std::string line = Texts::OpponentCheated(what);
+  LieCaught_ = true;
+  RevealDue_ = TClock::time_point::max();
   TGameEvent event = EventOf(TEventKind::OpponentCheated);
   event.Line = line;
   event.End = TGameEnd::Won;
@@ -769,20 +822,26 @@ TStepOutcome TGameFlow::Cheated(const std::string& what) {
 }
 
 void TGameFlow::LossUnconfirmed(TGameEnd end) {
-  // A fair round lost, and the winner goes without showing its fleet: the
-  // win cannot be checked, so the round counts as left, not lost.
-  if (Mode_ != TPlayMode::Fair || RevealChecked_ || End_ != TGameEnd::Lost) return;
+  // A fair round lost, and the connection is gone before the winner showed
+  // its fleet: the win cannot be checked, and the loss never counted.
+  if (!WinnerRevealOwed()) return;
   End_ = end;
-  --OpponentWins_;
+  RevealDue_ = TClock::time_point::max();
 }
 
 TStepOutcome TGameFlow::ReceiveAgain() {
   // Only after a game with a winner; otherwise dropped like any unknown
   // command. A repeated offer changes nothing.
   if (!HasWinner(End_) || OfferedByOpponent_) return {};
+  TStepOutcome outcome;
+  // A fair round's winner that offers another round without showing its
+  // fleet: the win cannot be checked, so the round counts as its loss.
+  if (WinnerRevealOwed()) {
+    outcome = Forfeit(Texts::AgainUnrevealed());
+    if (outcome.Then == TStepThen::Lost) return outcome;
+  }
   OfferedByOpponent_ = true;
   Events_.Emit(EventOf(TEventKind::AgainOffered));
-  TStepOutcome outcome;
   outcome.Lines.push_back(Line<Texts::OpponentOffersAgain>());
   if (!OfferedByPlayer_) return outcome;
   BeginRound();

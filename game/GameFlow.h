@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -221,8 +222,9 @@ class TGameFlow {
   // arrived meanwhile must stay.
   void BeginGame();
   // The connection broke and the game waits for it to come back: no shot
-  // and no offer may be made meanwhile (a chat line waits with the rest).
-  void Suspend(bool suspended) { Suspended_ = suspended; }
+  // and no offer may be made meanwhile (a chat line waits with the rest),
+  // and no bound on the opponent runs (each starts again when it is back).
+  void Suspend(bool suspended);
   bool Suspended() const { return Suspended_; }
 
   // ---- finding out whether both sides play fair ----
@@ -291,6 +293,25 @@ class TGameFlow {
   // through OwnBoardDrawn).
   bool TakeOwnBoardChange();
 
+  // ---- bounds on the opponent ----
+  //
+  // In a fair round that has a winner, each side shows its fleet (REVEAL)
+  // at once; a loss counts only once the winner's fleet has been checked.
+  // A side that has not shown it within the reveal bound of the round's
+  // end, while the connection stands, loses the round; so does a winner
+  // that leaves or offers another round first. A connection lost for good
+  // before it leaves the round unconfirmed.
+
+  using TClock = std::chrono::steady_clock;
+  // The clock the bounds are measured by (a test sets its own).
+  void SetClock(TClock::time_point (*now)()) { Now_ = now; }
+  void SetRevealBound(TClock::duration bound) { RevealBound_ = bound; }
+  // When the next bound runs out; TClock::time_point::max() when none runs.
+  TClock::time_point NextBound() const;
+  // An input like a message: the time is up for what NextBound named (an
+  // early call decides nothing).
+  TStepOutcome BoundRanOut();
+
   // ---- the receiving side ----
 
   // Applies one received message: first what it decides of the mode (an
@@ -326,8 +347,16 @@ class TGameFlow {
   TOutgoing RevealMessage() const;
   // The opponent lied: the round ends as its loss, with `what` in the line.
   TStepOutcome Cheated(const std::string& what);
-  // A fair round lost whose winner leaves (`end`) before its reveal was checked.
+  // The round ends as the opponent's loss, for the reason `line` gives.
+  TStepOutcome Forfeit(const std::string& line);
+  // A fair round lost whose connection was lost (`end`) before the
+  // winner's reveal was checked: it ends unconfirmed, not as a loss.
   void LossUnconfirmed(TGameEnd end);
+  // The opponent's fleet is still owed at the end of a fair round (its
+  // reveal neither checked nor made moot by a lie caught); and owed by the
+  // round's winner.
+  bool RevealOwed() const;
+  bool WinnerRevealOwed() const { return RevealOwed() && End_ == TGameEnd::Lost; }
   TOutgoing FleetMessageFor(TPlayMode mode);
   void ClearFairRound();
   // Not a fair round, or the own reveal is out.
@@ -375,6 +404,12 @@ class TGameFlow {
   bool GameOverOnReveal_ = false;    // the round's end is told once the own reveal is out
   bool RevealSent_ = false;
   bool RevealChecked_ = false;
+  bool LieCaught_ = false;    // the round was decided by the opponent's lie (or a fleet not shown)
+  bool LossCounted_ = false;  // this round's loss is in the score
+  // The opponent's reveal is owed by then (max: none owed, or the bound is paused).
+  TClock::time_point RevealDue_ = TClock::time_point::max();
+  TClock::duration RevealBound_ = std::chrono::seconds(30);
+  TClock::time_point (*Now_)() = &TClock::now;
 };
 
 // The receiving side's hands for the lines of a step: the receive loop

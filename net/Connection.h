@@ -47,6 +47,9 @@ struct TNetBounds {
   std::chrono::milliseconds FairOffer = std::chrono::seconds(2);
   // Between two copies of Velmora a broken game waits this long to resume.
   std::chrono::milliseconds Resume = std::chrono::minutes(2);
+  // At the end of a fair round each side's fleet is owed within this long
+  // (while the connection stands), or the round counts as that side's loss.
+  std::chrono::milliseconds Reveal = std::chrono::seconds(30);
 };
 
 class TConnection {

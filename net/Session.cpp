@@ -157,6 +157,7 @@ bool TSession::StartServerLocal() {
 bool TSession::Serve() {
   Input([&] {
     Hosting_ = true;
+    Flow_.SetRevealBound(Bounds_.Reveal);
     Flow_.Connect(true, State_.PlayerName);
   });
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
@@ -207,6 +208,7 @@ bool TSession::FinishConnect() {
     Hosting_ = false;
     // Where to dial again should the connection break.
     if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
+    Flow_.SetRevealBound(Bounds_.Reveal);
     Flow_.Connect(false, State_.PlayerName);
     // A joiner that can play fair marks its name and awaits the host's word.
     const bool fair = FairPlay_ && fair::Available();
@@ -321,6 +323,7 @@ void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
   Input([&] {
     Transport_ = &transport;
     Hosting_ = host;
+    Flow_.SetRevealBound(Bounds_.Reveal);
     Flow_.Connect(host, State_.PlayerName);
     if (fair && fair::Available()) {
       Flow_.AwaitMode();
@@ -661,23 +664,33 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
 
 bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TReceiveSink& sink) {
   bool lost = false;
+  using TClock = std::chrono::steady_clock;
   for (;;) {
     bool awaitsWord = false;
+    TClock::time_point bound = TClock::time_point::max();
     const bool ended = Decider_.Decide([&] {
       awaitsWord = Flow_.AwaitsHostWord();
+      bound = Flow_.NextBound();
       return State_.Disconnected || connection.Closing();
     });
     if (ended) return lost;
     // A joiner awaits the host's first word for a while only; then it
-    // plays the plain game, and a Start it held goes out.
-    if (awaitsWord) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ModeDeadline_ -
-                                                                              std::chrono::steady_clock::now());
+    // plays the plain game, and a Start it held goes out. A bound on the
+    // opponent (a fleet owed at the end of a fair round) is an input too,
+    // decided when the time is up and nothing came.
+    const TClock::time_point until = awaitsWord ? std::min(bound, ModeDeadline_) : bound;
+    if (until != TClock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - TClock::now());
       if (!connection.WaitReadable(left)) {
+        const bool modeDecided = awaitsWord && TClock::now() >= ModeDeadline_;
         TStepOutcome step;
         Input([&] {
-          step = Flow_.DecidePlain();
-          decoder.AllowFairWords(false);
+          if (modeDecided) {
+            step = Flow_.DecidePlain();
+            decoder.AllowFairWords(false);
+          } else {
+            step = Flow_.BoundRanOut();
+          }
         });
         if (!CarryOut(std::move(step), sink, lost)) return lost;
         continue;
@@ -691,10 +704,14 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
     TStepOutcome step;
     const bool closing = Input([&] {
       if (connection.Closing()) return true;
+      // RESUME belongs to a new connection only: one in a running game is
+      // dropped, and not counted among the messages applied (the count
+      // says which of ours the peer must send again after a break).
+      if (message.Command == TCommand::Resume) return false;
       const bool counted = PeerLinked_;
       if (message.Command == TCommand::Link) {
         TakeLink(message.Payload);
-      } else if (message.Command != TCommand::Resume) {  // RESUME belongs to a new connection only
+      } else {
         step = Flow_.Apply(message);
       }
       if (counted) ++Applied_;

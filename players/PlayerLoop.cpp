@@ -169,13 +169,22 @@ void TPlayerLoop::Handle(const TGameEvent& event) {
       break;
     case TEventKind::OpponentShot:
       Observer_.OnIncoming(event.X, event.Y, event.Shot != TShotKind::Miss);
-      if (event.End == TGameEnd::Lost) {
-        Result_ = TPlayerResult::Lost;
-        Observer_.OnLost();
-      }
+      if (event.End == TGameEnd::Lost) Observer_.OnLost();
       break;
     case TEventKind::GameOver:
+      // A fair loss is the result once the winner's fleet has been checked.
+      if (event.Unconfirmed) {
+        Observer_.OnRevealAwaited();
+        break;
+      }
+      Result_ = event.End == TGameEnd::Won ? TPlayerResult::Won : TPlayerResult::Lost;
       Round_.Ending = event.End == TGameEnd::Won ? TEnding::Won : TEnding::Lost;
+      break;
+    case TEventKind::FleetRevealed:
+      if (event.End == TGameEnd::Lost && Round_.Ending == TEnding::None) {
+        Result_ = TPlayerResult::Lost;
+        Round_.Ending = TEnding::Lost;
+      }
       break;
     case TEventKind::FairPlay:
       Observer_.OnFairPlay();

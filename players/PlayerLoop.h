@@ -64,6 +64,9 @@ class TPlayerObserver {
   virtual void OnShot(int /*x*/, int /*y*/, TShotOutcome /*outcome*/) {}
   virtual void OnIncoming(int /*x*/, int /*y*/, bool /*hit*/) {}  // the opponent's shot at the own fleet
   virtual void OnLost() {}                                  // the own last ship sank
+  // A fair round lost on the board: the loss stands once the winner's fleet
+  // has been shown and checked (the result waits until then).
+  virtual void OnRevealAwaited() {}
   // A round with a winner is over (before the loop offers another or leaves).
   virtual void OnRoundOver(int /*round*/, bool /*won*/) {}
   virtual void OnRound(int /*round*/) {}                    // round 2, 3, ... of the connection begins

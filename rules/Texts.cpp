@@ -35,6 +35,8 @@ VELMORA_TEXT(AwaitingConsent, "Ожидаем согласия...")
 VELMORA_TEXT(SendFailed, "Ошибка передачи...")
 VELMORA_TEXT(ComputerName, "Компьютер")
 VELMORA_TEXT(ComputerGreeting, "Привет! Удачной охоты.")
+VELMORA_TEXT(LeftUnrevealed, "Оппонент вышел, не показав свой флот для проверки.")
+VELMORA_TEXT(AgainUnrevealed, "Оппонент предложил новый раунд, не показав свой флот для проверки.")
 
 namespace {
 // The pieces of the lines below.
@@ -55,6 +57,12 @@ std::string NewRound(int ownWins, int opponentWins, bool youFireFirst) {
 std::string ConnectionBroken(int seconds) {
   static const std::string head = Utf8ToCp1251("Связь с оппонентом прервалась. Игра ждёт его возвращения ещё ");
   static const std::string tail = Utf8ToCp1251(" с; «Отмена» — выход.");
+  return head + std::to_string(seconds) + tail;
+}
+
+std::string NoRevealIn(int seconds) {
+  static const std::string head = Utf8ToCp1251("Оппонент не показал свой флот для проверки за ");
+  static const std::string tail = Utf8ToCp1251(" с.");
   return head + std::to_string(seconds) + tail;
 }
 

@@ -56,6 +56,12 @@ std::string LieIllegalFleet();
 std::string LieAnswer(std::string_view cell, std::string_view given, std::string_view owed);
 std::string LieImpossibleAnswer(std::string_view cell);
 std::string LieMismatch(std::string_view cell);  // the same kind, other cells or another "last"
+// A fair round's winner (or loser) did not show its fleet to be checked:
+// the round counts as its loss. Within `seconds` of the round's end; before
+// leaving; before offering another round.
+std::string NoRevealIn(int seconds);
+const std::string& LeftUnrevealed();
+const std::string& AgainUnrevealed();
 // A cell as the players name it: the column's letter (А..К) and the row.
 std::string CellName(int x, int y);
 // What a shot did, as the lie above quotes it: "мимо", "попадание", "потоплен".

@@ -10,7 +10,8 @@
 // fresh each run unless --seed gives it, so that any game can be replayed;
 // then LISTENING port or CONNECTED, LINE chat line, FIRE x y MISS|HIT|SUNK|REFUSED
 // and WIN after the winning shot's SUNK, FAIR when the other side is Velmora
-// too and both play fair, which --plain turns off; BROKEN when the
+// too and both play fair, which --plain turns off; REVEAL AWAITED when a fair
+// round is lost on the board and the winner's fleet is still to be checked; BROKEN when the
 // connection to such a copy broke and the game waits, RESUMED when it goes
 // on) and at
 // the end RESULT WIN|LOST|NONE shots N; --pace is the pause before each shot
@@ -212,6 +213,7 @@ class TBotOutput : public players::TPlayerObserver {
   }
   void OnRound(int round) override { Print("ROUND " + std::to_string(round)); }
   void OnFairPlay() override { Print("FAIR"); }
+  void OnRevealAwaited() override { Print("REVEAL AWAITED"); }
   void OnBroken() override { Print("BROKEN"); }
   void OnResumed() override { Print("RESUMED"); }
 

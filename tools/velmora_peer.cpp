@@ -26,6 +26,9 @@
 //   SIGNAL <n>              SIGTERM, SIGHUP or SIGINT came: this side leaves (EXIT)
 //   ROUND <k>               round k (2, 3, ...) of the connection begins (--rounds)
 //   FAIR                    the other side is Velmora too: both play fair (not with --plain)
+//   REVEAL AWAITED          (fair) lost on the board: the loss stands once the winner's
+//                           fleet is shown and checked; RESULT WIN when it is not shown
+//                           within 30 s, before the winner leaves or offers another round
 //   BROKEN | RESUMED        (between two copies of Velmora) the connection broke and the
 //                           game waits for it | it came back and the game goes on
 //   BOARD own|enemy <100 digits>          the cells at the end, x-major
@@ -109,6 +112,7 @@ class TPeerOutput : public players::TPlayerObserver {
   }
   void OnRound(int round) override { Print("ROUND " + std::to_string(round)); }
   void OnFairPlay() override { Print("FAIR"); }
+  void OnRevealAwaited() override { Print("REVEAL AWAITED"); }
   void OnBroken() override { Print("BROKEN"); }
   void OnResumed() override { Print("RESUMED"); }
   void OnLeave() override { Print("EXIT"); }

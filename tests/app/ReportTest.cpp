@@ -143,6 +143,26 @@ TEST(Report, TheTurnTheEndAndANewRoundFollowTheEvents) {
   EXPECT_FALSE(report.RoundPending());
 }
 
+// A fair loss: the status line says the winner's fleet is awaited, and
+// offers another round only once it has been checked.
+TEST(Report, AFairLossWaitsForTheWinnersFleet) {
+  TGameReport report;
+  report.BeginGame(false);
+  report.On(Turn(TEventKind::GameStarted, false));
+  TGameEvent over = EventOf(TEventKind::GameOver);
+  over.End = TGameEnd::Lost;
+  over.Unconfirmed = true;
+  report.On(over);
+  EXPECT_TRUE(report.RevealAwaited());
+  EXPECT_NE(report.Status().find("Ждём флот противника для проверки; «Отмена» — выход."), std::string::npos)
+      << report.Status();
+  EXPECT_EQ(report.Status().find("Ещё раз"), std::string::npos) << report.Status();
+  report.On(EventOf(TEventKind::FleetRevealed));
+  EXPECT_FALSE(report.RevealAwaited());
+  EXPECT_TRUE(report.Status().starts_with("Флот противника открыт и проверен")) << report.Status();
+  EXPECT_NE(report.Status().find("«Ещё раз» — новый раунд"), std::string::npos) << report.Status();
+}
+
 // A broken connection that the game waits for: the status line says so and
 // counts the time down in steps of ten seconds (each change is spoken);
 // back, the game goes on where it stood; not back in time, it is lost.

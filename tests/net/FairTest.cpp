@@ -171,6 +171,8 @@ TEST(Fair, AnHonestRoundKeepsEachFleetWithItsOwnerUntilTheReveal) {
     fair::TSalt aSalt{};
     ASSERT_TRUE(fair::DecodeReveal(p.Next(TCommand::Reveal).Payload, aFleet, aSalt));
     EXPECT_EQ(std::memcmp(aFleet.Cells, LegalBoard().Cells, sizeof aFleet.Cells), 0);
+    EXPECT_FALSE(p.A.MayOfferAgain()) << "no other round before both fleets are checked";
+    EXPECT_EQ(p.A.Score().Own + p.A.Score().Opponent, aWins ? 1 : 0) << "a loss counts once checked";
     p.Give(TCommand::Reveal, fair::RevealPayload(Committed(), salt));
     EXPECT_TRUE(p.Told(TEventKind::FleetRevealed));
     EXPECT_FALSE(p.Told(TEventKind::OpponentCheated));
@@ -186,9 +188,9 @@ TEST(Fair, AnHonestRoundKeepsEachFleetWithItsOwnerUntilTheReveal) {
 }
 
 // Each way a defender can lie, caught: a false answer, a reveal that is not
-// what was committed, an illegal fleet, an answer no fleet could give, and
-// leaving without a reveal. A lie makes the round the liar's loss, also
-// when the liar had won it.
+// what was committed, an illegal fleet, an answer no fleet could give; and a
+// winner that leaves or offers another round without a reveal. Each makes
+// the round the liar's loss, also when the liar had won it.
 TEST(Fair, ALyingDefenderIsCaughtInEachWay) {
   const TGameMap& committed = Committed();
   const TGameMap other = FleetOf(3);
@@ -201,7 +203,7 @@ TEST(Fair, ALyingDefenderIsCaughtInEachWay) {
     if (other.Cell(x, y) == sbsNone) falseMiss = {x, y};
   ASSERT_NE(falseMiss.first, 0);
 
-  enum class TEnding { AWins, BWins, BWinsAndLeaves, ImpossibleAnswer };
+  enum class TEnding { AWins, BWins, BWinsAndLeaves, BWinsAndOffers, ImpossibleAnswer };
   struct TCase {
     const char* what;
     TEnding ending;
@@ -225,7 +227,9 @@ TEST(Fair, ALyingDefenderIsCaughtInEachWay) {
       {"an answer no fleet gives", TEnding::ImpossibleAnswer, &committed, &committed, &committed, true,
        TGameEnd::Won, {1, 0}, "невозможен"},
       {"the winner leaves without a reveal", TEnding::BWinsAndLeaves, &committed, &committed, &committed, true,
-       TGameEnd::OpponentLeft, {0, 0}, nullptr},
+       TGameEnd::Won, {1, 0}, "вышел, не показав свой флот"},
+      {"the winner offers another round without a reveal", TEnding::BWinsAndOffers, &committed, &committed,
+       &committed, true, TGameEnd::Won, {1, 0}, "предложил новый раунд, не показав свой флот"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,7 +243,8 @@ TEST(Fair, ALyingDefenderIsCaughtInEachWay) {
         ASSERT_EQ(p.A.GameEnd(), TGameEnd::Won);
         break;
       case TEnding::BWins:
-      case TEnding::BWinsAndLeaves: {
+      case TEnding::BWinsAndLeaves:
+      case TEnding::BWinsAndOffers: {
         // A's one shot misses (as B says); then B sinks A's whole fleet.
         const auto [x, y] = c.answer == &committed ? CellsOf(committed, sbsNone).front() : falseMiss;
         ASSERT_NO_FATAL_FAILURE(p.ShootAt(x, y, b));
@@ -265,6 +270,8 @@ TEST(Fair, ALyingDefenderIsCaughtInEachWay) {
     }
     if (c.ending == TEnding::BWinsAndLeaves) {
       p.Give(TCommand::Exit);
+    } else if (c.ending == TEnding::BWinsAndOffers) {
+      p.Give(TCommand::Again);
     } else if (c.ending != TEnding::ImpossibleAnswer) {
       p.Next(TCommand::Reveal);  // A shows its own fleet first, whoever won
       fair::TSalt shown = salt;
@@ -274,16 +281,16 @@ TEST(Fair, ALyingDefenderIsCaughtInEachWay) {
     EXPECT_EQ(p.A.GameEnd(), c.end);
     EXPECT_EQ(p.A.Score().Own, c.score.Own);
     EXPECT_EQ(p.A.Score().Opponent, c.score.Opponent);
-    if (c.line != nullptr) {
-      const std::string line = Cp1251ToUtf8(p.CheatLine());
+    ASSERT_NE(c.line, nullptr);
+    const std::string line = Cp1251ToUtf8(p.CheatLine());
+    const bool unshown = c.ending == TEnding::BWinsAndLeaves || c.ending == TEnding::BWinsAndOffers;
+    if (!unshown) {
       EXPECT_TRUE(line.starts_with("Оппонент сжульничал: ")) << line;
-      EXPECT_NE(line.find(c.line), std::string::npos) << line;
-      ASSERT_FALSE(p.Log.Lines.empty());
-      EXPECT_EQ(p.Log.Lines.back(), p.CheatLine()) << "the chat log says it too";
-      EXPECT_FALSE(p.Told(TEventKind::FleetRevealed));
-    } else {
-      EXPECT_FALSE(p.Told(TEventKind::OpponentCheated));
     }
+    EXPECT_NE(line.find(c.line), std::string::npos) << line;
+    EXPECT_NE(std::find(p.Log.Lines.begin(), p.Log.Lines.end(), p.CheatLine()), p.Log.Lines.end())
+        << "the chat log says it too";
+    EXPECT_FALSE(p.Told(TEventKind::FleetRevealed));
   }
 }
 
