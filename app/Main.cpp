@@ -4,6 +4,7 @@
 #include "Main.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -125,6 +126,22 @@ TFormMain::TFormMain(TSession& session, TBoardBitmapOwner& boardBitmap, QWidget*
                    QStringLiteral("Рекорды"), BitBtn3->x(), BitBtn3->width());
   BitBtn5->move(BitBtn3->x(), BitBtn4->y());
   setTabOrder(BitBtn4, BitBtn5);
+  // Between the two added buttons: only a fair game may start (remembered
+  // in the XDG settings, never in "ini.txt").
+  FairOnlyBox = new QCheckBox(QStringLiteral("Только &честная игра"), this);
+  FairOnlyBox->setObjectName(QStringLiteral("FairOnlyBox"));
+  FairOnlyBox->setGeometry(BitBtn4->geometry().right() + 6, BitBtn4->y(), BitBtn5->x() - BitBtn4->geometry().right() - 8,
+                           BitBtn4->height());
+  FairOnlyBox->setToolTip(QStringLiteral(
+      "Начинать только честную игру: флоты не пересылаются, каждый выстрел оценивает его защитник. "
+      "Игра с программой, которая так не умеет, не начнётся."));
+  FairOnlyBox->setChecked(prefs::FairOnly());
+  Session_.SetFairOnly(FairOnlyBox->isChecked());
+  connect(FairOnlyBox, &QCheckBox::toggled, this, [this](bool on) {
+    prefs::SetFairOnly(on);
+    Session_.SetFairOnly(on);
+  });
+  setTabOrder(BitBtn5, FairOnlyBox);
 
   connect(BitBtn1, &QPushButton::clicked, this, &TFormMain::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TFormMain::BitBtn2Click);

@@ -18,6 +18,7 @@
 #include "Settings.h"
 
 class QLabel;
+class QCheckBox;
 class QPushButton;
 class TSession;
 namespace players {
@@ -42,6 +43,8 @@ class TFormMain : public QWidget {
   // "Рекорды": the results against the computer, in the free place at the
   // right of the computer game's row.
   QPushButton* BitBtn5;
+  // «Только честная игра»: only a fair game may start.
+  QCheckBox* FairOnlyBox;
 
   // The window's client size: the splash, the row of the three buttons and
   // the row of the computer game's button below them.

@@ -57,6 +57,10 @@ bool SoundOn() { return ReadConfig(QStringLiteral("sound/on"), true).toBool(); }
 
 void SetSoundOn(bool on) { WriteConfig(QStringLiteral("sound/on"), on); }
 
+bool FairOnly() { return ReadConfig(QStringLiteral("play/fairOnly"), false).toBool(); }
+
+void SetFairOnly(bool on) { WriteConfig(QStringLiteral("play/fairOnly"), on); }
+
 QString ComputerGameName() { return ReadConfig(QStringLiteral("computer/name"), QString()).toString(); }
 
 void SetComputerGameName(const QString& name) { WriteConfig(QStringLiteral("computer/name"), name); }

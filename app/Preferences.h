@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program remembers beside "ini.txt", in the XDG folders: the sound
-// switch and the name last used against the computer
+// switch, «Только честная игра» and the name last used against the computer
 // ($XDG_CONFIG_HOME/velmora/velmora.conf), and the results against the
 // computer by level ($XDG_DATA_HOME/velmora/results.ini). A file that is
 // missing, unreadable or garbled gives the defaults; nothing here ever
@@ -21,6 +21,10 @@ std::filesystem::path ResultsFile();
 // The «Звук» switch; on unless switched off.
 bool SoundOn();
 void SetSoundOn(bool on);
+
+// «Только честная игра»: only a fair game may start; off unless switched on.
+bool FairOnly();
+void SetFairOnly(bool on);
 
 // The name typed for the last game against the computer; empty when none.
 QString ComputerGameName();

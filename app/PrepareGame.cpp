@@ -202,6 +202,13 @@ TFormPrepareGame::TFormPrepareGame(TSession& session, QWidget* parent)
     QObject::connect(latin, &QShortcut::activated, SoundBox, &QCheckBox::toggle);
   }
   SoundBox->setGeometry(280, 330, 120, 20);
+  // How this game is played, for as long as it lasts: fair, or the
+  // original protocol, in which the opponent's program sees the fleet.
+  FairMark = new QLabel(this);
+  FairMark->setObjectName(QStringLiteral("FairMark"));
+  FairMark->setGeometry(400, 333, NarrowWidth - 6 - 400, 28);  // its first line beside «Звук»
+  FairMark->setWordWrap(true);
+  FairMark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SoundBox->setChecked(prefs::SoundOn());
   connect(SoundBox, &QCheckBox::toggled, this, [this](bool on) {
     if (Sounds_ != nullptr)
@@ -392,6 +399,31 @@ void TFormPrepareGame::ShowReport() {
                         .arg(enemy.Hits)
                         .arg(QString::fromStdString(TGameReport::FleetPlainText(own.SunkBySize))));
   StatusLine->Show(QString::fromStdString(Report_.Status()), QString::fromStdString(Report_.Headline()));
+  ShowPlayMode();
+}
+
+void TFormPrepareGame::ShowPlayMode() {
+  QString mark, about;
+  if (Session_.Connected() && !Session_.AwaitsJoiner()) {
+    switch (Session_.PlayMode()) {
+      case TPlayMode::Fair:
+        mark = QStringLiteral("Честная игра");
+        about = QStringLiteral("Честная игра: флоты не пересылаются, каждый выстрел оценивает его защитник, "
+                               "в конце флоты открываются и проверяются.");
+        break;
+      case TPlayMode::Undecided:
+        mark = QStringLiteral("Честная игра?…");
+        about = QStringLiteral("Выясняем, может ли программа соперника играть честно.");
+        break;
+      case TPlayMode::Plain:
+        mark = QStringLiteral("Обычная игра: соперник видит ваш флот");
+        about = QStringLiteral("Обычная игра: флоты пересылаются целиком, и программа соперника видит ваш флот.");
+        break;
+    }
+  }
+  if (FairMark->text() != mark) FairMark->setText(mark);
+  if (FairMark->accessibleName() != about) FairMark->setAccessibleName(about);
+  FairMark->setToolTip(about);
 }
 
 void TFormPrepareGame::Wake() { WakeUp_->Post(); }

@@ -86,6 +86,9 @@ class TFormPrepareGame : public QWidget {
   TStatusLine* StatusLine;
   // «Звук»: the game's sounds on or off, remembered in the settings.
   QCheckBox* SoundBox;
+  // How this game is played: «Честная игра», or the original protocol, in
+  // which the opponent's program sees the fleet (empty while nobody is there).
+  QLabel* FairMark;
   TImageList ImageList1;
   // Single-shot, 100 ms: one run of Timer1Timer a tick after the window's
   // own events asked for it. Idle otherwise.
@@ -185,6 +188,8 @@ class TFormPrepareGame : public QWidget {
   void ShowTurnCursor(bool shotOnItsWay = false);
   // The status line and the counts as the report has them.
   void ShowReport();
+  // The mark of how the game is played, as the session says.
+  void ShowPlayMode();
 
   void PlaySound(TSound sound);
 

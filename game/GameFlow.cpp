@@ -183,7 +183,7 @@ TStepOutcome TGameFlow::Decide(const TMessage& message) {
     // host is a copy of Velmora and waits for a word, so it gets one.
     if (!Host_ && Marked_ && command == TCommand::Fair && Mode_ == TPlayMode::Plain && !Declined_) {
       Declined_ = true;
-      SendForStep(Word(Texts::CmdPlain), outcome);
+      if (SendForStep(Word(Texts::CmdPlain), outcome)) outcome.Lines.push_back(Line<Texts::VelmoraButPlain>());
     }
     return outcome;
   }
@@ -191,7 +191,11 @@ TStepOutcome TGameFlow::Decide(const TMessage& message) {
     // The joiner's answer: its acceptance, its refusal, or its fleet (it
     // began the plain game before the offer came).
     if (command == TCommand::Fair) Settle(TPlayMode::Fair, outcome);
-    if (command == TCommand::Plain || command == TCommand::Map) Settle(TPlayMode::Plain, outcome);
+    if (command == TCommand::Plain || command == TCommand::Map) {
+      // The joiner marked its name: it is Velmora, and plays the plain game.
+      outcome.Lines.push_back(Line<Texts::VelmoraButPlain>());
+      Settle(TPlayMode::Plain, outcome);
+    }
     return outcome;
   }
   // The host's first message is its word: an offer, accepted, and the game
@@ -213,6 +217,11 @@ TStepOutcome TGameFlow::DecidePlain() {
 
 void TGameFlow::Settle(TPlayMode mode, TStepOutcome& outcome) {
   Mode_ = mode;
+  if (StartHeld_ && FairOnly_ && mode != TPlayMode::Fair) {
+    // Not fair, and only a fair game may start: the held fleet stays here.
+    StartHeld_ = false;
+    outcome.Lines.push_back(Line<Texts::NotFairNoStart>());
+  }
   if (StartHeld_) {
     StartHeld_ = false;
     TOutgoing fleet = FleetMessageFor(mode);
@@ -225,6 +234,7 @@ void TGameFlow::Settle(TPlayMode mode, TStepOutcome& outcome) {
     Events_.Emit(EventOf(TEventKind::FairPlay));
     outcome.Lines.push_back(Line<Texts::FairGame>());
   }
+  outcome.Wake = true;  // the window shows how the game is played
 }
 
 TOutgoing TGameFlow::FleetMessageFor(TPlayMode mode) {
@@ -285,6 +295,10 @@ TStartResult TGameFlow::Start(bool fleetLegal) {
     return result;
   }
   if (S_.Disconnected) return result;  // NotSent: nothing to send it on
+  if (FairOnly_ && Mode_ == TPlayMode::Plain) {
+    result.Refusal = TStartRefusal::NotFair;
+    return result;
+  }
   if (Mode_ == TPlayMode::Undecided) {
     // Held until the two sides know how they play; it goes out with the
     // decision, and the opponent's fleet cannot come before that.

@@ -85,6 +85,7 @@ enum class TStartRefusal : std::uint8_t {
   None,
   AlreadyStarted,  // the fleet went out already (or is held until the mode is agreed)
   IllegalFleet,    // the own board holds no legal fleet (before any Generate, say)
+  NotFair,         // only a fair game may start, and this one is not
 };
 
 // What became of Start.
@@ -244,6 +245,10 @@ class TGameFlow {
   // offer goes out: it awaits the joiner's answer.
   void AwaitMode();
   TPlayMode Mode() const { return Mode_; }
+  // Only a fair game may start (the player's «Только честная игра»): in the
+  // plain game Start is refused, and a Start held while the mode was open
+  // does not go out. Set before Connect; it stays for the connection.
+  void SetFairOnly(bool fairOnly) { FairOnly_ = fairOnly; }
   // A joiner awaiting the host's first word.
   bool AwaitsHostWord() const { return !Host_ && Mode_ == TPlayMode::Undecided; }
   // Joiner: the host said nothing within the bound; the plain game.
@@ -392,6 +397,7 @@ class TGameFlow {
   bool Marked_ = false;     // joiner: its name carried the mark
   bool Declined_ = false;   // joiner: a late offer was declined
   bool StartHeld_ = false;  // Start pressed while the mode was open
+  bool FairOnly_ = false;
   // A shot out, its answer awaited (fair); the cell it went to.
   bool ShotInFlight_ = false;
   int InFlightX_ = 0, InFlightY_ = 0;

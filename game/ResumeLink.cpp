@@ -42,6 +42,8 @@ bool TLinkKeys::Agree(TRole own, const TPublicKey& peer) {
                          : crypto_kx_client_session_keys(Receive_.data(), Send_.data(), Public_.data(),
                                                          Secret_.data(), peer.data());
   Agreed_ = failed == 0;
+  // The direction keys are all a resume needs: the secret goes at once.
+  if (Agreed_) sodium_memzero(Secret_.data(), Secret_.size());
   return Agreed_;
 }
 
@@ -58,6 +60,8 @@ TProof TLinkKeys::Mac(TRole role, const std::uint8_t* key, const TChallenge& joi
   PutCount(counted, count);
   crypto_auth_hmacsha512256_update(&state, counted, sizeof counted);
   crypto_auth_hmacsha512256_final(&state, out.data());
+  // The state holds the key's pads: nothing of it stays on the stack.
+  sodium_memzero(&state, sizeof state);
   return out;
 }
 
@@ -70,8 +74,10 @@ bool TLinkKeys::Check(const TProof& proof, const TChallenge& joiners, const TCha
                       std::uint32_t count) const {
   if (!Agreed_) return false;
   const TRole peer = Own_ == TRole::Host ? TRole::Joiner : TRole::Host;
-  const TProof expected = Mac(peer, Receive_.data(), joiners, hosts, count);
-  return sodium_memcmp(expected.data(), proof.data(), proof.size()) == 0;
+  TProof expected = Mac(peer, Receive_.data(), joiners, hosts, count);
+  const bool holds = sodium_memcmp(expected.data(), proof.data(), proof.size()) == 0;
+  sodium_memzero(expected.data(), expected.size());
+  return holds;
 }
 
 TChallenge NewChallenge() {

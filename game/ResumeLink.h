@@ -50,7 +50,7 @@ class TLinkKeys {
   TRole Own_ = TRole::Host;
   bool Agreed_ = false;
   TPublicKey Public_{};
-  std::array<std::uint8_t, 32> Secret_{};
+  std::array<std::uint8_t, 32> Secret_{};  // wiped once the keys are agreed
   TPublicKey Peer_{};
   std::array<std::uint8_t, 32> Send_{};     // proves this side
   std::array<std::uint8_t, 32> Receive_{};  // checks the peer

@@ -158,6 +158,7 @@ bool TSession::Serve() {
   Input([&] {
     Hosting_ = true;
     Flow_.SetRevealBound(Bounds_.Reveal);
+    Flow_.SetFairOnly(FairOnly_);
     Flow_.Connect(true, State_.PlayerName);
   });
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
@@ -209,6 +210,7 @@ bool TSession::FinishConnect() {
     // Where to dial again should the connection break.
     if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
     Flow_.SetRevealBound(Bounds_.Reveal);
+    Flow_.SetFairOnly(FairOnly_);
     Flow_.Connect(false, State_.PlayerName);
     // A joiner that can play fair marks its name and awaits the host's word.
     const bool fair = FairPlay_ && fair::Available();
@@ -324,6 +326,7 @@ void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
     Transport_ = &transport;
     Hosting_ = host;
     Flow_.SetRevealBound(Bounds_.Reveal);
+    Flow_.SetFairOnly(FairOnly_);
     Flow_.Connect(host, State_.PlayerName);
     if (fair && fair::Available()) {
       Flow_.AwaitMode();
@@ -437,6 +440,7 @@ TActionOutcome TSession::PressStart() {
   if (start.Refusal != TStartRefusal::None) {
     outcome.Sent = false;
     outcome.Refusal = start.Refusal;
+    if (start.Refusal == TStartRefusal::NotFair) outcome.Lines.push_back(Texts::NotFairNoStart());
     Beep();
     return outcome;
   }
@@ -593,6 +597,8 @@ void TSession::ServerThread(TConnection& connection) {
       Announcer_.RequestStop();    // the game is no longer on offer
       connection.Post(Texts::PlayerReady());
       connection.Post(name);  // the joiner's name is the next line
+      // A joiner that is Velmora too, with fair play off here: it is told.
+      if (NameBlockMarked(name) && !(FairPlay_ && fair::Available())) connection.Post(Texts::VelmoraButPlain());
       Input([&] {
         // Told once both lines are in the log, as a player reads them.
         TGameEvent named = EventOf(TEventKind::JoinerNamed);

@@ -130,6 +130,10 @@ class TSession {
   // (on by default; off, the session speaks only the original protocol).
   void SetFairPlay(bool offer) { FairPlay_ = offer; }
   bool FairPlayOffered() const { return FairPlay_; }
+  // «Только честная игра»: the next set-ups start only a fair game (Start is
+  // refused in the plain one, with a line; chat and leaving stay).
+  void SetFairOnly(bool fairOnly) { FairOnly_ = fairOnly; }
+  bool FairOnly() const { return FairOnly_; }
   // How this connection plays: the plain game, fair, or not known yet.
   TPlayMode PlayMode() const { return Status().Mode; }
   const TNetBounds& Bounds() const { return Bounds_; }
@@ -290,7 +294,8 @@ class TSession {
   // When it went out in part the connection is lost: no line of its own,
   // the loss is reported by the network thread. Refused (Refusal, Sent
   // false, no line, a beep) a second time, and when the own board holds no
-  // legal fleet.
+  // legal fleet; refused with a line that says why in a game that is not
+  // fair when only a fair one may start.
   TActionOutcome PressStart();
   // A chat line: the player's name, ": " and the typed text (Windows-1251).
   TActionOutcome SendChat(std::string_view typed);
@@ -419,6 +424,7 @@ class TSession {
   // MapLock; callers read the queries and the board accessors above.
   TGameState State_;
   bool FairPlay_ = true;
+  bool FairOnly_ = false;
   // The chat-log mailbox the network side posts into and TakeChatLine takes from.
   TMailbox Mailbox_;
   // The outgoing block; after a send it still holds the last block sent.

@@ -26,6 +26,7 @@ TPlayerOptions TComputerPlayer::LoopOptions(const TComputerOptions& options, std
   loop.LeaveWhenLost = options.LeaveAtEnd;
   loop.Rounds = options.Rounds;
   loop.FairPlay = options.FairPlay;
+  loop.FairOnly = options.FairOnly;
   loop.AcceptAgain = !options.LeaveAtEnd;
   loop.AgainDelay = options.StartDelay;
   return loop;

@@ -35,6 +35,7 @@ struct TComputerOptions {
   int Rounds = 1;
   TPlayerObserver* Observer = nullptr;  // may be null; outlives the player
   bool FairPlay = true;  // false: only the original protocol
+  bool FairOnly = false;  // only a fair game may start
 };
 
 class TComputerPlayer {

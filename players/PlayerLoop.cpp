@@ -36,6 +36,7 @@ TPlayerLoop::TPlayerLoop(TPlayerOptions options, TPlayerObserver* observer)
       AutoFire_(Options_.AutoFire) {
   Session_.SetPlayerName(Options_.Name);
   Session_.SetFairPlay(Options_.FairPlay);
+  Session_.SetFairOnly(Options_.FairOnly);
   Session_.SetEventListener([this](const TGameEvent& event) { Queue(event); });
 }
 
@@ -331,6 +332,8 @@ void TPlayerLoop::PressStart() {
   Session_.Generate(Options_.FleetSeed + static_cast<std::uint64_t>(RoundNumber_ - 1) * 0x9E3779B97F4A7C15ull);
   const TActionOutcome outcome = Session_.PressStart();
   for (const std::string& line : outcome.Lines) Observer_.OnLocalLine(line);
+  // Only a fair game may start, and this one is not: pressed once, not again.
+  if (outcome.Refusal == TStartRefusal::NotFair) Round_.Started = true;
   if (!outcome.Sent) return;
   Round_.Started = true;
   Observer_.OnStart();

@@ -107,6 +107,9 @@ struct TPlayerOptions {
   std::chrono::milliseconds AgainDelay{0};
   // Offers fair play to another copy of Velmora; false: only the original protocol.
   bool FairPlay = true;
+  // Only a fair game may start: against a program that cannot play fair,
+  // Start is refused (its line is a local line) and the loop waits.
+  bool FairOnly = false;
 };
 
 // Both boards as this side's game state holds them.

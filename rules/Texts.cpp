@@ -35,6 +35,12 @@ VELMORA_TEXT(AwaitingConsent, "Ожидаем согласия...")
 VELMORA_TEXT(SendFailed, "Ошибка передачи...")
 VELMORA_TEXT(ComputerName, "Компьютер")
 VELMORA_TEXT(ComputerGreeting, "Привет! Удачной охоты.")
+VELMORA_TEXT(VelmoraButPlain,
+             "У оппонента тоже Velmora, но эта игра идёт по обычным правилам: флоты пересылаются целиком, "
+             "и программа оппонента видит ваш флот.")
+VELMORA_TEXT(NotFairNoStart,
+             "Включено «Только честная игра», а эта игра не честная: она не начнётся. "
+             "Писать в чат можно; «Отмена» — выход.")
 VELMORA_TEXT(LeftUnrevealed, "Оппонент вышел, не показав свой флот для проверки.")
 VELMORA_TEXT(AgainUnrevealed, "Оппонент предложил новый раунд, не показав свой флот для проверки.")
 

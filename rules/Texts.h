@@ -62,6 +62,11 @@ std::string LieMismatch(std::string_view cell);  // the same kind, other cells o
 std::string NoRevealIn(int seconds);
 const std::string& LeftUnrevealed();
 const std::string& AgainUnrevealed();
+// The opponent's program is Velmora too, and yet this game follows the
+// original protocol: both fleets cross the network whole.
+const std::string& VelmoraButPlain();
+// «Только честная игра» is on and this game is not fair: it does not start.
+const std::string& NotFairNoStart();
 // A cell as the players name it: the column's letter (А..К) and the row.
 std::string CellName(int x, int y);
 // What a shot did, as the lie above quotes it: "мимо", "попадание", "потоплен".

@@ -61,12 +61,13 @@ struct TOptions {
   long timeoutS = 600;
   long rounds = 1;
   bool plain = false;  // only the original protocol: no fair play
+  bool fairOnly = false;  // only a fair game may start
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: velmora-bot (--host | --join ADDRESS) [--port P] [--level easy|normal|hard]\n"
-               "                   [--pace MS] [--seed S] [--timeout S] [--rounds N] [--plain]\n"
+               "                   [--pace MS] [--seed S] [--timeout S] [--rounds N] [--plain] [--fair-only]\n"
                "       velmora-bot --evaluate GAMES --level easy|normal|hard --fleets generator|uniform\n"
                "                   --seed S [--threads N]\n"
                "       hard-level tuning: --hard-chains N --hard-steps N --hard-kept N --hard-share X\n"
@@ -102,6 +103,10 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
     }
     if (arg == "--plain") {
       o.plain = true;
+      continue;
+    }
+    if (arg == "--fair-only") {
+      o.fairOnly = true;
       continue;
     }
     if (!hasValue) return bad("needs a value");
@@ -234,6 +239,7 @@ int Play(const TOptions& o, players::TSignalWatch& signals) {
   options.Rounds = static_cast<int>(o.rounds);
   options.Observer = &output;
   options.FairPlay = !o.plain;
+  options.FairOnly = o.fairOnly;
   players::TComputerPlayer player(options);
   Print("SEED " + std::to_string(player.Seed()));
   const bool ready = o.mode == TMode::Host ? player.Host(o.port)

@@ -75,6 +75,7 @@ struct TOptions {
   int tickMs = 100;
   int rounds = 1;  // rounds played on the connection, each next one offered
   bool plain = false;  // only the original protocol: no fair play
+  bool fairOnly = false;  // only a fair game may start
 };
 
 void Print(const std::string& line) {
@@ -141,6 +142,7 @@ int Play(const TOptions& o, std::uint64_t fleetSeed, std::uint64_t fireSeed, pla
   p.LeaveWhenWon = true;  // the last game is over: tell the opponent and go
   p.Rounds = o.rounds;
   p.FairPlay = !o.plain;
+  p.FairOnly = o.fairOnly;
 
   TPeerOutput output(o.rounds);
   players::TPlayerLoop loop(std::move(p), &output);
@@ -175,7 +177,8 @@ int Play(const TOptions& o, std::uint64_t fleetSeed, std::uint64_t fireSeed, pla
   std::fputs(
       "usage: velmora-peer (--host | --join ADDR) [--port N] [--name NAME] [--seed N]\n"
       "                    [--fire-seed N] [--auto] [--script FILE] [--chat TEXT]...\n"
-      "                    [--start-delay MS] [--timeout S] [--tick MS] [--rounds N] [--plain]\n",
+      "                    [--start-delay MS] [--timeout S] [--tick MS] [--rounds N] [--plain]\n"
+      "                    [--fair-only]\n",
       stderr);
   std::exit(2);
 }
@@ -212,6 +215,8 @@ TOptions ParseOptions(int argc, char** argv) {
       o.fireSeed = number();
     } else if (a == "--plain") {
       o.plain = true;
+    } else if (a == "--fair-only") {
+      o.fairOnly = true;
     } else if (a == "--auto") {
       o.autoFire = true;
     } else if (a == "--script") {

@@ -753,13 +753,14 @@ TEST_F(GameWindow, AVanishedOpponentOfTheSameProgramIsWaitedForThenLost) {
            U("Связь с оппонентом прервалась, ждём её восстановления: осталось 0:10. Игра ждёт на том же месте; "
              "«Отмена» — выход.");
   })) << FormPrepareGame->StatusLine->text().toStdString();
-  EXPECT_TRUE(LogLines().contains(ToUi(Texts::ConnectionBroken(2))));
+  EXPECT_TRUE(WaitFor([&] { return LogLines().contains(ToUi(Texts::ConnectionBroken(2))); }));
   EXPECT_EQ(FormPrepareGame->PaintBox2->cursor().shape(), Qt::WaitCursor) << "nobody fires meanwhile";
   EXPECT_FALSE(GameSession().MayFire());
 
   ASSERT_TRUE(WaitFor([&] { return FormPrepareGame->StatusLine->text().startsWith(U("Связь с оппонентом потеряна.")); }))
       << FormPrepareGame->StatusLine->text().toStdString();
-  EXPECT_TRUE(LogLines().contains(U("Связь с оппонентом потеряна.")));
+  // The chat log's line comes through the mailbox, after the event.
+  EXPECT_TRUE(WaitFor([&] { return LogLines().contains(U("Связь с оппонентом потеряна.")); }));
   TDialogScript none;
   QTest::mouseClick(FormPrepareGame->BitBtn1, Qt::LeftButton);
   EXPECT_TRUE(none.Seen().empty()) << "nothing at stake any more: Cancel leaves at once";
@@ -773,6 +774,41 @@ TEST_F(GameWindow, AVanishedOpponentOfTheSameProgramIsWaitedForThenLost) {
 // and the water around it opened as the status line says it, with no click
 // needed. The opponent's network thread is held in its mailbox while the
 // shot is clicked, so the answer surely comes after the click.
+// The mark beside «Звук» says how the game is played: nothing while the
+// host waits, «Честная игра» against another copy of Velmora, and that the
+// opponent's program sees the fleet against a copy that speaks only the
+// original protocol (to a screen reader too).
+TEST_F(GameWindow, TheMarkSaysWhetherTheGameIsFair) {
+  {
+    SCOPED_TRACE("the original protocol");
+    ASSERT_NO_FATAL_FAILURE(HostAsPetya());
+    EXPECT_TRUE(FormPrepareGame->FairMark->text().isEmpty()) << "nobody there yet";
+    TPeer peer;
+    ASSERT_TRUE(peer.ConnectToGame());
+    ASSERT_TRUE(peer.Greet(W("Игрок")));
+    ASSERT_TRUE(WaitFor([] { return FormPrepareGame->FairMark->text() == U("Обычная игра: соперник видит ваш флот"); }))
+        << FormPrepareGame->FairMark->text().toStdString();
+    EXPECT_TRUE(FormPrepareGame->FairMark->accessibleName().contains(U("видит ваш флот")));
+    GameSession().SendExit();
+    GameSession().CloseConnections();
+  }
+  {
+    SCOPED_TRACE("fair");
+    ASSERT_NO_FATAL_FAILURE(HostAsPetya());
+    TSession opponent;
+    struct TClose {
+      TSession& Opponent;
+      ~TClose() { Opponent.CloseConnections(); }
+    } close{opponent};
+    ASSERT_TRUE(JoinAsEzh(opponent));
+    ASSERT_TRUE(WaitFor([&] {
+      while (opponent.TakeChatLine([](const std::string&) {})) {
+      }
+      return FormPrepareGame->FairMark->text() == U("Честная игра");
+    })) << FormPrepareGame->FairMark->text().toStdString();
+  }
+}
+
 TEST_F(GameWindow, AFairSinkingIsShownOnTheBoardAsTheStatusLineTellsIt) {
   ASSERT_NO_FATAL_FAILURE(HostAsPetya());
   TSession opponent;

@@ -294,6 +294,52 @@ TEST(Fair, ALyingDefenderIsCaughtInEachWay) {
   }
 }
 
+// A marked joiner that plays the plain game is told apart: the host's chat
+// log says so. With «Только честная игра» a plain game does not start,
+// whether Start was pressed before the answer (held) or after it, and the
+// player can still chat.
+TEST(Fair, APlainGameWithVelmoraIsToldAndOnlyAFairOneStartsWhenAsked) {
+  const std::string velmoraButPlain = Texts::VelmoraButPlain();
+  const std::string notFair = Texts::NotFairNoStart();
+  for (const bool fairOnly : {false, true}) {
+    for (const bool startFirst : {false, true}) {
+      SCOPED_TRACE(std::string(fairOnly ? "fair only" : "any game") + (startFirst ? ", Start first" : ""));
+      TSessionUnderTest a;
+      TOutbox out;
+      TLineTaker log;
+      a.SetPlayerName("A");
+      a.SetFairOnly(fairOnly);
+      a.DriveOver(out, true, true);
+      ASSERT_FALSE(out.Messages.empty());
+      EXPECT_EQ(out.Messages.front().Command, TCommand::Fair);
+      out.Messages.clear();
+      ASSERT_TRUE(a.PlaceFleet(LegalBoard()));
+      if (startFirst) {
+        EXPECT_TRUE(a.PressStart().Sent) << "held until the answer";
+      }
+      a.Deliver(Message(TCommand::Plain), log);  // the joiner declines
+      EXPECT_EQ(a.PlayMode(), TPlayMode::Plain);
+      EXPECT_NE(std::find(log.Lines.begin(), log.Lines.end(), velmoraButPlain), log.Lines.end());
+      if (!startFirst) {
+        const TActionOutcome start = a.PressStart();
+        EXPECT_EQ(start.Sent, !fairOnly);
+        EXPECT_EQ(start.Refusal, fairOnly ? TStartRefusal::NotFair : TStartRefusal::None);
+        if (fairOnly) {
+          EXPECT_EQ(start.Lines, std::vector<std::string>{notFair});
+        }
+      } else {
+        EXPECT_EQ(std::find(log.Lines.begin(), log.Lines.end(), notFair) != log.Lines.end(), fairOnly);
+      }
+      const bool mapSent = std::any_of(out.Messages.begin(), out.Messages.end(),
+                                       [](const TMessage& m) { return m.Command == TCommand::Map; });
+      EXPECT_EQ(mapSent, !fairOnly) << "with «Только честная игра» the fleet never goes out whole";
+      EXPECT_TRUE(a.SendChat("hi").Sent) << "chat goes on";
+      a.Deliver(Message(TCommand::Map, MapPayload(LegalBoard().Cells)), log);
+      EXPECT_EQ(a.GameStarted(), !fairOnly);
+    }
+  }
+}
+
 // ---- finding out, over real sockets ----------------------------------------------
 
 class FairNet : public NetTest {
