@@ -134,8 +134,13 @@ void TGameFlow::ClearFairRound() {
 
 void TGameFlow::Suspend(bool suspended) {
   Suspended_ = suspended;
+  if (suspended) return;
   // Back on a new connection: the opponent has the whole bound again.
-  if (!suspended && RevealOwed()) RevealDue_ = Now_() + RevealBound_;
+  if (RevealOwed()) RevealDue_ = Now_() + RevealBound_;
+  if (ShotInFlight_) {
+    AnswerDue_ = Now_() + AnswerBound_;
+    HeardSinceShot_ = false;
+  }
 }
 
 bool TGameFlow::Disconnect() {
@@ -343,6 +348,8 @@ TShotOutcome TGameFlow::Fire(int x, int y) {
     ShotInFlight_ = true;
     InFlightX_ = x;
     InFlightY_ = y;
+    AnswerDue_ = Now_() + AnswerBound_;
+    HeardSinceShot_ = false;
     return TShotOutcome::Awaiting;
   }
   TShotResult result;
@@ -423,15 +430,34 @@ bool TGameFlow::RevealOwed() const {
 }
 
 TGameFlow::TClock::time_point TGameFlow::NextBound() const {
-  if (S_.Disconnected || Suspended_ || !RevealOwed()) return TClock::time_point::max();
-  return RevealDue_;
+  if (S_.Disconnected || Suspended_) return TClock::time_point::max();
+  TClock::time_point next = TClock::time_point::max();
+  if (RevealOwed()) next = RevealDue_;
+  if (ShotInFlight_) next = std::min(next, AnswerDue_);
+  return next;
 }
 
+namespace {
+
+int Seconds(TGameFlow::TClock::duration bound) {
+  return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(bound).count());
+}
+
+}  // namespace
+
 TStepOutcome TGameFlow::BoundRanOut() {
-  if (NextBound() > Now_()) return {};
+  const TClock::time_point now = Now_();
+  if (NextBound() > now) return {};
+  if (ShotInFlight_ && AnswerDue_ <= now) {
+    AnswerDue_ = TClock::time_point::max();
+    if (HeardSinceShot_) return Forfeit(Texts::NoAnswerIn(Texts::CellName(InFlightX_, InFlightY_), Seconds(AnswerBound_)));
+    // Nothing at all came since the shot: the opponent is not there.
+    TStepOutcome outcome;
+    outcome.Then = TStepThen::Lost;
+    return outcome;
+  }
   RevealDue_ = TClock::time_point::max();
-  const auto seconds = std::chrono::ceil<std::chrono::seconds>(RevealBound_).count();
-  return Forfeit(Texts::NoRevealIn(static_cast<int>(seconds)));
+  return Forfeit(Texts::NoRevealIn(Seconds(RevealBound_)));
 }
 
 bool TGameFlow::OpponentOffersAgain() const { return HasWinner(End_) && OfferedByOpponent_ && !OfferedByPlayer_; }
@@ -501,6 +527,7 @@ void TGameFlow::BeginRound() {
 TStepOutcome TGameFlow::Apply(const TMessage& message) {
   // A message that arrives after the local player left belongs to no game.
   if (S_.Disconnected) return {};
+  HeardSinceShot_ = true;  // the opponent is there (a keep-alive says no more)
   // Once the mode is agreed only a late offer has anything to decide.
   if (Mode_ != TPlayMode::Undecided && message.Command != TCommand::Fair) return Receive(message);
   TStepOutcome outcome = Decide(message);

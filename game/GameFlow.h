@@ -300,6 +300,7 @@ class TGameFlow {
 
   // ---- bounds on the opponent ----
   //
+  // A fair shot's answer is owed within the answer bound.
   // In a fair round that has a winner, each side shows its fleet (REVEAL)
   // at once; a loss counts only once the winner's fleet has been checked.
   // A side that has not shown it within the reveal bound of the round's
@@ -311,6 +312,11 @@ class TGameFlow {
   // The clock the bounds are measured by (a test sets its own).
   void SetClock(TClock::time_point (*now)()) { Now_ = now; }
   void SetRevealBound(TClock::duration bound) { RevealBound_ = bound; }
+  // How long a defender has to answer a shot in a fair game. Not answered
+  // in time, the round counts as its loss when anything at all came from it
+  // since the shot (it is there and does not answer); when nothing came,
+  // the connection is taken as broken (the step's Then is Lost).
+  void SetAnswerBound(TClock::duration bound) { AnswerBound_ = bound; }
   // When the next bound runs out; TClock::time_point::max() when none runs.
   TClock::time_point NextBound() const;
   // An input like a message: the time is up for what NextBound named (an
@@ -415,6 +421,11 @@ class TGameFlow {
   // The opponent's reveal is owed by then (max: none owed, or the bound is paused).
   TClock::time_point RevealDue_ = TClock::time_point::max();
   TClock::duration RevealBound_ = std::chrono::seconds(30);
+  // The answer to the shot in flight is owed by then; whether anything came
+  // from the opponent since it went out.
+  TClock::time_point AnswerDue_ = TClock::time_point::max();
+  TClock::duration AnswerBound_ = std::chrono::seconds(30);
+  bool HeardSinceShot_ = false;
   TClock::time_point (*Now_)() = &TClock::now;
 };
 

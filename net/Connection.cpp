@@ -154,10 +154,18 @@ bool TConnection::Read(int socket, TBlock& block) const {
   return ReceiveAll(socket, block.data(), block.size()) == TReadResult::Block;
 }
 
+bool TConnection::ReadBy(TBlock& block, std::chrono::steady_clock::time_point deadline) const {
+  const int socket = GameSocket();
+  return socket != NoSocket && ReceiveBlockBy(socket, block.data(), block.size(), deadline);
+}
+
 bool TConnection::WaitReadable(std::chrono::milliseconds limit) const {
   pollfd wait{GameSocket(), POLLIN, 0};
   if (wait.fd == NoSocket) return true;  // the read that follows fails at once
-  const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, limit.count()));
+  // No limit: as long as it takes (no timer runs meanwhile).
+  const int timeout = limit == std::chrono::milliseconds::max()
+                          ? -1
+                          : static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, 1 << 30));
   for (;;) {
     const int ready = poll(&wait, 1, timeout);
     if (ready >= 0) return ready > 0;

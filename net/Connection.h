@@ -50,6 +50,15 @@ struct TNetBounds {
   // At the end of a fair round each side's fleet is owed within this long
   // (while the connection stands), or the round counts as that side's loss.
   std::chrono::milliseconds Reveal = std::chrono::seconds(30);
+  // Between two copies of Velmora, once fair play is agreed: a shot's answer
+  // is owed within Answer; a message must be whole within Whole of its
+  // first block; while a game is on, a side that has sent nothing for
+  // KeepAlive sends ALIVE, and a side that hears nothing for Silence takes
+  // the connection as broken.
+  std::chrono::milliseconds Answer = std::chrono::seconds(30);
+  std::chrono::milliseconds Whole = std::chrono::seconds(30);
+  std::chrono::milliseconds KeepAlive = std::chrono::seconds(15);
+  std::chrono::milliseconds Silence = std::chrono::seconds(40);
 };
 
 class TConnection {
@@ -122,6 +131,9 @@ class TConnection {
   void StopListening();
   // Reads from the game socket.
   bool Read(TBlock& block) const { return Read(GameSocket(), block); }
+  // One whole block by `deadline`; false when it did not come whole by then
+  // or the connection ended.
+  bool ReadBy(TBlock& block, std::chrono::steady_clock::time_point deadline) const;
   // Waits up to `limit` for the game socket to have something to read (or
   // to end, or the connection to close); false when the time ran out.
   bool WaitReadable(std::chrono::milliseconds limit) const;

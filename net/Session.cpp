@@ -159,6 +159,7 @@ bool TSession::Serve() {
     Hosting_ = true;
     Flow_.SetRevealBound(Bounds_.Reveal);
     Flow_.SetFairOnly(FairOnly_);
+    Flow_.SetAnswerBound(Bounds_.Answer);
     Flow_.Connect(true, State_.PlayerName);
   });
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
@@ -211,6 +212,7 @@ bool TSession::FinishConnect() {
     if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
     Flow_.SetRevealBound(Bounds_.Reveal);
     Flow_.SetFairOnly(FairOnly_);
+    Flow_.SetAnswerBound(Bounds_.Answer);
     Flow_.Connect(false, State_.PlayerName);
     // A joiner that can play fair marks its name and awaits the host's word.
     const bool fair = FairPlay_ && fair::Available();
@@ -295,6 +297,7 @@ TSendResult TSession::WriteMessage(const TBlock& command, const TBlock* payload)
     SendBuffer_ = *payload;
     if (send() != TSendResult::Sent) result = TSendResult::Cut;  // the command is out
   }
+  if (result == TSendResult::Sent) LastSent_ = std::chrono::steady_clock::now();
   return result;
 }
 
@@ -327,6 +330,7 @@ void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
     Hosting_ = host;
     Flow_.SetRevealBound(Bounds_.Reveal);
     Flow_.SetFairOnly(FairOnly_);
+    Flow_.SetAnswerBound(Bounds_.Answer);
     Flow_.Connect(host, State_.PlayerName);
     if (fair && fair::Available()) {
       Flow_.AwaitMode();
@@ -671,29 +675,49 @@ void TSession::ReceiveLoop(TConnection& connection, TWireDecoder& decoder) {
 bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TReceiveSink& sink) {
   bool lost = false;
   using TClock = std::chrono::steady_clock;
+  constexpr TClock::time_point never = TClock::time_point::max();
+  // When the last block came; when the message under way began.
+  TClock::time_point heard = TClock::now();
+  TClock::time_point messageBegan = never;
   for (;;) {
     bool awaitsWord = false;
-    TClock::time_point bound = TClock::time_point::max();
+    bool fair = false;
+    bool gameOn = false;  // between two copies of Velmora, a game is on: each side is heard from
+    TClock::time_point bound = never;
+    TClock::time_point sent{};
     const bool ended = Decider_.Decide([&] {
       awaitsWord = Flow_.AwaitsHostWord();
       bound = Flow_.NextBound();
+      fair = Flow_.Mode() == TPlayMode::Fair;
+      gameOn = fair && State_.GameStarted && !State_.Disconnected && !Flow_.Suspended();
+      sent = LastSent_;
       return State_.Disconnected || connection.Closing();
     });
     if (ended) return lost;
-    // A joiner awaits the host's first word for a while only; then it
-    // plays the plain game, and a Start it held goes out. A bound on the
-    // opponent (a fleet owed at the end of a fair round) is an input too,
-    // decided when the time is up and nothing came.
-    const TClock::time_point until = awaitsWord ? std::min(bound, ModeDeadline_) : bound;
-    if (until != TClock::time_point::max()) {
+    // Each bound on the opponent is an input too, decided when the time is
+    // up and nothing came: a joiner awaits the host's first word for a
+    // while only, then plays the plain game (a Start it held goes out); a
+    // fair shot's answer and a fleet owed at the end of a fair round; and,
+    // while a fair game is on, a keep-alive to send and the opponent's
+    // silence to notice.
+    const TClock::time_point keepAlive = gameOn ? sent + Bounds_.KeepAlive : never;
+    const TClock::time_point silence = gameOn ? heard + Bounds_.Silence : never;
+    TClock::time_point until = std::min({bound, keepAlive, silence});
+    if (awaitsWord) until = std::min(until, ModeDeadline_);
+    if (until != never) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - TClock::now());
       if (!connection.WaitReadable(left)) {
-        const bool modeDecided = awaitsWord && TClock::now() >= ModeDeadline_;
+        const TClock::time_point now = TClock::now();
+        // Nothing heard for so long: the other program is not there.
+        if (now >= silence) return true;
         TStepOutcome step;
         Input([&] {
-          if (modeDecided) {
+          if (awaitsWord && now >= ModeDeadline_) {
             step = Flow_.DecidePlain();
             decoder.AllowFairWords(false);
+          } else if (now >= keepAlive) {
+            // Neither numbered nor kept: it says only that this side is there.
+            if (WriteMessage(CommandBlock(Texts::CmdAlive), nullptr) == TSendResult::Cut) EndAsLost();
           } else {
             step = Flow_.BoundRanOut();
           }
@@ -701,11 +725,23 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
         if (!CarryOut(std::move(step), sink, lost)) return lost;
         continue;
       }
+    } else if (fair) {
+      // A message between two copies of Velmora must be whole in time once
+      // it has begun: wait for its first byte without a bound.
+      connection.WaitReadable(std::chrono::milliseconds::max());
     }
     TBlock block{};
-    if (!connection.Read(block)) return true;  // also when it ends between a command and its payload
+    if (fair) {
+      const TClock::time_point begun = messageBegan != never ? messageBegan : TClock::now();
+      if (!connection.ReadBy(block, begun + Bounds_.Whole)) return true;  // cut off, or not whole in time
+    } else if (!connection.Read(block)) {
+      return true;  // also when it ends between a command and its payload
+    }
+    heard = TClock::now();
     const TMessage message = decoder.FeedBlock(block);
-    // An unknown command is dropped; a command waits for its payload.
+    // A command waits for its payload: the message is under way since its command.
+    messageBegan = decoder.AwaitingPayload() ? (messageBegan != never ? messageBegan : heard) : never;
+    // An unknown command is dropped.
     if (message.Command == TCommand::Unknown) continue;
     TStepOutcome step;
     const bool closing = Input([&] {
@@ -714,7 +750,8 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
       // dropped, and not counted among the messages applied (the count
       // says which of ours the peer must send again after a break).
       if (message.Command == TCommand::Resume) return false;
-      const bool counted = PeerLinked_;
+      // ALIVE says the opponent is there and nothing more; it is not counted.
+      const bool counted = PeerLinked_ && message.Command != TCommand::Alive;
       if (message.Command == TCommand::Link) {
         TakeLink(message.Payload);
       } else {

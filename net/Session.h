@@ -434,6 +434,9 @@ class TSession {
   mutable TDecider Decider_;
   // Joiner: when the host's first word is no longer awaited.
   std::chrono::steady_clock::time_point ModeDeadline_{};
+  // When a message last went out whole (deciding thread): a keep-alive
+  // follows after Bounds_.KeepAlive of nothing.
+  std::chrono::steady_clock::time_point LastSent_{};
   TEventLog Events_;
   TFlowOut Out_{*this};
   TGameFlow Flow_{State_, Events_, Out_};

@@ -72,6 +72,13 @@ std::string NoRevealIn(int seconds) {
   return head + std::to_string(seconds) + tail;
 }
 
+std::string NoAnswerIn(std::string_view cell, int seconds) {
+  static const std::string head = Utf8ToCp1251("Оппонент не ответил на выстрел в ");
+  static const std::string in = Utf8ToCp1251(" за ");
+  static const std::string tail = Utf8ToCp1251(" с.");
+  return head + std::string(cell) + in + std::to_string(seconds) + tail;
+}
+
 std::string OpponentCheated(std::string_view what) {
   static const std::string head = Utf8ToCp1251("Оппонент сжульничал: ");
   std::string line = head;

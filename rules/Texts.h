@@ -30,6 +30,7 @@ inline constexpr const char* CmdAnswer = "ANSWER";
 inline constexpr const char* CmdReveal = "REVEAL";
 inline constexpr const char* CmdLink = "LINK";
 inline constexpr const char* CmdResume = "RESUME";
+inline constexpr const char* CmdAlive = "ALIVE";
 
 // Chat-log lines of the network side (Windows-1251 bytes).
 const std::string& PlayerReady();       // "С вами готов сыграть игрок..."
@@ -60,6 +61,9 @@ std::string LieMismatch(std::string_view cell);  // the same kind, other cells o
 // the round counts as its loss. Within `seconds` of the round's end; before
 // leaving; before offering another round.
 std::string NoRevealIn(int seconds);
+// The defender did not answer the shot at `cell` within `seconds`, though
+// the connection stands (it is heard from): the round counts as its loss.
+std::string NoAnswerIn(std::string_view cell, int seconds);
 const std::string& LeftUnrevealed();
 const std::string& AgainUnrevealed();
 // The opponent's program is Velmora too, and yet this game follows the

@@ -72,7 +72,7 @@ static_assert(std::string_view(Texts::Greeting).size() < 8 && std::string_view(T
               std::string_view(Texts::CmdFair).size() < 8 && std::string_view(Texts::CmdPlain).size() < 8 &&
               std::string_view(Texts::CmdCommit).size() < 8 && std::string_view(Texts::CmdAnswer).size() < 8 &&
               std::string_view(Texts::CmdReveal).size() < 8 && std::string_view(Texts::CmdLink).size() < 8 &&
-              std::string_view(Texts::CmdResume).size() < 8);
+              std::string_view(Texts::CmdResume).size() < 8 && std::string_view(Texts::CmdAlive).size() < 8);
 
 TShortWord ShortWord(std::string_view word) {
   std::uint8_t bytes[8] = {};
@@ -101,6 +101,7 @@ TCommand RecogniseFair(std::uint64_t prefix) {
   static const TShortWord reveal = ShortWord(Texts::CmdReveal);
   static const TShortWord link = ShortWord(Texts::CmdLink);
   static const TShortWord resume = ShortWord(Texts::CmdResume);
+  static const TShortWord alive = ShortWord(Texts::CmdAlive);
   if (Is(prefix, answer)) return TCommand::Answer;
   if (Is(prefix, fair)) return TCommand::Fair;
   if (Is(prefix, plain)) return TCommand::Plain;
@@ -108,6 +109,7 @@ TCommand RecogniseFair(std::uint64_t prefix) {
   if (Is(prefix, reveal)) return TCommand::Reveal;
   if (Is(prefix, link)) return TCommand::Link;
   if (Is(prefix, resume)) return TCommand::Resume;
+  if (Is(prefix, alive)) return TCommand::Alive;
   return TCommand::Unknown;
 }
 
@@ -176,10 +178,10 @@ TCommand TWireDecoder::Step(const std::uint8_t* block) {
   TCommand command = Recognise(block, FairWords_ || OfferWords_);
   // Without the fair game's words, only the two that carry no payload.
   if (!FairWords_ && (command == TCommand::Commit || command == TCommand::Answer || command == TCommand::Reveal ||
-                      command == TCommand::Link || command == TCommand::Resume))
+                      command == TCommand::Link || command == TCommand::Resume || command == TCommand::Alive))
     command = TCommand::Unknown;
   if (command == TCommand::Exit || command == TCommand::Again || command == TCommand::Fair ||
-      command == TCommand::Plain)
+      command == TCommand::Plain || command == TCommand::Alive)
     return command;  // no payload
   if (command != TCommand::Unknown) Pending_ = command;  // the payload is the next block
   return TCommand::Unknown;

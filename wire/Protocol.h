@@ -57,6 +57,14 @@
 //            direction key over its role, both challenges and its count.
 //            Then each side sends again, in order, every numbered message
 //            past the count it was told, and the game goes on.
+//
+// A live but silent opponent, once fair play is agreed:
+//
+//   "ALIVE"  none: sent by a side that has sent nothing for 15 s while a
+//            game is on (from the start of a round until the next begins);
+//            neither numbered nor counted. A side that hears nothing for
+//            40 s, or whose message is not whole 30 s after it began, takes
+//            the connection as broken.
 #pragma once
 
 #include <array>
@@ -129,6 +137,7 @@ enum class TCommand {
   Reveal,       // payload: fleet and salt
   Link,         // payload: the key-exchange public key
   Resume,       // payload: a step of the resume exchange
+  Alive,        // no payload: the sender is there
   Unknown,      // a command block with any other text (never yielded)
 };
 

@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Velmora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The end of a fair round between two deciders, on a clock of the test's
-// own: a loss counts once the winner's fleet is checked; a fleet not shown
-// (in time, before leaving, before another round) loses the round; a
-// connection lost before leaves it unconfirmed.
+// Bounds on a fair opponent between two deciders, on a clock of the test's
+// own: a shot's answer is owed in time; a loss counts once the winner's
+// fleet is checked; a fleet not shown (in time, before leaving, before
+// another round) loses the round; a connection lost before leaves it
+// unconfirmed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -275,6 +276,37 @@ TEST(FairEnd, TheBoundWaitsForABrokenConnectionAndALostOneLeavesTheRoundUnconfir
   EXPECT_EQ(r.A.Flow.Score().Own, 0);
   EXPECT_EQ(r.A.Flow.Score().Opponent, 0);
   EXPECT_EQ(r.A.Flow.NextBound(), TClock::time_point::max());
+}
+
+// A shot's answer is owed within the bound: a defender that is heard from
+// (a chat line, a keep-alive) and does not answer loses the round; one that
+// is not heard from at all is taken as gone (the connection as broken).
+TEST(FairEnd, AShotsAnswerIsOwedInTime) {
+  for (const bool heard : {true, false}) {
+    SCOPED_TRACE(heard ? "heard from" : "silent");
+    TFairRound r;
+    ASSERT_NO_FATAL_FAILURE(r.Begin());
+    ASSERT_EQ(r.A.Flow.Fire(4, 4), TShotOutcome::Awaiting);
+    r.B.Inbox.clear();  // the shot is never answered
+    EXPECT_EQ(r.A.Flow.NextBound(), FakeTime + 30s);
+    FakeTime += 20s;
+    if (heard) r.A.Deliver(Word(TCommand::Alive));
+    FakeTime += 9s;
+    EXPECT_EQ(r.A.Flow.BoundRanOut().Then, TStepThen::Done) << "not before the bound";
+    FakeTime += 1s;
+    const TStepOutcome step = r.A.Flow.BoundRanOut();
+    r.A.Events.Deliver();
+    if (heard) {
+      EXPECT_EQ(r.A.Flow.End(), TGameEnd::Won);
+      EXPECT_EQ(r.A.Flow.Score().Own, 1);
+      const TGameEvent* forfeit = r.A.Last(TEventKind::OpponentCheated);
+      ASSERT_NE(forfeit, nullptr);
+      EXPECT_EQ(Cp1251ToUtf8(forfeit->Line), "Оппонент не ответил на выстрел в Г4 за 30 с.");
+    } else {
+      EXPECT_EQ(step.Then, TStepThen::Lost) << "nobody there: the connection is broken";
+      EXPECT_EQ(r.A.Flow.End(), TGameEnd::None);
+    }
+  }
 }
 
 }  // namespace

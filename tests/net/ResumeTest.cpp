@@ -79,10 +79,10 @@ TRawPeer Dial(std::uint16_t port) {
   return peer;
 }
 
-// Host and joiner of one fair game, with `resume` as the bound of the wait.
-void Connect(TCopy& host, TCopy& joiner, std::chrono::milliseconds resume) {
+// Host and joiner of one fair game, with `resume` as the bound of the wait
+// and `bounds` for the rest.
+void Connect(TCopy& host, TCopy& joiner, std::chrono::milliseconds resume, TNetBounds bounds = {}) {
   for (TCopy* c : {&host, &joiner}) {
-    TNetBounds bounds;
     bounds.Send = kTestSendBound;
     bounds.Resume = resume;
     c->Session.SetBounds(bounds);
@@ -210,6 +210,45 @@ TEST(Resume, AnExitThatCameBeforeAFailedSendIsStillRead) {
   ASSERT_TRUE(WaitUntil([&] { return host.LinesEqualTo(Texts::OpponentLeft()) == 1; }));
   EXPECT_EQ(host.Broken, 0);
   EXPECT_EQ(host.LinesEqualTo("Guest: bye"), 1u);
+}
+
+// While a fair game is on, a side that has sent nothing for a while says
+// it is there (ALIVE); a side that hears nothing at all for longer takes the
+// connection as broken, as if the other program had stopped (here its
+// network thread is held in its mailbox, which a stopped process would not
+// even get to), and once the other goes on, the game resumes.
+TEST(Resume, AStuckOpponentIsNoticedAndTheGameResumesWhenItGoesOn) {
+  TCopy host("Host"), joiner("Guest");
+  TNetBounds bounds;
+  bounds.KeepAlive = std::chrono::milliseconds(100);
+  bounds.Silence = std::chrono::milliseconds(1500);
+  Connect(host, joiner, std::chrono::seconds(20), bounds);
+  ASSERT_TRUE(host.Session.Generate(21));
+  ASSERT_TRUE(joiner.Session.Generate(22));
+  ASSERT_TRUE(host.Session.PressStart().Sent);
+  ASSERT_TRUE(joiner.Session.PressStart().Sent);
+  ASSERT_TRUE(WaitUntil([&] { return host.Session.GameStarted() && joiner.Session.GameStarted(); }));
+
+  // Quiet players: each side's keep-alive goes out, and neither breaks.
+  ASSERT_TRUE(WaitUntil([&] { return BlockToText(host.Session.LastBlockSent()) == Texts::CmdAlive; }));
+  ASSERT_TRUE(WaitUntil([&] { return BlockToText(joiner.Session.LastBlockSent()) == Texts::CmdAlive; }));
+  const auto quiet = Clock::now() + 3 * bounds.Silence;
+  while (Clock::now() < quiet && host.Broken == 0 && joiner.Broken == 0) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(host.Broken, 0);
+  EXPECT_EQ(joiner.Broken, 0);
+
+  // The joiner stops: its network thread waits on a line nobody takes.
+  joiner.Timer->Pause(true);
+  ASSERT_TRUE(host.Session.SendChat("are you there?").Sent);
+  ASSERT_TRUE(WaitUntil([&] { return host.Broken == 1; })) << "silence is noticed";
+  // It goes on: it finds the connection gone and comes back.
+  joiner.Timer->Pause(false);
+  ASSERT_TRUE(WaitUntil([&] { return host.Resumed == 1 && joiner.Resumed == 1; }));
+  EXPECT_EQ(host.Lost, 0);
+  EXPECT_EQ(joiner.LinesEqualTo("Host: are you there?"), 1u) << "the line came once";
+  ASSERT_TRUE(host.Session.MayFire());
+  EXPECT_EQ(host.Session.Fire(1, 1), TShotOutcome::Awaiting);
+  ASSERT_TRUE(WaitUntil([&] { return host.OwnShots == 1; })) << "the game goes on";
 }
 
 // The host waits alone: strangers that come meanwhile, with a greeting or a

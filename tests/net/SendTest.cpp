@@ -350,7 +350,9 @@ TEST_F(NetTest, ACutSendEndsTheConnectionAsLostOnBothSides) {
   TTimer joinerTimer(joiner);
   joiner.SetPlayerName("J");
   ASSERT_TRUE(joiner.JoinOverSocket(pair.Connect()));
-  ASSERT_TRUE(Timer->WaitForLines(2));
+  // The joiner is Velmora too (its name is marked), and fair play is off here.
+  ASSERT_TRUE(Timer->WaitForLines(3));
+  EXPECT_EQ(Timer->Lines()[2], Texts::VelmoraButPlain());
   // The joiner's thread takes the first line and waits with it: from now on
   // it reads nothing.
   joinerTimer.Pause(true);
@@ -369,7 +371,7 @@ TEST_F(NetTest, ACutSendEndsTheConnectionAsLostOnBothSides) {
     whole.push_back(": " + typed);
   }
   EXPECT_TRUE(outcome.Lines.empty()) << "cut, not refused whole";
-  ASSERT_TRUE(Timer->WaitForLines(3));
+  ASSERT_TRUE(Timer->WaitForLines(4));
   EXPECT_EQ(Timer->Lines().back(), Texts::ConnectionLost());
   EXPECT_EQ(Session.GameEnd(), TGameEnd::ConnectionLost);
 
