@@ -118,6 +118,10 @@ void CheckGame(const TGame& game) {
   if (status.MayFire) Check(s.MyTurn && s.GameStarted && !s.Disconnected);
 }
 
+// The decider's clock: moved on by the input, so that its bounds run out.
+TGameFlow::TClock::time_point FuzzTime{};
+TGameFlow::TClock::time_point FuzzNow() { return FuzzTime; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -128,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool host = (setup & 1) != 0;
   const bool fair = (setup & 2) != 0 && fair::Available();
 
+  game.Flow.SetClock(&FuzzNow);
   game.Flow.Disconnect();
   game.Flow.BeginGame();
   game.Wire = TWire{};
@@ -199,6 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             game.State.OwnMap = SampleFleets()[game.Wire.Sends % SampleFleets().size()];
             placedIn = game.Flow.Round();
           }
+          break;
+        case 20:
+          // Time passes (up to a minute), and a bound that ran out meanwhile is decided.
+          FuzzTime += std::chrono::seconds(in.Byte() % 61);
+          CarryOn(game.Flow, game.Flow.BoundRanOut());
+          break;
+        case 21:
+          game.Flow.Suspend((in.Byte() & 1) != 0);
           break;
         default:
           break;
