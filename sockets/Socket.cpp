@@ -244,14 +244,17 @@ bool ReceiveBlockBy(int socket, std::uint8_t* data, std::size_t size, std::chron
   if (socket == NoSocket) return false;
   std::size_t got = 0;
   while (got < size) {
-    if (!WaitReady(socket, POLLIN, deadline)) return false;
+    // What is there is taken at once; only a block not yet whole waits,
+    // and never past the deadline.
     const ssize_t n = recv(socket, data + got, size - got, MSG_DONTWAIT);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return false;
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+      continue;
     }
     if (n == 0) return false;
-    got += static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (!WaitReady(socket, POLLIN, deadline)) return false;
   }
   return true;
 }
