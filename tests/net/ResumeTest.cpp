@@ -212,6 +212,28 @@ TEST(Resume, AnExitThatCameBeforeAFailedSendIsStillRead) {
   EXPECT_EQ(host.LinesEqualTo("Guest: bye"), 1u);
 }
 
+// A RESUME block injected into a running game (by a relay, say) is
+// dropped and not counted among the messages applied: counted, the joiner
+// would claim one of the host's messages more than the host ever sent, and
+// the game could not resume after the next break.
+TEST(Resume, ARESUMEInARunningGameLeavesTheCountsRight) {
+  TCopy host("Host"), joiner("Guest");
+  Connect(host, joiner, std::chrono::seconds(20));
+  ASSERT_TRUE(WaitUntil([&] { return joiner.LinesEqualTo("Host: hello") == 1; }));
+  const TBlock resume = CommandBlock(Texts::CmdResume);
+  const TBlock payload{};
+  for (const TBlock* block : {&resume, &payload})
+    ASSERT_EQ(send(host.Session.GameSocket(), block->data(), block->size(), MSG_NOSIGNAL), 256);
+  ASSERT_TRUE(host.Session.SendChat("after").Sent);
+  ASSERT_TRUE(WaitUntil([&] { return joiner.LinesEqualTo("Host: after") == 1; }));
+  shutdown(host.Session.GameSocket(), SHUT_RDWR);
+  ASSERT_TRUE(WaitUntil([&] { return host.Resumed == 1 && joiner.Resumed == 1; }));
+  EXPECT_EQ(host.Lost + joiner.Lost, 0);
+  ASSERT_TRUE(host.Session.SendChat("again").Sent);
+  ASSERT_TRUE(WaitUntil([&] { return joiner.LinesEqualTo("Host: again") == 1; }));
+  EXPECT_EQ(joiner.LinesEqualTo("Host: after"), 1u) << "nothing applied twice";
+}
+
 // While a fair game is on, a side that has sent nothing for a while says
 // it is there (ALIVE); a side that hears nothing at all for longer takes the
 // connection as broken, as if the other program had stopped (here its
