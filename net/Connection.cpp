@@ -4,7 +4,9 @@
 #include "Connection.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +27,14 @@ TGreetingMultiplexer::TOptions GreetingOptions(const TNetBounds& bounds, bool re
 
 TConnection::TConnection(TMailbox& mailbox, std::string playerName, TNetBounds bounds)
     : Mailbox_(mailbox), PlayerName_(std::move(playerName)), Bounds_(bounds), Greetings_(GreetingOptions(Bounds_)),
-      Resumes_(GreetingOptions(Bounds_, true)) {}
+      Resumes_(GreetingOptions(Bounds_, true)),
+      Nudges_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+void TConnection::Nudge() const {
+  if (!Nudges_) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(Nudges_.Handle(), &one, sizeof one);
+}
 
 TConnection::~TConnection() { Close(); }
 
@@ -160,16 +169,26 @@ bool TConnection::ReadBy(TBlock& block, std::chrono::steady_clock::time_point de
 }
 
 bool TConnection::WaitReadable(std::chrono::milliseconds limit) const {
-  pollfd wait{GameSocket(), POLLIN, 0};
+  pollfd waits[2] = {{GameSocket(), POLLIN, 0}, {Nudges_.Handle(), POLLIN, 0}};
+  pollfd& wait = waits[0];
   if (wait.fd == NoSocket) return true;  // the read that follows fails at once
   // No limit: as long as it takes (no timer runs meanwhile).
   const int timeout = limit == std::chrono::milliseconds::max()
                           ? -1
                           : static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, 1 << 30));
+  const nfds_t count = Nudges_ ? 2 : 1;
   for (;;) {
-    const int ready = poll(&wait, 1, timeout);
-    if (ready >= 0) return ready > 0;
-    if (errno != EINTR) return true;  // let the read find the fault
+    const int ready = poll(waits, count, timeout);
+    if (ready < 0) {
+      if (errno != EINTR) return true;  // let the read find the fault
+      continue;
+    }
+    if (wait.revents != 0) return true;
+    if (count == 2 && waits[1].revents != 0) {
+      std::uint64_t nudges = 0;
+      [[maybe_unused]] const ssize_t n = read(Nudges_.Handle(), &nudges, sizeof nudges);
+    }
+    return false;
   }
 }
 

@@ -27,6 +27,7 @@
 #include "GreetingMultiplexer.h"
 #include "Mailbox.h"
 #include "Protocol.h"  // TSendResult
+#include "FileDescriptor.h"
 #include "Socket.h"
 
 // A block the transport has not taken within this long fails like any
@@ -135,8 +136,12 @@ class TConnection {
   // or the connection ended.
   bool ReadBy(TBlock& block, std::chrono::steady_clock::time_point deadline) const;
   // Waits up to `limit` for the game socket to have something to read (or
-  // to end, or the connection to close); false when the time ran out.
+  // to end, or the connection to close); false when the time ran out or a
+  // Nudge came (the caller looks at its bounds again).
   bool WaitReadable(std::chrono::milliseconds limit) const;
+  // Any thread: the wait above ends now, so that a bound that an action
+  // brought nearer is waited for from now on.
+  void Nudge() const;
   // Posts one chat-log line and waits until the user interface took it.
   // False when the connection was closed meanwhile (the line is dropped).
   bool Post(const TBlock& block) { return Mailbox_.Post(block); }
@@ -212,6 +217,8 @@ class TConnection {
   std::atomic<bool> Finished_{false};
   std::mutex PauseLock_;
   std::condition_variable PauseWake_;
+  // Ends a WaitReadable early (an eventfd: written by Nudge, drained by the wait).
+  TFileDescriptor Nudges_;
   std::jthread Connector_;  // the joiner's connect
   std::jthread Thread_;     // the network thread
 };

@@ -84,6 +84,12 @@ void TSession::Finish() {
   }
   // The window's timer draws the own board again when this is lowered.
   if (Flow_.TakeOwnBoardChange()) State_.OwnBoardDrawn.store(false);
+  // A bound the network thread does not wait for yet (a fair shot's answer
+  // owed from now): its wait starts again.
+  if (Connection_ && Flow_.NextBound() < BoundAwaited_) {
+    BoundAwaited_ = Flow_.NextBound();
+    Connection_->Nudge();
+  }
   {
     std::lock_guard<std::mutex> lock(StatusLock_);
     Published_ = Flow_.Status();
@@ -688,6 +694,7 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
     const bool ended = Decider_.Decide([&] {
       awaitsWord = Flow_.AwaitsHostWord();
       bound = Flow_.NextBound();
+      BoundAwaited_ = bound;
       fair = Flow_.Mode() == TPlayMode::Fair;
       gameOn = fair && State_.GameStarted && !State_.Disconnected && !Flow_.Suspended();
       sent = LastSent_;
@@ -711,16 +718,19 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
         // Nothing heard for so long: the other program is not there.
         if (now >= silence) return true;
         TStepOutcome step;
+        // The time is up for one of them (or an action brought a bound
+        // nearer): each is looked at again as it stands now.
         Input([&] {
-          if (awaitsWord && now >= ModeDeadline_) {
+          if (awaitsWord && Flow_.AwaitsHostWord() && now >= ModeDeadline_) {
             step = Flow_.DecidePlain();
             decoder.AllowFairWords(false);
-          } else if (now >= keepAlive) {
+            return;
+          }
+          if (gameOn && now >= LastSent_ + Bounds_.KeepAlive) {
             // Neither numbered nor kept: it says only that this side is there.
             if (WriteMessage(CommandBlock(Texts::CmdAlive), nullptr) == TSendResult::Cut) EndAsLost();
-          } else {
-            step = Flow_.BoundRanOut();
           }
+          step = Flow_.BoundRanOut();  // decides nothing before its time
         });
         if (!CarryOut(std::move(step), sink, lost)) return lost;
         continue;

@@ -437,6 +437,8 @@ class TSession {
   // When a message last went out whole (deciding thread): a keep-alive
   // follows after Bounds_.KeepAlive of nothing.
   std::chrono::steady_clock::time_point LastSent_{};
+  // The decider's next bound as the network thread last took it (deciding thread).
+  std::chrono::steady_clock::time_point BoundAwaited_ = std::chrono::steady_clock::time_point::max();
   TEventLog Events_;
   TFlowOut Out_{*this};
   TGameFlow Flow_{State_, Events_, Out_};

@@ -422,6 +422,41 @@ TEST_F(FairNet, AHostOffersOnlyToAMarkedJoiner) {
   }
 }
 
+// A defender that is there (its keep-alives come) and does not answer a
+// shot loses the round once the answer's bound has run out.
+TEST_F(FairNet, ADefenderThatIsThereAndDoesNotAnswerLosesTheRound) {
+  TNetBounds bounds = Session.Bounds();
+  bounds.Answer = std::chrono::milliseconds(400);
+  Session.SetBounds(bounds);
+  S.Port = 0;
+  ASSERT_TRUE(Session.StartServer());
+  TRawPeer joiner = ConnectTo(Session.ListeningPort());
+  ASSERT_TRUE(joiner.Send("Vlm 1.0"));
+  ASSERT_TRUE(joiner.Send(MarkedNameBlock("J")));
+  EXPECT_EQ(joiner.ReadText(), "FAIR");
+  ASSERT_TRUE(joiner.Send("FAIR"));
+  ASSERT_TRUE(WaitUntil([&] { return Session.PlayMode() == TPlayMode::Fair; }));
+  ASSERT_TRUE(Session.Generate(6));
+  ASSERT_TRUE(Session.PressStart().Sent);
+  std::string word;
+  while ((word = joiner.ReadText()) != "COMMIT" && !word.empty()) ASSERT_TRUE(joiner.Read());  // LINK and its key
+  ASSERT_TRUE(joiner.Read());
+  ASSERT_TRUE(joiner.Send("COMMIT"));
+  ASSERT_TRUE(joiner.Send(fair::CommitPayload(fair::Commit(Committed(), fair::NewSalt()))));
+  ASSERT_TRUE(WaitUntil([&] { return Session.MayFire(); }));
+  ASSERT_EQ(Session.Fire(1, 1), TShotOutcome::Awaiting);
+  EXPECT_EQ(joiner.ReadText(), "BOMB");
+  ASSERT_TRUE(joiner.Read());
+  ASSERT_TRUE(WaitUntil([&] {
+    joiner.Send("ALIVE");  // there, and silent about the shot
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return Session.GameEnd() != TGameEnd::None;
+  }));
+  EXPECT_EQ(Session.GameEnd(), TGameEnd::Won);
+  EXPECT_EQ(Session.Score().Own, 1);
+  ASSERT_TRUE(WaitUntil([&] { return Timer->Count() > 0 && Timer->Lines().back() == Texts::NoAnswerIn(Texts::CellName(1, 1), 1); }));
+}
+
 // An offer that comes after the joiner has begun the plain game is
 // declined, and the game stays the plain one.
 TEST_F(FairNet, ALateOfferIsDeclined) {
