@@ -53,9 +53,15 @@ TEST_F(NetTest, HostileShotsLandNowhere) {
     const int beeps = Beeps.load();
     for (std::uint8_t x = 1; x <= BoardSize; ++x)
       for (std::uint8_t y = 1; y <= BoardSize; ++y) ASSERT_TRUE(joiner.SendBomb(x, y));
-    const std::size_t lines = Timer->Count();
-    ASSERT_TRUE(joiner.SendChat("marker"));  // every shot has been handled once this line is in
-    ASSERT_TRUE(Timer->WaitForLines(lines + 1));
+    // Every shot has been handled once this line is in. The marker itself
+    // (this case's own): a line of the fleet's that was still on its way
+    // (the offer to start) must not stand for it.
+    const std::string marker = "marker " + std::to_string(static_cast<int>(when));
+    ASSERT_TRUE(joiner.SendChat(marker));
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::vector<std::string> lines = Timer->Lines();
+      return std::find(lines.begin(), lines.end(), marker) != lines.end();
+    }));
     EXPECT_TRUE(BoardUnchanged(S, before));
     EXPECT_EQ(Beeps.load(), beeps);
     EXPECT_EQ(Session.Status().MyTurn, turn);
