@@ -704,6 +704,17 @@ bool JoinAsEzh(TSession& opponent) {
   return opponent.ConnectToServer();
 }
 
+// Another copy's session in this process, closed when the test ends.
+struct TOpponent {
+  TSession Session;
+  ~TOpponent() { Session.CloseConnections(); }
+  // Takes its chat-log lines, as its window would.
+  void Drain() {
+    while (Session.TakeChatLine([](const std::string&) {})) {
+    }
+  }
+};
+
 // The opponent is another copy of the game (fair play, so a break is waited
 // out) and vanishes without a word: the chat log and the status line say
 // the game waits and how long, nobody may aim, and once the wait is over
@@ -795,15 +806,10 @@ TEST_F(GameWindow, TheMarkSaysWhetherTheGameIsFair) {
   {
     SCOPED_TRACE("fair");
     ASSERT_NO_FATAL_FAILURE(HostAsPetya());
-    TSession opponent;
-    struct TClose {
-      TSession& Opponent;
-      ~TClose() { Opponent.CloseConnections(); }
-    } close{opponent};
-    ASSERT_TRUE(JoinAsEzh(opponent));
+    TOpponent opponent;
+    ASSERT_TRUE(JoinAsEzh(opponent.Session));
     ASSERT_TRUE(WaitFor([&] {
-      while (opponent.TakeChatLine([](const std::string&) {})) {
-      }
+      opponent.Drain();
       return FormPrepareGame->FairMark->text() == U("Честная игра");
     })) << FormPrepareGame->FairMark->text().toStdString();
   }
@@ -811,15 +817,9 @@ TEST_F(GameWindow, TheMarkSaysWhetherTheGameIsFair) {
 
 TEST_F(GameWindow, AFairSinkingIsShownOnTheBoardAsTheStatusLineTellsIt) {
   ASSERT_NO_FATAL_FAILURE(HostAsPetya());
-  TSession opponent;
-  struct TClose {
-    TSession& Opponent;
-    ~TClose() { Opponent.CloseConnections(); }
-  } close{opponent};
-  const auto drain = [&] {
-    while (opponent.TakeChatLine([](const std::string&) {})) {
-    }
-  };
+  TOpponent other;
+  TSession& opponent = other.Session;
+  const auto drain = [&] { other.Drain(); };
   ASSERT_TRUE(JoinAsEzh(opponent));
   ASSERT_TRUE(WaitFor([&] {
     drain();

@@ -124,7 +124,8 @@ struct TFairRound {
     DeliverAll();
     ASSERT_TRUE(A.S.GameStarted && B.S.GameStarted);
   }
-  void Sink(TSide& winner) {
+  // With `loserHidesFleet`, the loser's reveal never reaches the winner.
+  void Sink(TSide& winner, bool loserHidesFleet = false) {
     TSide& loser = &winner == &A ? B : A;
     if (&winner == &B) {
       for (int x = 1; x <= BoardSize && !B.Flow.MayFire(); ++x)
@@ -146,7 +147,7 @@ struct TFairRound {
         while (!winner.Inbox.empty()) {
           const TMessage m = winner.Inbox.front();
           winner.Inbox.pop_front();
-          winner.Deliver(m);
+          if (!(loserHidesFleet && m.Command == TCommand::Reveal)) winner.Deliver(m);
         }
       }
     ASSERT_EQ(winner.Flow.End(), TGameEnd::Won);
@@ -231,23 +232,8 @@ TEST(FairEnd, AWinnerThatDoesNotShowItsFleetLosesTheRound) {
 TEST(FairEnd, ALoserThatDoesNotShowItsFleetLeavesTheWinStanding) {
   TFairRound silent;
   ASSERT_NO_FATAL_FAILURE(silent.Begin());
-  // As Sink, but the loser's reveal is taken out of the winner's inbox.
+  ASSERT_NO_FATAL_FAILURE(silent.Sink(silent.A, true));
   TSide& a = silent.A;
-  TSide& b = silent.B;
-  for (int x = 1; x <= BoardSize; ++x)
-    for (int y = 1; y <= BoardSize; ++y) {
-      if (b.S.OwnMap.Cell(x, y) != sbsYes) continue;
-      ASSERT_EQ(a.Flow.Fire(x, y), TShotOutcome::Awaiting);
-      const TMessage bomb = b.Inbox.front();
-      b.Inbox.pop_front();
-      b.Deliver(bomb);
-      while (!a.Inbox.empty()) {
-        const TMessage m = a.Inbox.front();
-        a.Inbox.pop_front();
-        if (m.Command != TCommand::Reveal) a.Deliver(m);
-      }
-    }
-  ASSERT_EQ(a.Flow.End(), TGameEnd::Won);
   EXPECT_FALSE(a.Flow.MayOfferAgain());
   FakeTime += 30s;
   DeliverStep(a, a.Flow.BoundRanOut());
