@@ -28,12 +28,16 @@ bool TMailbox::Post(std::string_view text) { return Post(TextToBlock(text)); }
 
 bool TMailbox::Take(const std::function<void(const std::string&)>& append) {
   if (!MessagePending.load(std::memory_order_acquire)) return false;
-  append(BlockToText(ReceiveBuffer));
-  ReceiveBuffer.fill(0);
-  MessagePending.store(false, std::memory_order_release);
-  // Taking the mutex once orders the store before the waiter's next test, so
-  // the notification cannot fall between its test and its wait.
-  { std::lock_guard<std::mutex> guard(Mutex_); }
+  {
+    // Under the mutex, as every other touch of the slot: a new connection
+    // (Open) may drop the line from another thread meanwhile; and the store
+    // cannot fall between a waiting poster's test and its wait.
+    std::lock_guard<std::mutex> guard(Mutex_);
+    if (!MessagePending.load(std::memory_order_acquire)) return false;
+    append(BlockToText(ReceiveBuffer));
+    ReceiveBuffer.fill(0);
+    MessagePending.store(false, std::memory_order_release);
+  }
   Taken_.notify_all();
   return true;
 }
