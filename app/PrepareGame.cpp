@@ -422,8 +422,10 @@ void TFormPrepareGame::ShowPlayMode() {
     }
   }
   if (FairMark->text() != mark) FairMark->setText(mark);
-  if (FairMark->accessibleName() != about) FairMark->setAccessibleName(about);
-  FairMark->setToolTip(about);
+  if (FairMark->accessibleName() != about) {
+    FairMark->setAccessibleName(about);
+    FairMark->setToolTip(about);
+  }
 }
 
 void TFormPrepareGame::Wake() { WakeUp_->Post(); }

@@ -388,10 +388,13 @@ void TGameFlow::EndAs(TGameEnd end) {
   End_ = end;
   if (end == TGameEnd::Won) ++OwnWins_;
   // A fair loss counts once the winner's fleet has been checked.
-  if (end == TGameEnd::Lost && Mode_ != TPlayMode::Fair) {
-    ++OpponentWins_;
-    LossCounted_ = true;
-  }
+  if (end == TGameEnd::Lost && Mode_ != TPlayMode::Fair) CountLoss();
+}
+
+void TGameFlow::CountLoss() {
+  if (LossCounted_) return;
+  ++OpponentWins_;
+  LossCounted_ = true;
 }
 
 TFlowStatus TGameFlow::Status() const {
@@ -819,10 +822,7 @@ TStepOutcome TGameFlow::ReceiveReveal(const TBlock& payload) {
         if (fleet.Cell(x, y) == sbsYes && S_.EnemyMap.Cell(x, y) != sbsDead) S_.EnemyMap.Cell(x, y) = sbsYes;
   }
   // The winner's fleet holds up: the loss stands.
-  if (End_ == TGameEnd::Lost && !LossCounted_) {
-    ++OpponentWins_;
-    LossCounted_ = true;
-  }
+  if (End_ == TGameEnd::Lost) CountLoss();
   TGameEvent revealed = EventOf(TEventKind::FleetRevealed);
   revealed.End = End_;
   revealed.Score = Score();

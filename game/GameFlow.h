@@ -375,8 +375,11 @@ class TGameFlow {
   // An answer taken at its word, on the opponent's board: false when no
   // fleet of the rules could give it.
   bool ApplyAnswer(const fair::TAnswer& answer);
-  // The first end stays; a win or a loss counts in the score.
+  // The first end stays; a win or a loss counts in the score (a fair loss
+  // once the winner's fleet has been checked).
   void EndAs(TGameEnd end);
+  // This round's loss goes into the score, once.
+  void CountLoss();
   void BeginRound();
   TGameEvent RoundBegunEvent() const;
   TGameEvent GameOverEvent() const;

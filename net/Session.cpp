@@ -163,10 +163,7 @@ bool TSession::StartServerLocal() {
 bool TSession::Serve() {
   Input([&] {
     Hosting_ = true;
-    Flow_.SetRevealBound(Bounds_.Reveal);
-    Flow_.SetFairOnly(FairOnly_);
-    Flow_.SetAnswerBound(Bounds_.Answer);
-    Flow_.Connect(true, State_.PlayerName);
+    ConnectFlow(true);
   });
   return Connection_->Start([this](TConnection& connection) { ServerThread(connection); });
 }
@@ -216,10 +213,7 @@ bool TSession::FinishConnect() {
     Hosting_ = false;
     // Where to dial again should the connection break.
     if (!RemoteEndpoint(Connection_->GameSocket(), HostAddress_, HostPort_)) HostAddress_ = 0;
-    Flow_.SetRevealBound(Bounds_.Reveal);
-    Flow_.SetFairOnly(FairOnly_);
-    Flow_.SetAnswerBound(Bounds_.Answer);
-    Flow_.Connect(false, State_.PlayerName);
+    ConnectFlow(false);
     // A joiner that can play fair marks its name and awaits the host's word.
     const bool fair = FairPlay_ && fair::Available();
     if (fair) {
@@ -307,6 +301,13 @@ TSendResult TSession::WriteMessage(const TBlock& command, const TBlock* payload)
   return result;
 }
 
+void TSession::ConnectFlow(bool host) {
+  Flow_.SetRevealBound(Bounds_.Reveal);
+  Flow_.SetAnswerBound(Bounds_.Answer);
+  Flow_.SetFairOnly(FairOnly_);
+  Flow_.Connect(host, State_.PlayerName);
+}
+
 void TSession::EndAsLost() {
   if (Transport_ != nullptr) {
     // No network thread reads the end here: the input ends it (Finish),
@@ -334,10 +335,7 @@ void TSession::DriveOver(TTransport& transport, bool host, bool fair) {
   Input([&] {
     Transport_ = &transport;
     Hosting_ = host;
-    Flow_.SetRevealBound(Bounds_.Reveal);
-    Flow_.SetFairOnly(FairOnly_);
-    Flow_.SetAnswerBound(Bounds_.Answer);
-    Flow_.Connect(host, State_.PlayerName);
+    ConnectFlow(host);
     if (fair && fair::Available()) {
       Flow_.AwaitMode();
       if (host) SendMessage(CommandBlock(Texts::CmdFair), nullptr);
@@ -735,10 +733,11 @@ bool TSession::ReadMessages(TConnection& connection, TWireDecoder& decoder, TRec
         if (!CarryOut(std::move(step), sink, lost)) return lost;
         continue;
       }
-    } else if (fair) {
+    } else if (fair && !connection.WaitReadable(std::chrono::milliseconds::max())) {
       // A message between two copies of Velmora must be whole in time once
-      // it has begun: wait for its first byte without a bound.
-      connection.WaitReadable(std::chrono::milliseconds::max());
+      // it has begun: its first byte is waited for without a bound. A nudge
+      // (a bound brought nearer) ends that wait: the bounds are looked at again.
+      continue;
     }
     TBlock block{};
     if (fair) {

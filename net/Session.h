@@ -356,6 +356,9 @@ class TSession {
   TSendResult SendMessage(const TBlock& command, const TBlock* payload);
   // The bare write of one message on the transport: no numbering, nothing ended.
   TSendResult WriteMessage(const TBlock& command, const TBlock* payload);
+  // A new game on the connection being set up, with this session's bounds
+  // on the opponent and its «Только честная игра».
+  void ConnectFlow(bool host);
   // The connection ends as lost: a socket's end is read by the network
   // thread; a driven one ends once the input is decided.
   void EndAsLost();
